@@ -1,0 +1,106 @@
+// CREATE TABLE name ( attr type [,] ... ) [PRIMARY KEY ( attr [,] ... )] ;
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "parser/ParseRecords.h"
+#include "parser/Parser.h"
+#include "store/Output.h"
+
+namespace dbms {
+namespace {
+
+// The declared length in a type token such as VARCHAR(20): an optional sign
+// and digits, read from just after the first "(" (from the start without one)
+// up to the first other character. Empty when there is no digit or the
+// number does not fit 32 bits.
+std::optional<int32_t> declaredLength(const std::string& token, std::size_t from) {
+    std::size_t i = from;
+    bool negative = false;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    if (i >= token.size() || std::isdigit(static_cast<unsigned char>(token[i])) == 0) return std::nullopt;
+    int64_t value = 0;
+    for (; i < token.size() && std::isdigit(static_cast<unsigned char>(token[i])) != 0; ++i) {
+        value = value * 10 + (token[i] - '0');
+        if (value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+// Reads the type token into definition; false when its length cannot be read.
+bool readType(const std::string& token, PAttribute& definition) {
+    if (token == "INTEGER") {
+        definition.setPAttributeType(token);
+        return true;
+    }
+    std::size_t open = token.find('(');
+    std::optional<int32_t> length = declaredLength(token, open == std::string::npos ? 0 : open + 1);
+    if (!length) return false;
+    definition.setPAttributeType(token.substr(0, open));
+    definition.setPAttributeSize(*length);
+    return true;
+}
+
+}  // namespace
+
+TokenList createCMD(TokenList tokens, DBEngine& engine) {
+    if (tokens.front() != "TABLE") {
+        out() << "Syntax error! 1\n";
+        return tokens;
+    }
+    tokens.popFront();
+
+    PRelation relation;
+    relation.setPRelation(tokens.front());
+    tokens.popFront();
+    if (tokens.front() != "(") {
+        out() << "Syntax error! 2\n";
+        return tokens;
+    }
+    tokens.popFront();
+
+    std::vector<PAttribute> definitions;
+    while (tokens.front() != ")") {
+        PAttribute definition;
+        if (tokens.front() == ",") tokens.popFront();
+        definition.setPAttributeName(tokens.front());
+        tokens.popFront();
+        if (!readType(tokens.front(), definition)) {
+            out() << "Failure to create: the declared length in " << tokens.front() << " cannot be read.\n";
+            return tokens;
+        }
+        tokens.popFront();
+        definitions.push_back(definition);
+    }
+    tokens.popFront();
+
+    if (tokens.frontIs("PRIMARY") && tokens.size() >= 2 && tokens.at(1) == "KEY") {
+        tokens.popFront();
+        tokens.popFront();
+        if (tokens.front() == "(") {
+            // The "(" itself is the first token compared with the names.
+            while (tokens.front() != ")") {
+                if (tokens.front() == ",") tokens.popFront();
+                for (PAttribute& definition : definitions) {
+                    if (definition.getPAttribute() == tokens.front()) definition.setPAttributeKey();
+                }
+                tokens.popFront();
+            }
+        }
+    }
+
+    std::vector<Attribute> attributes;
+    attributes.reserve(definitions.size());
+    for (const PAttribute& definition : definitions) {
+        attributes.emplace_back(definition.getPAttribute(), definition.getPAttributeType(),
+                                definition.getPAttributeKey(), definition.getPAttributeSize());
+    }
+    engine.createTable(relation.getName(), std::move(attributes));
+    return tokens;
+}
+
+}  // namespace dbms

@@ -1,0 +1,50 @@
+#include "parser/LineReader.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace dbms {
+
+LineReader::LineReader(int fd, std::function<void()> beforeRead)
+    : fd_(fd), beforeRead_(std::move(beforeRead)), buffer_(1 << 16) {}
+
+bool LineReader::fill() {
+    if (finished_) return false;
+    if (beforeRead_) beforeRead_();
+    for (;;) {
+        ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) error_ = errno;
+            finished_ = true;
+            return false;
+        }
+        start_ = 0;
+        end_ = static_cast<std::size_t>(got);
+        return true;
+    }
+}
+
+bool LineReader::nextLine(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (start_ == end_ && !fill()) return any;
+        any = true;
+        const char* begin = buffer_.data() + start_;
+        const void* feed = std::memchr(begin, '\n', end_ - start_);
+        if (feed != nullptr) {
+            auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
+            line.append(begin, length);
+            start_ += length + 1;
+            return true;
+        }
+        line.append(begin, end_ - start_);
+        start_ = end_;
+    }
+}
+
+}  // namespace dbms

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dbms {
+
+// Reads lines from a file descriptor in large blocks. A line is everything up
+// to the next line feed, which is consumed and not kept; nothing else is
+// removed. A last line without a line feed is read too.
+class LineReader {
+public:
+    // beforeRead runs before every read from the descriptor, that is, before
+    // the program may wait for input.
+    explicit LineReader(int fd, std::function<void()> beforeRead = {});
+
+    // False at end of input or when the descriptor cannot be read.
+    bool nextLine(std::string& line);
+    // The errno of a failed read, 0 when input simply ended.
+    int error() const { return error_; }
+
+private:
+    bool fill();
+
+    int fd_;
+    std::function<void()> beforeRead_;
+    std::vector<char> buffer_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    bool finished_ = false;
+    int error_ = 0;
+};
+
+}  // namespace dbms

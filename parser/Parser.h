@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "parser/TokenList.h"
+#include "store/DBEngine.h"
+#include "store/Relation.h"
+
+namespace dbms {
+
+// Records the line in the engine's command history, splits it into tokens and
+// runs the statement. Throws RunEnd when the statement ends the run.
+void parse(std::string line, DBEngine& engine);
+// The maximal runs of characters other than blank, tab, line feed, vertical
+// tab, form feed and carriage return, in order.
+TokenList tokenize(std::string line);
+// The dispatcher: requires the final ";", then runs the command named by the
+// first token, or a query when the second token is "<-".
+void par_line(TokenList tokens, DBEngine& engine);
+// Diagnostic: writes "TokenList: " and every token, a line each.
+void displayTokenList(TokenList tokens);
+
+// Statement handlers. Each takes the tokens after its keyword (query takes
+// the whole statement) and returns what it has not consumed.
+TokenList createCMD(TokenList tokens, DBEngine& engine);
+TokenList insertCMD(TokenList tokens, DBEngine& engine);
+TokenList updateCMD(TokenList tokens, DBEngine& engine);
+TokenList deleteCMD(TokenList tokens, DBEngine& engine);
+TokenList showCMD(TokenList tokens, DBEngine& engine);
+TokenList closeCMD(TokenList tokens, DBEngine& engine);
+TokenList saveCMD(TokenList tokens, DBEngine& engine);
+TokenList openCMD(TokenList tokens, DBEngine& engine);
+[[noreturn]] TokenList exitCMD(TokenList tokens, DBEngine& engine);
+TokenList query(TokenList tokens, DBEngine& engine);
+// Evaluates the expression at the front of tokens; the empty relation "TEMP"
+// when it applies no operation.
+Relation expression(TokenList tokens, DBEngine& engine);
+
+}  // namespace dbms

@@ -1,0 +1,53 @@
+// UPDATE name SET ( attr = value [,] ... ) ; and DELETE FROM name ;
+// Both are read and their syntax tested; neither changes the registry.
+#include <string>
+#include <vector>
+
+#include "parser/ParseRecords.h"
+#include "parser/Parser.h"
+#include "store/Output.h"
+
+namespace dbms {
+
+TokenList updateCMD(TokenList tokens, DBEngine&) {
+    PRelation relation(tokens.front());
+    tokens.popFront();
+    if (tokens.front() != "SET") {
+        out() << "Syntax error! 1\n";
+        return tokens;
+    }
+    tokens.popFront();
+
+    std::vector<PAttribute> targets;
+    std::vector<std::string> values;
+    if (tokens.front() == "(") {
+        tokens.popFront();
+        while (tokens.front() != ")") {
+            PAttribute target;
+            target.setPAttributeName(tokens.front());
+            targets.push_back(target);
+            tokens.popFront();
+            if (tokens.front() == "=") {
+                tokens.popFront();
+                values.push_back(tokens.front());
+                tokens.popFront();
+            } else {
+                out() << "Syntax error! 2\n";
+            }
+            if (tokens.frontIs(",")) tokens.popFront();
+        }
+    }
+    return tokens;
+}
+
+TokenList deleteCMD(TokenList tokens, DBEngine&) {
+    if (tokens.front() != "FROM") {
+        out() << "Syntax error!\n";
+        return tokens;
+    }
+    tokens.popFront();
+    PRelation relation(tokens.front());
+    return tokens;
+}
+
+}  // namespace dbms

@@ -1,0 +1,133 @@
+// The relational-algebra operations of DBEngine. Each builds its result aside
+// from its operands and returns it whole, so a failure to allocate leaves
+// nothing half made.
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "store/Condition.h"
+#include "store/DBEngine.h"
+#include "store/Output.h"
+#include "store/RowSet.h"
+
+namespace dbms {
+namespace {
+
+bool unionCompatible(const Relation& first, const Relation& second) {
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].getName() != b[i].getName()) return false;
+    }
+    return true;
+}
+
+void appendRow(Relation& target, const Relation& source, std::size_t row) {
+    std::vector<std::string> tuple;
+    tuple.reserve(source.viewAttributes().size());
+    for (const Attribute& column : source.viewAttributes()) tuple.push_back(column.viewValues()[row]);
+    target.insertTuple(std::move(tuple));
+}
+
+}  // namespace
+
+Relation DBEngine::setUnion(Relation first, Relation second) const {
+    if (!unionCompatible(first, second)) {
+        out() << "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+        return first;
+    }
+    std::vector<std::size_t> added;
+    {
+        RowSet seen(first, second);
+        auto firstRows = static_cast<std::size_t>(first.getRowCount());
+        for (std::size_t row = 0; row < firstRows; ++row) seen.insertLeft(row);
+        auto secondRows = static_cast<std::size_t>(second.getRowCount());
+        for (std::size_t row = 0; row < secondRows; ++row) {
+            if (seen.insertRight(row)) added.push_back(row);
+        }
+    }
+    Relation result = std::move(first);
+    result.setTableName("TEMP");
+    for (std::size_t row : added) appendRow(result, second, row);
+    return result;
+}
+
+Relation DBEngine::setDiff(Relation first, Relation second) const {
+    if (!unionCompatible(first, second)) {
+        out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+        return first;
+    }
+    auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    std::vector<bool> keep(firstRows, true);
+    {
+        RowSet excluded(first, second);
+        auto secondRows = static_cast<std::size_t>(second.getRowCount());
+        for (std::size_t row = 0; row < secondRows; ++row) excluded.insertRight(row);
+        for (std::size_t row = 0; row < firstRows; ++row) keep[row] = !excluded.containsLeft(row);
+    }
+    Relation result = std::move(first);
+    result.setTableName("TEMP");
+    result.keepRows(keep);
+    return result;
+}
+
+Relation DBEngine::crossProduct(Relation first, Relation second) const {
+    auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    if (secondRows != 0 && firstRows > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / secondRows) {
+        throw std::bad_alloc();
+    }
+    std::size_t rows = firstRows * secondRows;
+
+    std::vector<Attribute> columns;
+    columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());
+    for (const Attribute& source : first.viewAttributes()) {
+        Attribute column = source.withoutValues();
+        column.reserve(rows);
+        const std::vector<std::string>& values = source.viewValues();
+        for (std::size_t k = 0; k < firstRows; ++k) {
+            for (std::size_t l = 0; l < secondRows; ++l) column.addCell(values[k]);
+        }
+        columns.push_back(std::move(column));
+    }
+    for (const Attribute& source : second.viewAttributes()) {
+        Attribute column = source.withoutValues();
+        column.reserve(rows);
+        const std::vector<std::string>& values = source.viewValues();
+        for (std::size_t k = 0; k < firstRows; ++k) {
+            for (std::size_t l = 0; l < secondRows; ++l) column.addCell(values[l]);
+        }
+        columns.push_back(std::move(column));
+    }
+    return Relation("TEMP", std::move(columns));
+}
+
+Relation DBEngine::selection(std::string attributeName, std::string value, Relation relation) const {
+    return equality(std::move(attributeName), std::move(value), std::move(relation));
+}
+
+Relation DBEngine::projection(std::vector<std::string> attributeNames, Relation relation) const {
+    std::vector<Attribute> chosen;
+    for (const std::string& name : attributeNames) {
+        for (const Attribute& attribute : relation.viewAttributes()) {
+            if (attribute.getName() == name) chosen.push_back(attribute);
+        }
+    }
+    return Relation(relation.getTableName() + " Projection", std::move(chosen));
+}
+
+void DBEngine::rename(Relation& relation, std::vector<std::string> oldNames, std::vector<std::string> newNames) const {
+    if (oldNames.size() != newNames.size()) {
+        out() << "FAILURE TO RENAME: number of attributes do not match.\n";
+        return;
+    }
+    if (oldNames != relation.getAttributeNames()) {
+        out() << "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n";
+        return;
+    }
+    for (std::size_t i = 0; i < oldNames.size(); ++i) relation.renameAttribute(oldNames[i], newNames[i]);
+}
+
+}  // namespace dbms

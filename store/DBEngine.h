@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/Attribute.h"
+#include "store/Relation.h"
+
+namespace dbms {
+
+// The database of a run: the registry of relations, in creation order, and
+// the command history, every statement line received, in order of arrival.
+// Names need not be unique: lookups take the first relation of a name,
+// inserting and removing by name reach all of them. The relational-algebra
+// operations work on the relations they are given and never touch the registry.
+class DBEngine {
+public:
+    DBEngine() = default;
+
+    void createTable(std::string tableName);
+    void createTable(std::string tableName, std::vector<Attribute> attributes);
+    // Registers the relation under the name it carries.
+    void createTable(Relation relation);
+    // Appends the values as one tuple to every relation named tableName.
+    void insertValues(std::string tableName, std::vector<std::string> values);
+    // Removes every relation named tableName.
+    void deleteRelation(std::string tableName);
+    std::vector<Relation> getRelations() const;
+    bool isRelation(std::string tableName) const;
+
+    // The stored relation first in order named tableName. When none has the
+    // name, writes the lookup failure message and returns the first relation
+    // of the registry instead, or nullptr when the registry is empty.
+    Relation* lookupTable(const std::string& tableName);
+    // As lookupTable, for callers that know the registry is not empty: throws
+    // std::out_of_range (after the message) when it is.
+    Relation& getTableFromName(std::string tableName);
+
+    void storeCommands(std::string statement);
+    const std::vector<std::string>& viewCommands() const { return commands; }
+
+    // Union and difference of union-compatible relations (equal attribute-name
+    // lists), named "TEMP"; otherwise a message and the first operand as it came.
+    Relation setUnion(Relation first, Relation second) const;
+    Relation setDiff(Relation first, Relation second) const;
+    // Every tuple of first followed by every tuple of second, left-major, named "TEMP".
+    Relation crossProduct(Relation first, Relation second) const;
+    // The tuples whose value of the first attribute named attributeName equals value, named "TEMP".
+    Relation selection(std::string attributeName, std::string value, Relation relation) const;
+    // The listed attributes with their values, in list order, named "<relation> Projection".
+    Relation projection(std::vector<std::string> attributeNames, Relation relation) const;
+    // Renames, by name and one step at a time, when oldNames is the relation's whole name list.
+    void rename(Relation& relation, std::vector<std::string> oldNames, std::vector<std::string> newNames) const;
+
+    // Writes the history before its last entry, less SAVE, SHOW, OPEN and
+    // CLOSE lines, to name + ".txt". The old file survives a failed save.
+    void save(std::string name) const;
+    // Writes the whole history to "savefile.txt".
+    void save() const;
+
+private:
+    std::vector<Relation> relations;
+    std::vector<std::string> commands;
+};
+
+}  // namespace dbms

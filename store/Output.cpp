@@ -1,0 +1,99 @@
+#include "store/Output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <streambuf>
+#include <vector>
+
+namespace dbms {
+namespace {
+
+// A stream buffer over file descriptor 1. After the first failed write it
+// keeps the error and drops everything else, so a statement that writes
+// megabytes to a full disk costs nothing more than the first attempt.
+class StandardOutputBuffer : public std::streambuf {
+public:
+    StandardOutputBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+    bool flushAll() {
+        writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return error_ == 0;
+    }
+
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        flushAll();
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(ch);
+            pbump(1);
+        }
+        return traits_type::not_eof(ch);
+    }
+
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        auto room = epptr() - pptr();
+        if (count > room) {
+            flushAll();
+            if (count >= static_cast<std::streamsize>(buffer_.size())) {
+                writeOut(data, static_cast<std::size_t>(count));
+                return count;
+            }
+        }
+        traits_type::copy(pptr(), data, static_cast<std::size_t>(count));
+        pbump(static_cast<int>(count));
+        return count;
+    }
+
+    int sync() override { return flushAll() ? 0 : -1; }
+
+private:
+    void writeOut(const char* data, std::size_t count) {
+        while (count > 0 && error_ == 0) {
+            ssize_t written = ::write(STDOUT_FILENO, data, count);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                error_ = errno;
+                return;
+            }
+            data += written;
+            count -= static_cast<std::size_t>(written);
+        }
+    }
+
+    std::vector<char> buffer_;
+    int error_ = 0;
+};
+
+StandardOutputBuffer& standardBuffer() {
+    static StandardOutputBuffer buffer;
+    return buffer;
+}
+
+std::ostream& standardStream() {
+    static std::ostream stream(&standardBuffer());
+    return stream;
+}
+
+std::ostream* current = nullptr;
+
+}  // namespace
+
+std::ostream& out() { return current != nullptr ? *current : standardStream(); }
+
+void redirectOutput(std::ostream* target) { current = target; }
+
+bool flushOutput() {
+    if (current != nullptr) {
+        current->flush();
+        return true;
+    }
+    return standardBuffer().flushAll();
+}
+
+int outputErrorNumber() { return standardBuffer().error(); }
+
+}  // namespace dbms

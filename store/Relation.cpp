@@ -1,0 +1,136 @@
+#include "store/Relation.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "store/Output.h"
+
+namespace dbms {
+namespace {
+
+const char* const kRelationRuler = "--------------------------\n";
+const char* const kSizeMismatch = "Failure to insert: the sizes do not match.";
+const char* const kOutOfBounds = "Failure to delete: the requested index is out of bounds.\n";
+
+}  // namespace
+
+Relation::Relation(std::string tableName) : tableName(std::move(tableName)) {}
+
+Relation::Relation(std::string tableName, std::vector<Attribute> attributes)
+    : tableName(std::move(tableName)), attributes(std::move(attributes)) {}
+
+void Relation::insertAttributes(std::vector<Attribute> more) {
+    attributes.reserve(attributes.size() + more.size());
+    for (Attribute& attribute : more) attributes.push_back(std::move(attribute));
+}
+
+std::string Relation::getTableName() const { return tableName; }
+
+void Relation::setTableName(std::string name) { tableName = std::move(name); }
+
+Attribute Relation::operator[](int32_t index) const {
+    if (index < 0 || index >= getSize()) {
+        throw std::out_of_range("relation has no attribute at index " + std::to_string(index));
+    }
+    return attributes[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::string> Relation::getTuple(int32_t row) const {
+    std::vector<std::string> tuple;
+    tuple.reserve(attributes.size());
+    for (const Attribute& attribute : attributes) tuple.push_back(attribute[row]);
+    return tuple;
+}
+
+std::vector<Attribute> Relation::getAttributes() const { return attributes; }
+
+std::vector<std::string> Relation::getAttributeNames() const {
+    std::vector<std::string> names;
+    names.reserve(attributes.size());
+    for (const Attribute& attribute : attributes) names.push_back(attribute.getName());
+    return names;
+}
+
+Attribute& Relation::getAttributeByName(std::string name) {
+    for (Attribute& attribute : attributes) {
+        if (attribute.getName() == name) return attribute;
+    }
+    out() << "Failure to return: the requested attribute does not exist.";
+    static Attribute detached;
+    detached = Attribute();
+    return detached;
+}
+
+void Relation::renameAttribute(std::string oldName, std::string newName) {
+    getAttributeByName(std::move(oldName)).setName(std::move(newName));
+}
+
+int32_t Relation::getSize() const { return static_cast<int32_t>(attributes.size()); }
+
+int32_t Relation::getRowCount() const { return attributes.empty() ? 0 : attributes.front().getSize(); }
+
+void Relation::display() const {
+    out() << kRelationRuler << tableName << '\n';
+    for (const Attribute& attribute : attributes) attribute.display();
+    out() << kRelationRuler;
+}
+
+void Relation::insertTuple(std::vector<std::string> tuple) {
+    if (tuple.size() != attributes.size()) {
+        out() << kSizeMismatch;
+        return;
+    }
+    std::size_t appended = 0;
+    try {
+        for (; appended < attributes.size(); ++appended) attributes[appended].addCell(std::move(tuple[appended]));
+    } catch (...) {
+        while (appended > 0) attributes[--appended].dropLastCell();
+        throw;
+    }
+}
+
+void Relation::insertFromRelation(Relation other) {
+    if (other.getSize() != getSize()) {
+        out() << kSizeMismatch;
+        return;
+    }
+    if (other.getAttributeNames() != getAttributeNames()) {
+        out() << "Failure to insert: the attributes do not match.";
+        return;
+    }
+    // Built aside, so that running out of memory halfway leaves this relation as it was.
+    std::vector<Attribute> grown = attributes;
+    for (std::size_t i = 0; i < grown.size(); ++i) {
+        const std::vector<std::string>& more = other.attributes[i].viewValues();
+        grown[i].reserve(grown[i].viewValues().size() + more.size());
+        for (const std::string& value : more) grown[i].addCell(value);
+    }
+    attributes = std::move(grown);
+}
+
+void Relation::removeTuple(int32_t row) {
+    if (row < 0 || row >= getRowCount()) {
+        out() << kOutOfBounds;
+        return;
+    }
+    for (Attribute& attribute : attributes) attribute.removeCell(row);
+}
+
+void Relation::removeFromTuple(int32_t attributeIndex, int32_t row) {
+    if (attributeIndex < 0 || attributeIndex >= getSize()) {
+        out() << kOutOfBounds;
+        return;
+    }
+    Attribute& attribute = attributes[static_cast<std::size_t>(attributeIndex)];
+    if (row < 0 || row >= attribute.getSize()) {
+        throw std::out_of_range("attribute has no value at index " + std::to_string(row));
+    }
+    out() << row << '\n';
+    attribute.removeCell(row);
+}
+
+void Relation::keepRows(const std::vector<bool>& keep) {
+    for (Attribute& attribute : attributes) attribute.keepValues(keep);
+}
+
+}  // namespace dbms

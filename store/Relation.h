@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/Attribute.h"
+
+namespace dbms {
+
+// A named table stored by column. Tuple i is the i-th value of every
+// attribute; the row count is the value count of the first attribute (0
+// without attributes). The tuple operations change every attribute alike,
+// so all attributes hold the same number of values (removeFromTuple alone
+// changes one column). Copies are independent, values included.
+class Relation {
+public:
+    explicit Relation(std::string tableName);
+    Relation(std::string tableName, std::vector<Attribute> attributes);
+
+    void insertAttributes(std::vector<Attribute> attributes);
+    std::string getTableName() const;
+    void setTableName(std::string name);
+
+    // A copy of the attribute at index. Throws std::out_of_range for an index that is no attribute.
+    Attribute operator[](int32_t index) const;
+    // The values of row `row`, in attribute order. Throws std::out_of_range for a row that does not exist.
+    std::vector<std::string> getTuple(int32_t row) const;
+    std::vector<Attribute> getAttributes() const;
+    std::vector<std::string> getAttributeNames() const;
+
+    // The stored attribute (not a copy) first in order whose name equals name.
+    // When none has it, writes the lookup failure message and returns a blank
+    // attribute that belongs to no relation, so changes made through it are lost.
+    Attribute& getAttributeByName(std::string name);
+    // Renames the first attribute called oldName; changes nothing when there is none.
+    void renameAttribute(std::string oldName, std::string newName);
+
+    // The number of attributes.
+    int32_t getSize() const;
+    // The number of tuples: the first attribute's value count, 0 without attributes.
+    int32_t getRowCount() const;
+
+    void display() const;
+
+    // Appends one value to each attribute. Refused, with its message, when the
+    // number of values differs from the attribute count. All or nothing.
+    void insertTuple(std::vector<std::string> tuple);
+    void insertFromRelation(Relation other);
+    void removeTuple(int32_t row);
+    void removeFromTuple(int32_t attributeIndex, int32_t row);
+
+    // For the engine's own loops, which must not copy a relation per step.
+    const std::vector<Attribute>& viewAttributes() const { return attributes; }
+    // Keeps the rows whose position is marked true, in order; keep has one entry per row.
+    void keepRows(const std::vector<bool>& keep);
+
+private:
+    std::string tableName;
+    std::vector<Attribute> attributes;
+};
+
+}  // namespace dbms

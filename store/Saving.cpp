@@ -1,0 +1,43 @@
+// Saving the command history of DBEngine to a database file.
+#include <iostream>
+#include <string_view>
+
+#include "store/AtomicFile.h"
+#include "store/DBEngine.h"
+
+namespace dbms {
+namespace {
+
+// Statements that a database file leaves out: they show or move databases
+// rather than build them. The test is on the line's first characters.
+bool leftOutOfSave(std::string_view line) {
+    return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
+           line.starts_with("CLOSE");
+}
+
+template <typename Keep>
+void writeHistory(const std::string& path, const std::vector<std::string>& commands, std::size_t count, Keep keep) {
+    AtomicFile file(path);
+    bool written = file.open();
+    if (written) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (keep(commands[i])) file.writeLine(commands[i]);
+        }
+        written = file.commit();
+    }
+    if (!written) std::cerr << "dbms: cannot save " << path << ": " << file.error() << std::endl;
+}
+
+}  // namespace
+
+void DBEngine::save(std::string name) const {
+    // The last entry is the SAVE statement itself.
+    std::size_t count = commands.empty() ? 0 : commands.size() - 1;
+    writeHistory(name + ".txt", commands, count, [](const std::string& line) { return !leftOutOfSave(line); });
+}
+
+void DBEngine::save() const {
+    writeHistory("savefile.txt", commands, commands.size(), [](const std::string&) { return true; });
+}
+
+}  // namespace dbms
