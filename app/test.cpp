@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "app/DemoTables.h"
@@ -19,7 +18,7 @@ namespace {
 // Flushes standard output; the exit status to end with when it cannot be written.
 int finish(int status) {
     if (!dbms::flushOutput()) {
-        std::cerr << "dbms: cannot write standard output: " << std::strerror(dbms::outputErrorNumber()) << std::endl;
+        dbms::reportError(std::string("cannot write standard output: ") + std::strerror(dbms::outputErrorNumber()));
         return 2;
     }
     return status;

@@ -1,6 +1,5 @@
 #include "parser/Parser.h"
 
-#include <iostream>
 #include <new>
 #include <utility>
 
@@ -42,7 +41,7 @@ void parse(std::string line, DBEngine& engine) {
         par_line(tokenize(std::move(line)), engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it was.
-        std::cerr << "dbms: not enough memory to carry out the statement; nothing was changed" << std::endl;
+        reportError("not enough memory to carry out the statement; nothing was changed");
     }
 }
 

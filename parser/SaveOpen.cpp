@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <string>
 
 #include "parser/LineReader.h"
@@ -63,7 +62,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) {
-        std::cerr << "dbms: cannot open " << path << ": " << std::strerror(errno) << std::endl;
+        reportError("cannot open " + path + ": " + std::strerror(errno));
         return tokens;
     }
     OpenDepthGuard depth;
@@ -71,7 +70,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     std::string line;
     while (reader.nextLine(line)) parse(line, engine);
     if (reader.error() != 0) {
-        std::cerr << "dbms: cannot read " << path << ": " << std::strerror(reader.error()) << std::endl;
+        reportError("cannot read " + path + ": " + std::strerror(reader.error()));
     }
     return tokens;
 }

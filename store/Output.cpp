@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <streambuf>
 #include <vector>
 
@@ -95,5 +96,10 @@ bool flushOutput() {
 }
 
 int outputErrorNumber() { return standardBuffer().error(); }
+
+void reportError(const std::string& message) {
+    flushOutput();
+    std::cerr << "dbms: " << message << std::endl;
+}
 
 }  // namespace dbms

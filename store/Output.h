@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 namespace dbms {
 
@@ -17,5 +18,9 @@ void redirectOutput(std::ostream* target);
 // output has failed; outputErrorNumber() then gives the errno of that failure.
 bool flushOutput();
 int outputErrorNumber();
+
+// Writes "dbms: <message>" and a line end to standard error, after what
+// standard output holds, so that the two keep their order at a terminal.
+void reportError(const std::string& message);
 
 }  // namespace dbms

@@ -1,9 +1,9 @@
 // Saving the command history of DBEngine to a database file.
-#include <iostream>
 #include <string_view>
 
 #include "store/AtomicFile.h"
 #include "store/DBEngine.h"
+#include "store/Output.h"
 
 namespace dbms {
 namespace {
@@ -25,7 +25,7 @@ void writeHistory(const std::string& path, const std::vector<std::string>& comma
         }
         written = file.commit();
     }
-    if (!written) std::cerr << "dbms: cannot save " << path << ": " << file.error() << std::endl;
+    if (!written) reportError("cannot save " + path + ": " + file.error());
 }
 
 }  // namespace
