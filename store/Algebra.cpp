@@ -31,6 +31,19 @@ void appendRow(Relation& target, const Relation& source, std::size_t row) {
     target.insertTuple(std::move(tuple));
 }
 
+// A column of the product: for every pair (k, l) of a first-operand row k and a
+// second-operand row l, left-major, the source value at row pick(k, l).
+template <typename Pick>
+Attribute productColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows, Pick pick) {
+    Attribute column = source.withoutValues();
+    column.reserve(firstRows * secondRows);
+    const std::vector<std::string>& values = source.viewValues();
+    for (std::size_t k = 0; k < firstRows; ++k) {
+        for (std::size_t l = 0; l < secondRows; ++l) column.addCell(values[pick(k, l)]);
+    }
+    return column;
+}
+
 }  // namespace
 
 Relation DBEngine::setUnion(Relation first, Relation second) const {
@@ -79,27 +92,14 @@ Relation DBEngine::crossProduct(Relation first, Relation second) const {
     if (secondRows != 0 && firstRows > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / secondRows) {
         throw std::bad_alloc();
     }
-    std::size_t rows = firstRows * secondRows;
 
     std::vector<Attribute> columns;
     columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());
     for (const Attribute& source : first.viewAttributes()) {
-        Attribute column = source.withoutValues();
-        column.reserve(rows);
-        const std::vector<std::string>& values = source.viewValues();
-        for (std::size_t k = 0; k < firstRows; ++k) {
-            for (std::size_t l = 0; l < secondRows; ++l) column.addCell(values[k]);
-        }
-        columns.push_back(std::move(column));
+        columns.push_back(productColumn(source, firstRows, secondRows, [](std::size_t k, std::size_t) { return k; }));
     }
     for (const Attribute& source : second.viewAttributes()) {
-        Attribute column = source.withoutValues();
-        column.reserve(rows);
-        const std::vector<std::string>& values = source.viewValues();
-        for (std::size_t k = 0; k < firstRows; ++k) {
-            for (std::size_t l = 0; l < secondRows; ++l) column.addCell(values[l]);
-        }
-        columns.push_back(std::move(column));
+        columns.push_back(productColumn(source, firstRows, secondRows, [](std::size_t, std::size_t l) { return l; }));
     }
     return Relation("TEMP", std::move(columns));
 }
