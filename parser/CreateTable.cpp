@@ -69,6 +69,8 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
         if (tokens.front() == ",") tokens.popFront();
         definition.setPAttributeName(tokens.front());
         tokens.popFront();
+        // The final ";" is no type token: the definition has none.
+        if (tokens.size() == 1) throw StatementIncomplete();
         if (!readType(tokens.front(), definition)) {
             out() << "Failure to create: the declared length in " << tokens.front() << " cannot be read.\n";
             return tokens;

@@ -4,7 +4,8 @@
 # its exit status with NAME.status (0 when that file is missing).
 # Optional: NAME.files/ is copied into the working directory first; every file
 # under NAME.expect/ must afterwards exist there with the same bytes; NAME.err
-# holds text that standard error must contain.
+# holds text that standard error must contain; NAME.absent holds glob patterns,
+# one a line, that must afterwards match nothing in the working directory.
 set -u
 program=$1
 script=$2
@@ -41,5 +42,14 @@ if [[ -d $base.expect ]]; then
       failed=1
     fi
   done < <(find "$base.expect" -type f -print0)
+fi
+if [[ -f $base.absent ]]; then
+  while IFS= read -r pattern; do
+    [[ -z $pattern ]] && continue
+    if found=$(cd "$work" && compgen -G "$pattern"); then
+      echo "files that must not exist are there:" $found
+      failed=1
+    fi
+  done <"$base.absent"
 fi
 exit $failed
