@@ -36,6 +36,10 @@ Attribute Relation::operator[](int32_t index) const {
 }
 
 std::vector<std::string> Relation::getTuple(int32_t row) const {
+    // Checked against the row count too, since a relation without attributes has no rows.
+    if (row < 0 || row >= getRowCount()) {
+        throw std::out_of_range("relation has no row at index " + std::to_string(row));
+    }
     std::vector<std::string> tuple;
     tuple.reserve(attributes.size());
     for (const Attribute& attribute : attributes) tuple.push_back(attribute[row]);

@@ -1,0 +1,227 @@
+// Union, difference and Cartesian product of DBEngine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "store/DBEngine.h"
+
+namespace dbms {
+namespace {
+
+using testing::CapturedOutput;
+using testing::column;
+using testing::definitionsOf;
+using testing::describe;
+using testing::relation;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+const char* const kUnionFailure = "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+const char* const kDiffFailure = "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+
+class Algebra : public CapturedOutput {
+protected:
+    DBEngine engine;
+};
+
+struct SetCase {
+    const char* title;
+    Relation first;
+    Relation second;
+    std::string unionResult;
+    std::string unionOutput;
+    std::string diffResult;
+    std::string diffOutput;
+};
+
+std::vector<SetCase> setCases() {
+    const std::vector<std::string> xy = {"x", "y"};
+    return {
+        {"with itself", relation("A", xy, {{"1", "2"}, {"3", "4"}}), relation("A", xy, {{"1", "2"}, {"3", "4"}}),
+         "TEMP[x,y](1,2)(3,4)", "", "TEMP[x,y]", ""},
+        {"duplicates and repeats", relation("A", xy, {{"1", "a"}, {"1", "a"}, {"2", "b"}}),
+         relation("B", xy, {{"3", "c"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"1", "a"}}),
+         "TEMP[x,y](1,a)(1,a)(2,b)(3,c)(4,d)", "", "TEMP[x,y]", ""},
+        {"order of each operand", relation("A", {"x"}, {{"b"}, {"a"}, {"c"}, {"a"}}),
+         relation("B", {"x"}, {{"d"}, {"c"}, {"a"}, {"e"}, {"d"}}), "TEMP[x](b)(a)(c)(a)(d)(e)", "",
+         "TEMP[x](b)", ""},
+        {"kept duplicates in the difference", relation("A", {"x"}, {{"1"}, {"2"}, {"1"}, {"3"}, {"2"}}),
+         relation("B", {"x"}, {{"2"}, {"4"}}), "TEMP[x](1)(2)(1)(3)(2)(4)", "", "TEMP[x](1)(1)(3)", ""},
+        {"values compared as exact text", relation("A", xy, {{"7", "a"}, {"ab", ""}, {"", "ab"}}),
+         relation("B", xy, {{"07", "a"}, {"a", "b"}, {"ab", ""}, {"7", "a "}, {"", ""}}),
+         "TEMP[x,y](7,a)(ab,)(,ab)(07,a)(a,b)(7,a )(,)", "", "TEMP[x,y](7,a)(,ab)", ""},
+        {"empty first operand", relation("A", {"x"}), relation("B", {"x"}, {{"p"}, {"p"}, {"q"}, {"p"}}),
+         "TEMP[x](p)(q)", "", "TEMP[x]", ""},
+        {"empty second operand", relation("A", {"x"}, {{"p"}, {"p"}}), relation("B", {"x"}), "TEMP[x](p)(p)", "",
+         "TEMP[x](p)(p)", ""},
+        {"both without attributes", relation("A", {}), relation("B", {}), "TEMP[]", "", "TEMP[]", ""},
+        {"names in another order", relation("A", xy, {{"1", "2"}}), relation("B", {"y", "x"}, {{"3", "4"}}),
+         "A[x,y](1,2)", kUnionFailure, "A[x,y](1,2)", kDiffFailure},
+        {"names in another letter case", relation("A", xy, {{"1", "2"}}), relation("B", {"x", "Y"}, {{"3", "4"}}),
+         "A[x,y](1,2)", kUnionFailure, "A[x,y](1,2)", kDiffFailure},
+        {"fewer attributes", relation("A", xy, {{"1", "2"}}), relation("B", {"x"}, {{"1"}}), "A[x,y](1,2)",
+         kUnionFailure, "A[x,y](1,2)", kDiffFailure},
+        {"first without attributes", relation("A", {}), relation("B", {"x"}, {{"1"}}), "A[]", kUnionFailure, "A[]",
+         kDiffFailure},
+        {"second without attributes", relation("A", {"x"}, {{"1"}}), relation("B", {}), "A[x](1)", kUnionFailure,
+         "A[x](1)", kDiffFailure},
+    };
+}
+
+TEST_F(Algebra, UnionAndDifferenceTable) {
+    for (const SetCase& c : setCases()) {
+        EXPECT_EQ(describe(engine.setUnion(c.first, c.second)), c.unionResult) << c.title;
+        EXPECT_EQ(takeOutput(), c.unionOutput) << c.title;
+        EXPECT_EQ(describe(engine.setDiff(c.first, c.second)), c.diffResult) << c.title;
+        EXPECT_EQ(takeOutput(), c.diffOutput) << c.title;
+    }
+}
+
+TEST_F(Algebra, UnionAndDifferenceKeepTheFirstOperandsDefinitions) {
+    Relation first("A", {Attribute("id", "INTEGER", true, 0), Attribute("dish", "VARCHAR", false, 12)});
+    first.insertTuple({"1", "Ribs"});
+    Relation second("B", {Attribute("id", "VARCHAR", false, 5), Attribute("dish", "CHAR", true, 3)});
+    second.insertTuple({"2", "Soup"});
+    second.insertTuple({"1", "Ribs"});
+
+    Relation both = engine.setUnion(first, second);
+    EXPECT_EQ(describe(both), "TEMP[id,dish](1,Ribs)(2,Soup)");
+    EXPECT_EQ(definitionsOf(both), "id:INTEGER/0/key dish:VARCHAR/12");
+    Relation rest = engine.setDiff(first, second);
+    EXPECT_EQ(describe(rest), "TEMP[id,dish]");
+    EXPECT_EQ(definitionsOf(rest), "id:INTEGER/0/key dish:VARCHAR/12");
+    EXPECT_EQ(takeOutput(), "");
+}
+
+// The nested-scan definitions of union and difference, on plain rows.
+Rows unionReference(const Rows& first, const Rows& second) {
+    Rows result = first;
+    for (const std::vector<std::string>& tuple : second) {
+        bool found = false;
+        for (std::size_t i = 0; i < result.size() && !found; ++i) found = result[i] == tuple;
+        if (!found) result.push_back(tuple);
+    }
+    return result;
+}
+
+Rows diffReference(const Rows& first, const Rows& second) {
+    Rows result;
+    for (const std::vector<std::string>& tuple : first) {
+        bool found = false;
+        for (std::size_t i = 0; i < second.size() && !found; ++i) found = second[i] == tuple;
+        if (!found) result.push_back(tuple);
+    }
+    return result;
+}
+
+TEST_F(Algebra, UnionAndDifferenceAgreeWithNestedScansOnRandomRelations) {
+    std::mt19937 random(20240611);
+    auto pick = [&](uint32_t n) { return random() % n; };
+    // Few short values, so that rows collide often, also across columns.
+    const std::vector<std::string> values = {"", "a", "b", "ab"};
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::string> names;
+        uint32_t columns = pick(4);
+        uint32_t alphabet = 1 + pick(static_cast<uint32_t>(values.size()));
+        for (uint32_t k = 0; k < columns; ++k) names.push_back(std::string("c").append(std::to_string(k)));
+        auto randomRows = [&] {
+            // A relation without attributes holds no tuples.
+            Rows rows(columns == 0 ? 0 : pick(9));
+            for (std::vector<std::string>& row : rows) {
+                for (uint32_t k = 0; k < columns; ++k) row.push_back(values[pick(alphabet)]);
+            }
+            return rows;
+        };
+        Rows firstRows = randomRows();
+        Rows secondRows = randomRows();
+        Relation first = relation("F", names, firstRows);
+        Relation second = relation("S", names, secondRows);
+
+        Relation both = engine.setUnion(first, second);
+        EXPECT_EQ(describe(both), describe(relation("TEMP", names, unionReference(firstRows, secondRows))))
+            << "round " << round;
+        Relation rest = engine.setDiff(first, second);
+        EXPECT_EQ(describe(rest), describe(relation("TEMP", names, diffReference(firstRows, secondRows))))
+            << "round " << round;
+        EXPECT_EQ(takeOutput(), "") << "round " << round;
+    }
+}
+
+TEST_F(Algebra, UnionOfManyRowsKeepsTheNestedScanOrder) {
+    // Large enough for the hash set to rehash several times.
+    Rows firstRows;
+    Rows secondRows;
+    for (int i = 0; i < 3000; ++i) {
+        firstRows.push_back({std::to_string(i % 1000), std::to_string(i % 7)});
+        secondRows.push_back({std::to_string((i * 37) % 1500), std::to_string((i * 37) % 1500 % 7)});
+    }
+    Relation first = relation("F", {"n", "m"}, firstRows);
+    Relation second = relation("S", {"n", "m"}, secondRows);
+    EXPECT_EQ(describe(engine.setUnion(first, second)),
+              describe(relation("TEMP", {"n", "m"}, unionReference(firstRows, secondRows))));
+    EXPECT_EQ(describe(engine.setDiff(first, second)),
+              describe(relation("TEMP", {"n", "m"}, diffReference(firstRows, secondRows))));
+}
+
+TEST_F(Algebra, ProductPairsEveryTupleLeftMajorWithTheAttributesOfBoth) {
+    Relation food = relation("Food", {"Breakfast", "Lunch", "Dinner"},
+                             {{"Pancakes", "Pizza", "Steak"}, {"Waffles", "Salad", "Ribs"}, {"Toast", "Soup", "Fish"}});
+    Relation more = relation("MoarFood", {"Dessert", "Snack"}, {{"Sundae", "Chips"}, {"Bar", "Hummus"}});
+    EXPECT_EQ(describe(engine.crossProduct(food, more)),
+              "TEMP[Breakfast,Lunch,Dinner,Dessert,Snack]"
+              "(Pancakes,Pizza,Steak,Sundae,Chips)(Pancakes,Pizza,Steak,Bar,Hummus)"
+              "(Waffles,Salad,Ribs,Sundae,Chips)(Waffles,Salad,Ribs,Bar,Hummus)"
+              "(Toast,Soup,Fish,Sundae,Chips)(Toast,Soup,Fish,Bar,Hummus)");
+    EXPECT_EQ(describe(engine.crossProduct(more, food)),
+              "TEMP[Dessert,Snack,Breakfast,Lunch,Dinner]"
+              "(Sundae,Chips,Pancakes,Pizza,Steak)(Sundae,Chips,Waffles,Salad,Ribs)(Sundae,Chips,Toast,Soup,Fish)"
+              "(Bar,Hummus,Pancakes,Pizza,Steak)(Bar,Hummus,Waffles,Salad,Ribs)(Bar,Hummus,Toast,Soup,Fish)");
+    EXPECT_EQ(describe(food), "Food[Breakfast,Lunch,Dinner](Pancakes,Pizza,Steak)(Waffles,Salad,Ribs)(Toast,Soup,Fish)");
+    EXPECT_EQ(takeOutput(), "");
+}
+
+TEST_F(Algebra, ProductShapesTable) {
+    struct Case {
+        const char* title;
+        Relation first;
+        Relation second;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"one attribute, three tuples", relation("A", {"a"}, {{"1"}, {"2"}}), relation("B", {"b"}, {{"x"}, {"y"}, {"z"}}),
+         "TEMP[a,b](1,x)(1,y)(1,z)(2,x)(2,y)(2,z)"},
+        {"four attributes, one tuple", relation("A", {"a"}, {{"1"}, {"2"}}),
+         relation("B", {"p", "q", "r", "s"}, {{"5", "6", "7", "8"}}), "TEMP[a,p,q,r,s](1,5,6,7,8)(2,5,6,7,8)"},
+        {"second without tuples", relation("A", {"a"}, {{"1"}}), relation("B", {"b", "c"}), "TEMP[a,b,c]"},
+        {"first without tuples", relation("A", {"a"}), relation("B", {"b"}, {{"1"}}), "TEMP[a,b]"},
+        {"second without attributes", relation("A", {"a", "b"}, {{"1", "2"}}), relation("B", {}), "TEMP[a,b]"},
+        {"first without attributes", relation("A", {}), relation("B", {"b"}, {{"1"}}), "TEMP[b]"},
+        {"both without attributes", relation("A", {}), relation("B", {}), "TEMP[]"},
+        {"duplicate tuples repeat", relation("A", {"a"}, {{"1"}, {"1"}}), relation("B", {"b"}, {{"x"}, {"x"}}),
+         "TEMP[a,b](1,x)(1,x)(1,x)(1,x)"},
+        {"with itself", relation("A", {"a", "b"}, {{"1", "2"}, {"3", "4"}}), relation("A", {"a", "b"}, {{"1", "2"}, {"3", "4"}}),
+         "TEMP[a,b,a,b](1,2,1,2)(1,2,3,4)(3,4,1,2)(3,4,3,4)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(describe(engine.crossProduct(c.first, c.second)), c.result) << c.title;
+    EXPECT_EQ(takeOutput(), "");
+}
+
+TEST_F(Algebra, ProductKeepsEveryDefinitionAndCountsRowsByEachFirstAttribute) {
+    Relation first("A", {Attribute("id", "INTEGER", true, 0), Attribute("dish", "VARCHAR", false, 12)});
+    first.insertTuple({"1", "Ribs"});
+    first.insertTuple({"2", "Soup"});
+    Relation second("B", {Attribute("id", "VARCHAR(20)", false), Attribute("n", "CHAR", true, 3)});
+    second.insertTuple({"x", "y"});
+    Relation product = engine.crossProduct(first, second);
+    EXPECT_EQ(definitionsOf(product), "id:INTEGER/0/key dish:VARCHAR/12 id:VARCHAR(20)/20 n:CHAR/3/key");
+    EXPECT_EQ(product.getSize(), 4);
+    EXPECT_EQ(describe(product), "TEMP[id,dish,id,n](1,Ribs,x,y)(2,Soup,x,y)");
+    for (const Attribute& attribute : product.getAttributes()) EXPECT_EQ(attribute.getSize(), 2);
+}
+
+}  // namespace
+}  // namespace dbms

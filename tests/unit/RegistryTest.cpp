@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "store/DBEngine.h"
+
+namespace dbms {
+namespace {
+
+using testing::CapturedOutput;
+using testing::column;
+using testing::describe;
+using testing::registryOf;
+using testing::relation;
+
+const char* const kNotFound = "FAILURE TO FIND: could not locate a Relation with this name.";
+const char* const kSizeMismatch = "Failure to insert: the sizes do not match.";
+
+class Registry : public CapturedOutput {
+protected:
+    // Registers a relation of VARCHAR attributes, without rows.
+    void add(const std::string& name, const std::vector<std::string>& attributeNames) {
+        engine.createTable(relation(name, attributeNames));
+    }
+
+    DBEngine engine;
+};
+
+TEST_F(Registry, ANewEngineHoldsNoRelationsAndNoHistory) {
+    EXPECT_TRUE(engine.getRelations().empty());
+    EXPECT_TRUE(engine.viewCommands().empty());
+    for (const char* name : {"Food", "", "TEMP", "~"}) EXPECT_FALSE(engine.isRelation(name)) << name;
+}
+
+TEST_F(Registry, TheThreeCreateTableFormsAppendInCreationOrder) {
+    engine.createTable("Empty");
+    engine.createTable("Food", {column("Breakfast", {"Pancakes", "Waffles"})});
+    engine.createTable(relation("TEMP", {"a", "b"}, {{"1", "2"}}));
+    EXPECT_EQ(registryOf(engine), "Empty[] Food[Breakfast](Pancakes)(Waffles) TEMP[a,b](1,2)");
+    EXPECT_EQ(takeOutput(), "");
+}
+
+TEST_F(Registry, CreateTableRegistersACopy) {
+    Relation mine = relation("Mine", {"a"}, {{"1"}});
+    engine.createTable(mine);
+    mine.insertTuple({"2"});
+    mine.setTableName("Changed");
+
+    std::vector<Attribute> attributes = {column("b", {"x"})};
+    engine.createTable("Listed", attributes);
+    attributes[0].addCell("y");
+
+    EXPECT_EQ(registryOf(engine), "Mine[a](1) Listed[b](x)");
+}
+
+TEST_F(Registry, GetRelationsReturnsACopy) {
+    add("Food", {"a"});
+    std::vector<Relation> copy = engine.getRelations();
+    copy[0].insertTuple({"1"});
+    copy.pop_back();
+    EXPECT_EQ(registryOf(engine), "Food[a]");
+}
+
+TEST_F(Registry, LookupsCompareWholeNamesExactlyAndFindTheFirstOfAName) {
+    engine.createTable(relation("Food", {"first"}));
+    engine.createTable(relation("Drinks", {"d"}));
+    engine.createTable(relation("Food", {"second"}));
+    EXPECT_TRUE(engine.isRelation("Food"));
+    EXPECT_TRUE(engine.isRelation("Drinks"));
+    for (const char* name : {"food", "FOOD", "Foo", "Food ", "Drink"}) EXPECT_FALSE(engine.isRelation(name)) << name;
+
+    EXPECT_EQ(describe(engine.getTableFromName("Food")), "Food[first]");
+    EXPECT_EQ(describe(*engine.lookupTable("Food")), "Food[first]");
+    EXPECT_EQ(describe(engine.getTableFromName("Drinks")), "Drinks[d]");
+    EXPECT_EQ(takeOutput(), "");
+}
+
+TEST_F(Registry, GetTableFromNameGivesTheStoredRelation) {
+    add("Food", {"a"});
+    add("Drinks", {"b"});
+    engine.getTableFromName("Drinks").insertTuple({"tea"});
+    engine.lookupTable("Food")->setTableName("Meals");
+    EXPECT_EQ(registryOf(engine), "Meals[a] Drinks[b](tea)");
+}
+
+TEST_F(Registry, AMissingNameWritesTheMessageAndFallsBackToTheFirstRelation) {
+    add("Food", {"a"});
+    add("Drinks", {"b"});
+    EXPECT_EQ(describe(engine.getTableFromName("drinks")), "Food[a]");
+    EXPECT_EQ(takeOutput(), kNotFound);
+    Relation* found = engine.lookupTable("Nothing");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getTableName(), "Food");
+    EXPECT_EQ(takeOutput(), kNotFound);
+
+    engine.deleteRelation("Food");
+    EXPECT_EQ(describe(engine.getTableFromName("Food")), "Drinks[b]");
+    EXPECT_EQ(takeOutput(), kNotFound);
+}
+
+TEST_F(Registry, AnEmptyRegistryGivesNoRelationAfterTheMessage) {
+    EXPECT_EQ(engine.lookupTable("Food"), nullptr);
+    EXPECT_EQ(takeOutput(), kNotFound);
+    EXPECT_THROW(engine.getTableFromName("Food"), std::out_of_range);
+    EXPECT_EQ(takeOutput(), kNotFound);
+
+    add("Food", {"a"});
+    engine.deleteRelation("Food");
+    EXPECT_EQ(engine.lookupTable("Food"), nullptr);
+    EXPECT_EQ(takeOutput(), kNotFound);
+}
+
+TEST_F(Registry, InsertValuesReachesEveryRelationOfTheName) {
+    add("Food", {"a", "b"});
+    add("Drinks", {"a", "b"});
+    add("Food", {"c", "d"});
+    engine.insertValues("Food", {"1", "2"});
+    EXPECT_EQ(takeOutput(), "");
+    EXPECT_EQ(registryOf(engine), "Food[a,b](1,2) Drinks[a,b] Food[c,d](1,2)");
+}
+
+TEST_F(Registry, InsertValuesOfTheWrongSizeIsRefusedByEachRelationThatDoesNotFit) {
+    add("Food", {"a", "b", "c"});
+    add("Food", {"a", "b"});
+    add("Food", {"x"});
+    engine.insertValues("Food", {"1", "2"});
+    EXPECT_EQ(takeOutput(), std::string(kSizeMismatch) + kSizeMismatch);
+    EXPECT_EQ(registryOf(engine), "Food[a,b,c] Food[a,b](1,2) Food[x]");
+
+    engine.insertValues("Food", {"1", "2", "3", "4"});
+    EXPECT_EQ(takeOutput(), std::string(kSizeMismatch) + kSizeMismatch + kSizeMismatch);
+}
+
+TEST_F(Registry, InsertValuesAndDeleteRelationOfAMissingNameChangeNothingSilently) {
+    add("Food", {"a"});
+    engine.insertValues("food", {"1"});
+    engine.deleteRelation("Foo");
+    engine.deleteRelation("");
+    EXPECT_EQ(takeOutput(), "");
+    EXPECT_EQ(registryOf(engine), "Food[a]");
+}
+
+TEST_F(Registry, DeleteRelationRemovesEveryRelationOfTheNameAndKeepsTheOthersInOrder) {
+    add("Food", {});
+    add("Drinks", {"first"});
+    add("Drinks", {"second"});
+    add("Snacks", {});
+    add("Drinks", {"third"});
+    engine.deleteRelation("Drinks");
+    EXPECT_EQ(registryOf(engine), "Food[] Snacks[]");
+    EXPECT_FALSE(engine.isRelation("Drinks"));
+    EXPECT_EQ(takeOutput(), "");
+}
+
+TEST_F(Registry, DeleteRelationRemovesAdjacentRelationsOfTheNameAtEitherEnd) {
+    for (const char* name : {"A", "A", "B", "A", "A"}) add(name, {});
+    engine.deleteRelation("A");
+    EXPECT_EQ(registryOf(engine), "B[]");
+    engine.deleteRelation("B");
+    EXPECT_EQ(registryOf(engine), "");
+}
+
+TEST(CommandHistory, KeepsEveryStatementExactlyInArrivalOrder) {
+    DBEngine engine;
+    const std::vector<std::string> lines = {"SHOW Food ;", "", "   ", "\tSHOW  Food ;\r", "show food", "SAVE db ;"};
+    for (const std::string& line : lines) engine.storeCommands(line);
+    EXPECT_EQ(engine.viewCommands(), lines);
+    EXPECT_TRUE(engine.getRelations().empty());
+}
+
+}  // namespace
+}  // namespace dbms

@@ -1,0 +1,100 @@
+#pragma once
+
+// Helpers shared by the unit tests: a fixture that collects everything the
+// store and the parser write, builders for small relations, and renderings of
+// state as one string so that a test compares a single value.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/Attribute.h"
+#include "store/DBEngine.h"
+#include "store/Output.h"
+#include "store/Relation.h"
+
+namespace dbms::testing {
+
+// Points out() at a string stream for the duration of each test.
+class CapturedOutput : public ::testing::Test {
+protected:
+    void SetUp() override { redirectOutput(&captured_); }
+    void TearDown() override { redirectOutput(nullptr); }
+
+    // Everything written since the last call, and forgets it.
+    std::string takeOutput() {
+        std::string text = captured_.str();
+        captured_.str("");
+        captured_.clear();
+        return text;
+    }
+
+private:
+    std::ostringstream captured_;
+};
+
+// A column of the given name and type holding values.
+inline Attribute column(std::string name, std::vector<std::string> values, std::string type = "VARCHAR") {
+    Attribute attribute(std::move(name), std::move(type), false);
+    for (std::string& value : values) attribute.addCell(std::move(value));
+    return attribute;
+}
+
+// A relation of VARCHAR attributes with the given names, holding rows.
+inline Relation relation(std::string name, const std::vector<std::string>& attributeNames,
+                         const std::vector<std::vector<std::string>>& rows = {}) {
+    std::vector<Attribute> attributes;
+    for (std::size_t k = 0; k < attributeNames.size(); ++k) {
+        std::vector<std::string> values;
+        for (const std::vector<std::string>& row : rows) values.push_back(row.at(k));
+        attributes.push_back(column(attributeNames[k], std::move(values)));
+    }
+    return Relation(std::move(name), std::move(attributes));
+}
+
+inline std::string join(const std::vector<std::string>& parts, const char* separator = ",") {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) text.append(i == 0 ? "" : separator).append(parts[i]);
+    return text;
+}
+
+// The values of one attribute: "a,b,c".
+inline std::string valuesOf(const Attribute& attribute) { return join(attribute.getValues()); }
+
+// The tuples of a relation, each in parentheses: "(Pancakes,2)(Waffles,3)".
+// The row count is the first attribute's value count.
+inline std::string rowsOf(const Relation& rel) {
+    std::string text;
+    int32_t rows = rel.getSize() == 0 ? 0 : rel[0].getSize();
+    for (int32_t row = 0; row < rows; ++row) text.append("(").append(join(rel.getTuple(row))).append(")");
+    return text;
+}
+
+// The attribute names of a relation: "Breakfast,Count".
+inline std::string namesOf(const Relation& rel) { return join(rel.getAttributeNames()); }
+
+// Every definition of a relation's attributes: "id:INTEGER/0/key dish:VARCHAR/20".
+inline std::string definitionsOf(const Relation& rel) {
+    std::vector<std::string> parts;
+    for (const Attribute& a : rel.getAttributes()) {
+        parts.push_back(a.getName() + ":" + a.getType() + "/" + std::to_string(a.getLength()) +
+                        (a.isKey() ? "/key" : ""));
+    }
+    return join(parts, " ");
+}
+
+// The whole of a relation in one line: "TEMP[A,B](1,2)(3,4)".
+inline std::string describe(const Relation& rel) {
+    return rel.getTableName() + "[" + namesOf(rel) + "]" + rowsOf(rel);
+}
+
+// The registry in order, each relation described: "Food[a](1) Drinks[b]".
+inline std::string registryOf(const DBEngine& engine) {
+    std::vector<std::string> parts;
+    for (const Relation& rel : engine.getRelations()) parts.push_back(describe(rel));
+    return join(parts, " ");
+}
+
+}  // namespace dbms::testing
