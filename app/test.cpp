@@ -1,10 +1,14 @@
 // The dbms program: builds the demonstration relations, then reads one
-// statement a line from standard input until end of input or EXIT.
+// statement a line from standard input until end of input or EXIT. When both
+// standard input and standard output are terminals (and editline was found at
+// build time) lines are read through the line editor; any other input is read
+// by the plain line reader, and the output is then the same in either build.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/DemoTables.h"
 #include "parser/LineReader.h"
@@ -13,7 +17,16 @@
 #include "store/DBEngine.h"
 #include "store/Output.h"
 
+#ifdef DBMS_HAVE_EDITLINE
+#include <memory>
+#include <stdexcept>
+
+#include "app/LineEditor.h"
+#endif
+
 namespace {
+
+const char* const kPrompt = "Enter DBMS Commands: ";
 
 // Flushes standard output; the exit status to end with when it cannot be written.
 int finish(int status) {
@@ -24,6 +37,55 @@ int finish(int status) {
     return status;
 }
 
+// Reads every input that is not a terminal, writing the prompt itself.
+int runPlain(dbms::DBEngine& engine) {
+    bool outputFailed = false;
+    // Output is written only when the program may have to wait for input.
+    dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
+    try {
+        dbms::writeOut(kPrompt);
+        std::string line;
+        while (input.nextLine(line)) {
+            if (outputFailed) break;
+            // Moved, not copied: a copy made here could run out of memory outside parse.
+            dbms::parse(std::move(line), engine);
+            dbms::writeOut(kPrompt);
+        }
+    } catch (const dbms::RunEnd& end) {
+        return finish(end.status());
+    }
+    return finish(0);
+}
+
+#ifdef DBMS_HAVE_EDITLINE
+// Reads a person's lines at a terminal. The editor writes the prompt, from
+// the first column, so output that ends within a line is ended first; and the
+// run ends on a fresh line, where the person's shell goes on.
+int runAtTerminal(dbms::DBEngine& engine) {
+    std::unique_ptr<dbms::LineEditor> editor;
+    try {
+        editor = std::make_unique<dbms::LineEditor>(kPrompt, [&engine] { return engine.getRelationNames(); });
+    } catch (const std::runtime_error&) {
+        return runPlain(engine);
+    }
+    int status = 0;
+    try {
+        std::string line;
+        for (;;) {
+            if (!dbms::outputAtLineStart()) dbms::out() << '\n';
+            if (!dbms::flushOutput() || !editor->nextLine(line)) break;
+            dbms::parse(std::move(line), engine);
+        }
+        // Ctrl-D leaves the cursor after the prompt.
+        dbms::out() << '\n';
+    } catch (const dbms::RunEnd& end) {
+        status = end.status();
+        if (!dbms::outputAtLineStart()) dbms::out() << '\n';
+    }
+    return finish(status);
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -33,20 +95,8 @@ int main() {
     dbms::DBEngine engine;
     dbms::buildDemoTables(engine);
 
-    const char* const prompt = "Enter DBMS Commands: ";
-    bool outputFailed = false;
-    // Output is written only when the program may have to wait for input.
-    dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
-    try {
-        dbms::out() << prompt;
-        std::string line;
-        while (input.nextLine(line)) {
-            if (outputFailed) break;
-            dbms::parse(line, engine);
-            dbms::out() << prompt;
-        }
-    } catch (const dbms::RunEnd& end) {
-        return finish(end.status());
-    }
-    return finish(0);
+#ifdef DBMS_HAVE_EDITLINE
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) return runAtTerminal(engine);
+#endif
+    return runPlain(engine);
 }

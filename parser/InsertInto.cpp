@@ -16,13 +16,21 @@ namespace {
     throw RunEnd(1);
 }
 
-// The text strictly between the first character and the last double quote;
-// everything after the first character when there is no other double quote.
-std::string unquoted(const std::string& token) {
+// Sets value to the text strictly between the first character of token and
+// its last double quote; everything after the first character when there is
+// no other double quote.
+void unquote(const std::string& token, std::string& value) {
     std::size_t last = token.rfind('"');
-    if (last == 0 || last == std::string::npos) return token.substr(1);
-    return token.substr(1, last - 1);
+    if (last == 0 || last == std::string::npos) {
+        value.assign(token, 1);
+    } else {
+        value.assign(token, 1, last - 1);
+    }
 }
+
+// The values of the statement being read, kept from one INSERT to the next so
+// that their strings are reused rather than allocated for every value.
+std::vector<std::string> values;
 
 bool startsWithQuote(const std::string& token) { return !token.empty() && token.front() == '"'; }
 
@@ -35,7 +43,8 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
     }
     tokens.popFront();
 
-    const std::string name = tokens.front();
+    // The token list keeps its strings while the handler runs.
+    const std::string& name = tokens.front();
     // The values are tested against this relation; they go only to relations called name.
     const Relation* relation = engine.lookupTable(name);
     if (relation == nullptr) {
@@ -54,16 +63,15 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
     if (tokens.front() == "(") {
         tokens.popFront();
         const std::vector<Attribute>& attributes = relation->viewAttributes();
-        std::vector<std::string> values;
-        values.reserve(attributes.size());
-        for (const Attribute& attribute : attributes) {
+        values.resize(attributes.size());
+        for (std::size_t k = 0; k < attributes.size(); ++k) {
             const std::string& token = tokens.front();
-            if (attribute.getType() == "INTEGER") {
+            if (attributes[k].viewType() == "INTEGER") {
                 if (startsWithQuote(token)) reject(*relation, "Incorrect type matching. Tried to insert string.\n");
-                values.push_back(token);
+                values[k].assign(token);
             } else {
                 if (!startsWithQuote(token)) reject(*relation, "Incorrect type matching. Tried to insert integer.\n");
-                values.push_back(unquoted(token));
+                unquote(token, values[k]);
             }
             tokens.popFront();
             if (tokens.frontIs(",")) tokens.popFront();
@@ -72,7 +80,7 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
             reject(*relation, "Too many values trying to be inserted. Only insert " + std::to_string(attributes.size()) +
                                   " values.");
         }
-        engine.insertValues(name, std::move(values));
+        engine.insertValues(name, values);
         tokens.popFront();
         return tokens;
     }

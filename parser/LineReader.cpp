@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include "store/Output.h"
 
 namespace dbms {
 
@@ -29,6 +32,32 @@ bool LineReader::fill() {
 }
 
 bool LineReader::nextLine(std::string& line) {
+    for (;;) {
+        try {
+            return readLine(line);
+        } catch (const std::bad_alloc&) {
+            // The line cannot be held: give its memory back and go on after it.
+            std::string().swap(line);
+            skipLine();
+            reportError("not enough memory to hold a line of the input; it was skipped");
+        }
+    }
+}
+
+void LineReader::skipLine() {
+    for (;;) {
+        if (start_ == end_ && !fill()) return;
+        const char* begin = buffer_.data() + start_;
+        const void* feed = std::memchr(begin, '\n', end_ - start_);
+        if (feed != nullptr) {
+            start_ += static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1;
+            return;
+        }
+        start_ = end_;
+    }
+}
+
+bool LineReader::readLine(std::string& line) {
     line.clear();
     bool any = false;
     for (;;) {

@@ -15,13 +15,17 @@ public:
     // the program may wait for input.
     explicit LineReader(int fd, std::function<void()> beforeRead = {});
 
-    // False at end of input or when the descriptor cannot be read.
+    // False at end of input or when the descriptor cannot be read. A line too
+    // long to hold in memory is skipped, with a message on standard error.
     bool nextLine(std::string& line);
     // The errno of a failed read, 0 when input simply ended.
     int error() const { return error_; }
 
 private:
     bool fill();
+    bool readLine(std::string& line);
+    // Consumes the input up to and including the next line feed.
+    void skipLine();
 
     int fd_;
     std::function<void()> beforeRead_;

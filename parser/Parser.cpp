@@ -1,7 +1,9 @@
 #include "parser/Parser.h"
 
 #include <new>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "parser/RunEnd.h"
 #include "store/Output.h"
@@ -12,7 +14,7 @@ namespace {
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
 struct Command {
-    const char* keyword;
+    std::string_view keyword;
     Handler handler;
 };
 
@@ -25,9 +27,37 @@ const Command kCommands[] = {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+// The token strings of the last command that ran. The next statement's
+// tokens are written into them, so that a line costs no allocation per token.
+std::vector<std::string> spareTokens;
+
+TokenList splitTokens(std::string_view line) {
+    std::vector<std::string> tokens = std::move(spareTokens);
+    spareTokens.clear();
+    if (tokens.empty()) tokens.reserve(16);
+    std::size_t count = 0;
+    std::size_t i = 0;
+    const std::size_t n = line.size();
+    while (i < n) {
+        while (i < n && isSpace(line[i])) ++i;
+        std::size_t start = i;
+        while (i < n && !isSpace(line[i])) ++i;
+        if (i == start) break;
+        if (count < tokens.size()) {
+            tokens[count].assign(line.data() + start, i - start);
+        } else {
+            tokens.emplace_back(line.substr(start, i - start));
+        }
+        ++count;
+    }
+    tokens.resize(count);
+    return TokenList(std::move(tokens));
+}
+
 void runHandler(Handler handler, TokenList tokens, DBEngine& engine) {
     try {
-        handler(std::move(tokens), engine);
+        // The handler's list is dropped; its strings serve the next statement.
+        spareTokens = handler(std::move(tokens), engine).release();
     } catch (const StatementIncomplete&) {
         out() << "Syntax error! The statement ends before it is complete.\n";
     }
@@ -37,27 +67,16 @@ void runHandler(Handler handler, TokenList tokens, DBEngine& engine) {
 
 void parse(std::string line, DBEngine& engine) {
     try {
-        engine.storeCommands(line);
-        par_line(tokenize(std::move(line)), engine);
+        engine.storeCommands(std::move(line));
+        // The tokens are copies, so the history's entry serves as the line.
+        par_line(splitTokens(engine.viewCommands().back()), engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it was.
         reportError("not enough memory to carry out the statement; nothing was changed");
     }
 }
 
-TokenList tokenize(std::string line) {
-    std::vector<std::string> tokens;
-    tokens.reserve(16);
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n) {
-        while (i < n && isSpace(line[i])) ++i;
-        std::size_t start = i;
-        while (i < n && !isSpace(line[i])) ++i;
-        if (i > start) tokens.emplace_back(line, start, i - start);
-    }
-    return TokenList(std::move(tokens));
-}
+TokenList tokenize(std::string line) { return splitTokens(line); }
 
 void par_line(TokenList tokens, DBEngine& engine) {
     if (tokens.empty()) return;
@@ -67,7 +86,9 @@ void par_line(TokenList tokens, DBEngine& engine) {
     }
     for (const Command& command : kCommands) {
         if (tokens.front() == command.keyword) {
-            out() << "\nPassing the following arguments to dbEngine: \nCommand: " << command.keyword << '\n';
+            writeOut("\nPassing the following arguments to dbEngine: \nCommand: ");
+            writeOut(command.keyword);
+            writeOut("\n");
             tokens.popFront();
             runHandler(command.handler, std::move(tokens), engine);
             return;

@@ -24,7 +24,9 @@ Relation expression(TokenList tokens, DBEngine& engine) {
     }
     if (!engine.isRelation(tokens.front())) return empty;
 
-    Relation left = engine.getTableFromName(tokens.front());
+    // The operands are read where they are: the operations build their
+    // results aside and leave the registry as it is.
+    const Relation& left = engine.getTableFromName(tokens.front());
     tokens.popFront();
     char op = 0;
     if (tokens.frontIs("+")) {
@@ -38,25 +40,27 @@ Relation expression(TokenList tokens, DBEngine& engine) {
     }
     tokens.popFront();
 
-    std::optional<Relation> right;
+    std::optional<Relation> nested;
+    const Relation* right = nullptr;
     if (tokens.empty()) {
         return empty;
     } else if (engine.isRelation(tokens.front())) {
-        right = engine.getTableFromName(tokens.front());
+        right = &engine.getTableFromName(tokens.front());
     } else if (tokens.frontIs("(")) {
         // A parenthesised operand is an expression of its own.
-        right = expression(tokens, engine);
+        nested = expression(tokens, engine);
+        right = &*nested;
     } else {
         return empty;
     }
 
     switch (op) {
         case '+':
-            return engine.setUnion(std::move(left), std::move(*right));
+            return engine.setUnion(left, *right);
         case '-':
-            return engine.setDiff(std::move(left), std::move(*right));
+            return engine.setDiff(left, *right);
         default:
-            return engine.crossProduct(std::move(left), std::move(*right));
+            return engine.crossProduct(left, *right);
     }
 }
 

@@ -41,6 +41,12 @@ public:
     }
     void push_back(std::string token) { tokens_.push_back(std::move(token)); }
 
+    // Gives up the list's strings, the consumed ones included, for reuse.
+    std::vector<std::string> release() && {
+        head_ = 0;
+        return std::move(tokens_);
+    }
+
     // The tokens still in the list, in order.
     std::vector<std::string> remaining() const {
         return std::vector<std::string>(tokens_.begin() + static_cast<std::ptrdiff_t>(head_), tokens_.end());

@@ -24,33 +24,52 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return true;
 }
 
-void appendRow(Relation& target, const Relation& source, std::size_t row) {
-    std::vector<std::string> tuple;
-    tuple.reserve(source.viewAttributes().size());
-    for (const Attribute& column : source.viewAttributes()) tuple.push_back(column.viewValues()[row]);
-    target.insertTuple(std::move(tuple));
+// Appends row `row` of source to target, through tuple, whose strings are
+// reused from one row to the next.
+void appendRow(Relation& target, const Relation& source, std::size_t row, std::vector<std::string>& tuple) {
+    const std::vector<Attribute>& columns = source.viewAttributes();
+    tuple.resize(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) tuple[k].assign(columns[k].viewValue(row));
+    target.insertTuple(tuple);
 }
 
 // A column of the product: for every pair (k, l) of a first-operand row k and a
-// second-operand row l, left-major, the source value at row pick(k, l).
+// second-operand row l, left-major, the source value at row pick(k, l). Each
+// source value occurs `repeats` times, which gives the room the text takes.
 template <typename Pick>
-Attribute productColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows, Pick pick) {
+Attribute productColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows, std::size_t repeats,
+                        Pick pick) {
     Attribute column = source.withoutValues();
-    column.reserve(firstRows * secondRows);
-    const std::vector<std::string>& values = source.viewValues();
+    column.reserve(firstRows * secondRows, source.textSize() * repeats);
     for (std::size_t k = 0; k < firstRows; ++k) {
-        for (std::size_t l = 0; l < secondRows; ++l) column.addCell(values[pick(k, l)]);
+        for (std::size_t l = 0; l < secondRows; ++l) column.addCell(source.viewValue(pick(k, l)));
     }
     return column;
 }
 
+// About the bytes that the values of a relation take.
+double footprint(const Relation& relation) {
+    double bytes = 0;
+    for (const Attribute& column : relation.viewAttributes()) bytes += static_cast<double>(column.footprint());
+    return bytes;
+}
+
+bool budgeted(std::size_t budget) { return budget != std::numeric_limits<std::size_t>::max(); }
+
 }  // namespace
 
-Relation DBEngine::setUnion(Relation first, Relation second) const {
+void DBEngine::checkMemoryBudget(double resultBytes) const {
+    double total = resultBytes;
+    for (const Relation& relation : relations) total += footprint(relation);
+    if (total > static_cast<double>(memoryBudget)) throw std::bad_alloc();
+}
+
+Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {
     if (!unionCompatible(first, second)) {
         out() << "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
         return first;
     }
+    if (budgeted(memoryBudget)) checkMemoryBudget(footprint(first) + footprint(second));
     std::vector<std::size_t> added;
     {
         RowSet seen(first, second);
@@ -61,13 +80,14 @@ Relation DBEngine::setUnion(Relation first, Relation second) const {
             if (seen.insertRight(row)) added.push_back(row);
         }
     }
-    Relation result = std::move(first);
+    Relation result = first;
     result.setTableName("TEMP");
-    for (std::size_t row : added) appendRow(result, second, row);
+    std::vector<std::string> tuple;
+    for (std::size_t row : added) appendRow(result, second, row, tuple);
     return result;
 }
 
-Relation DBEngine::setDiff(Relation first, Relation second) const {
+Relation DBEngine::setDiff(const Relation& first, const Relation& second) const {
     if (!unionCompatible(first, second)) {
         out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
         return first;
@@ -80,26 +100,32 @@ Relation DBEngine::setDiff(Relation first, Relation second) const {
         for (std::size_t row = 0; row < secondRows; ++row) excluded.insertRight(row);
         for (std::size_t row = 0; row < firstRows; ++row) keep[row] = !excluded.containsLeft(row);
     }
-    Relation result = std::move(first);
+    Relation result = first;
     result.setTableName("TEMP");
     result.keepRows(keep);
     return result;
 }
 
-Relation DBEngine::crossProduct(Relation first, Relation second) const {
+Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
     auto firstRows = static_cast<std::size_t>(first.getRowCount());
     auto secondRows = static_cast<std::size_t>(second.getRowCount());
     if (secondRows != 0 && firstRows > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / secondRows) {
         throw std::bad_alloc();
     }
+    if (budgeted(memoryBudget)) {
+        checkMemoryBudget(static_cast<double>(secondRows) * footprint(first) +
+                          static_cast<double>(firstRows) * footprint(second));
+    }
 
     std::vector<Attribute> columns;
     columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());
     for (const Attribute& source : first.viewAttributes()) {
-        columns.push_back(productColumn(source, firstRows, secondRows, [](std::size_t k, std::size_t) { return k; }));
+        columns.push_back(
+            productColumn(source, firstRows, secondRows, secondRows, [](std::size_t k, std::size_t) { return k; }));
     }
     for (const Attribute& source : second.viewAttributes()) {
-        columns.push_back(productColumn(source, firstRows, secondRows, [](std::size_t, std::size_t l) { return l; }));
+        columns.push_back(
+            productColumn(source, firstRows, secondRows, firstRows, [](std::size_t, std::size_t l) { return l; }));
     }
     return Relation("TEMP", std::move(columns));
 }

@@ -40,6 +40,9 @@ bool AtomicFile::open() {
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
+    // Large blocks: a database file can hold millions of lines.
+    buffer_.resize(1 << 20);
+    stream_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     stream_.open(temporaryPath_, std::ios::binary | std::ios::trunc);
     if (!stream_) {
         fail("cannot open the temporary file");
@@ -49,8 +52,11 @@ bool AtomicFile::open() {
 }
 
 void AtomicFile::writeLine(std::string_view line) {
-    stream_.write(line.data(), static_cast<std::streamsize>(line.size()));
-    stream_.put('\n');
+    // Straight into the stream's buffer, which has nothing to format; a short
+    // write marks the stream bad, for commit() to find.
+    std::streambuf& sink = *stream_.rdbuf();
+    auto size = static_cast<std::streamsize>(line.size());
+    if (sink.sputn(line.data(), size) != size || sink.sputc('\n') != '\n') stream_.setstate(std::ios::badbit);
 }
 
 bool AtomicFile::commit() {

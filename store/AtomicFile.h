@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dbms {
 
@@ -29,6 +30,8 @@ private:
 
     std::string path_;
     std::string temporaryPath_;
+    // The stream's buffer, which must outlive the stream.
+    std::vector<char> buffer_;
     std::ofstream stream_;
     std::string error_;
 };

@@ -1,5 +1,8 @@
 #include "store/Attribute.h"
 
+#include <algorithm>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -9,6 +12,9 @@ namespace dbms {
 namespace {
 
 const char* const kAttributeRuler = "-------------\n";
+
+// The ends of the values are kept in 32 bits.
+constexpr std::size_t kMaxText = std::numeric_limits<uint32_t>::max();
 
 std::size_t checkedIndex(int32_t index, std::size_t count) {
     if (index < 0 || static_cast<std::size_t>(index) >= count) {
@@ -24,17 +30,38 @@ Attribute::Attribute(std::string name, std::string type, bool key) : Attribute(s
 Attribute::Attribute(std::string name, std::string type, bool key, int32_t length)
     : name(std::move(name)), type(std::move(type)), key(key), length(length) {}
 
-void Attribute::addCell(std::string value) { values.push_back(std::move(value)); }
-
-void Attribute::removeCell(int32_t index) {
-    std::size_t at = checkedIndex(index, values.size());
-    out() << values[at] << ' ' << index << '\n';
-    values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+void Attribute::addCell(std::string_view value) {
+    std::size_t end = text.size() + value.size();
+    if (end > kMaxText) throw std::bad_alloc();
+    ends.push_back(static_cast<uint32_t>(end));
+    try {
+        text.append(value);
+    } catch (...) {
+        ends.pop_back();
+        throw;
+    }
 }
 
-std::string Attribute::operator[](int32_t index) const { return values[checkedIndex(index, values.size())]; }
+void Attribute::removeCell(int32_t index) {
+    std::size_t at = checkedIndex(index, ends.size());
+    out() << viewValue(at) << ' ' << index << '\n';
+    std::size_t from = start(at);
+    std::size_t length = ends[at] - from;
+    text.erase(from, length);
+    ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(at));
+    for (std::size_t i = at; i < ends.size(); ++i) ends[i] -= static_cast<uint32_t>(length);
+}
 
-std::vector<std::string> Attribute::getValues() const { return values; }
+std::string Attribute::operator[](int32_t index) const {
+    return std::string(viewValue(checkedIndex(index, ends.size())));
+}
+
+std::vector<std::string> Attribute::getValues() const {
+    std::vector<std::string> values;
+    values.reserve(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) values.emplace_back(viewValue(i));
+    return values;
+}
 
 std::string Attribute::getName() const { return name; }
 
@@ -46,7 +73,7 @@ bool Attribute::isKey() const { return key; }
 
 int32_t Attribute::getLength() const { return length; }
 
-int32_t Attribute::getSize() const { return static_cast<int32_t>(values.size()); }
+int32_t Attribute::getSize() const { return static_cast<int32_t>(ends.size()); }
 
 std::string Attribute::getTypeLine() const {
     if (type == "VARCHAR") return type + "(" + std::to_string(length) + ")";
@@ -57,32 +84,59 @@ void Attribute::display() const {
     std::ostream& os = out();
     os << kAttributeRuler << name << '\n' << getTypeLine() << "\n\n";
     std::streambuf& sink = *os.rdbuf();
-    for (const std::string& value : values) {
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        std::string_view value = viewValue(i);
         sink.sputn(value.data(), static_cast<std::streamsize>(value.size()));
         sink.sputc('\n');
     }
     os << kAttributeRuler;
 }
 
-void Attribute::clearAllValues() { values.clear(); }
+void Attribute::clearAllValues() {
+    text.clear();
+    ends.clear();
+}
 
 Attribute Attribute::withoutValues() const { return Attribute(name, type, key, length); }
 
-void Attribute::reserve(std::size_t count) { values.reserve(count); }
+void Attribute::reserve(std::size_t count, std::size_t textBytes) {
+    ends.reserve(count);
+    text.reserve(textBytes);
+}
+
+void Attribute::appendValues(const Attribute& source) {
+    const std::size_t base = text.size();
+    const std::size_t count = source.ends.size();
+    if (base + source.text.size() > kMaxText) throw std::bad_alloc();
+    // Both blocks have room before either changes, so a failure changes nothing;
+    // and the counts are taken first, for source may be this attribute.
+    ends.reserve(ends.size() + count);
+    text.append(source.text);
+    for (std::size_t i = 0; i < count; ++i) ends.push_back(static_cast<uint32_t>(base + source.ends[i]));
+}
 
 void Attribute::keepValues(const std::vector<bool>& keep) {
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    std::size_t written = 0;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        std::size_t end = ends[i];
         if (i < keep.size() && keep[i]) {
-            if (kept != i) values[kept] = std::move(values[i]);
-            ++kept;
+            // Forward, onto earlier places: the ranges may overlap.
+            if (written != from) std::copy(text.begin() + from, text.begin() + end, text.begin() + written);
+            written += end - from;
+            ends[kept++] = static_cast<uint32_t>(written);
         }
+        from = end;
     }
-    values.resize(kept);
+    text.resize(written);
+    ends.resize(kept);
 }
 
 void Attribute::dropLastCell() {
-    if (!values.empty()) values.pop_back();
+    if (ends.empty()) return;
+    ends.pop_back();
+    text.resize(ends.empty() ? 0 : ends.back());
 }
 
 }  // namespace dbms

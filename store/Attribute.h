@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbms {
@@ -11,6 +12,11 @@ namespace dbms {
 // and the column's values, one per tuple, all held as text. The type text is
 // never parsed; the key flag and the length are recorded and limit nothing.
 // Copies are independent: copying an attribute copies its values.
+//
+// The values lie end to end in one block of text, with the end of each in a
+// second block, so that a column costs two allocations however many values
+// it holds, and copying or appending a column copies two blocks. A column
+// holds at most 4 GiB of text; adding past that throws std::bad_alloc.
 class Attribute {
 public:
     Attribute() = default;
@@ -18,7 +24,8 @@ public:
     Attribute(std::string name, std::string type, bool key);
     Attribute(std::string name, std::string type, bool key, int32_t length);
 
-    void addCell(std::string value);
+    // Appends a copy of the value, which may be a value of this attribute.
+    void addCell(std::string_view value);
     // Writes "<value> <index>\n" to out(), then removes the value; later values
     // move down one place. Throws std::out_of_range for an index that holds no value.
     void removeCell(int32_t index);
@@ -41,18 +48,33 @@ public:
     // only when the type text is exactly "VARCHAR".
     std::string getTypeLine() const;
 
-    // For the engine's own loops, which must not copy a column per step.
-    const std::vector<std::string>& viewValues() const { return values; }
+    // For the engine's own loops, which must not copy a value or a column per step.
+    // The value at index, which must be below getSize(); valid until the attribute changes.
+    std::string_view viewValue(std::size_t index) const {
+        return std::string_view(text).substr(start(index), ends[index] - start(index));
+    }
+    const std::string& viewType() const { return type; }
+    // The characters of all values together.
+    std::size_t textSize() const { return text.size(); }
+    // About the bytes of memory that the values take.
+    std::size_t footprint() const { return text.size() + ends.size() * sizeof(uint32_t); }
     // The same definition (name, type, key, length) with no values.
     Attribute withoutValues() const;
-    void reserve(std::size_t count);
+    // Makes room for count values in all, of textBytes characters in all.
+    void reserve(std::size_t count, std::size_t textBytes = 0);
+    // Appends every value of source, in order; source may be this attribute.
+    void appendValues(const Attribute& source);
     // Keeps the values whose position is marked true, in order; values past the end of keep go.
     void keepValues(const std::vector<bool>& keep);
     // Removes the last value; used to undo an append that could not be completed.
     void dropLastCell();
 
 private:
-    std::vector<std::string> values;
+    std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends[index - 1]; }
+
+    // Value i is text[start(i), ends[i]).
+    std::string text;
+    std::vector<uint32_t> ends;
     std::string name;
     std::string type;
     bool key = false;

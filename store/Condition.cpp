@@ -6,9 +6,10 @@
 namespace dbms {
 
 Relation equality(std::string attributeName, std::string value, Relation relation) {
-    const std::vector<std::string>& tested = relation.getAttributeByName(std::move(attributeName)).viewValues();
+    const Attribute& tested = relation.getAttributeByName(std::move(attributeName));
     std::vector<bool> keep(static_cast<std::size_t>(relation.getRowCount()), false);
-    for (std::size_t row = 0; row < tested.size() && row < keep.size(); ++row) keep[row] = tested[row] == value;
+    const auto testedRows = static_cast<std::size_t>(tested.getSize());
+    for (std::size_t row = 0; row < testedRows && row < keep.size(); ++row) keep[row] = tested.viewValue(row) == value;
     relation.keepRows(keep);
     relation.setTableName("TEMP");
     return relation;

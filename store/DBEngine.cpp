@@ -1,6 +1,7 @@
 #include "store/DBEngine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -16,30 +17,47 @@ void DBEngine::createTable(std::string tableName, std::vector<Attribute> attribu
 
 void DBEngine::createTable(Relation relation) { relations.push_back(std::move(relation)); }
 
-void DBEngine::insertValues(std::string tableName, std::vector<std::string> values) {
-    Relation* last = nullptr;
-    for (Relation& relation : relations) {
-        if (relation.getTableName() != tableName) continue;
-        if (last != nullptr) last->insertTuple(values);
-        last = &relation;
+void DBEngine::insertValues(const std::string& tableName, const std::vector<std::string>& values) {
+    // All or nothing: when memory runs out for one relation of the name, the
+    // relations before it that took the tuple give it back. A relation takes
+    // it exactly when it has one attribute per value. (Nothing is allocated
+    // here: this runs once for every INSERT.)
+    auto named = [&](const Relation& relation) { return relation.viewTableName() == tableName; };
+    std::size_t at = 0;
+    try {
+        for (; at < relations.size(); ++at) {
+            if (named(relations[at])) relations[at].insertTuple(values);
+        }
+    } catch (...) {
+        for (std::size_t i = 0; i < at; ++i) {
+            Relation& relation = relations[i];
+            if (named(relation) && static_cast<std::size_t>(relation.getSize()) == values.size()) relation.dropLastTuple();
+        }
+        throw;
     }
-    if (last != nullptr) last->insertTuple(std::move(values));
 }
 
 void DBEngine::deleteRelation(std::string tableName) {
-    std::erase_if(relations, [&](const Relation& relation) { return relation.getTableName() == tableName; });
+    std::erase_if(relations, [&](const Relation& relation) { return relation.viewTableName() == tableName; });
 }
 
 std::vector<Relation> DBEngine::getRelations() const { return relations; }
 
+std::vector<std::string> DBEngine::getRelationNames() const {
+    std::vector<std::string> names;
+    names.reserve(relations.size());
+    for (const Relation& relation : relations) names.push_back(relation.getTableName());
+    return names;
+}
+
 bool DBEngine::isRelation(std::string tableName) const {
     return std::any_of(relations.begin(), relations.end(),
-                       [&](const Relation& relation) { return relation.getTableName() == tableName; });
+                       [&](const Relation& relation) { return relation.viewTableName() == tableName; });
 }
 
 Relation* DBEngine::lookupTable(const std::string& tableName) {
     for (Relation& relation : relations) {
-        if (relation.getTableName() == tableName) return &relation;
+        if (relation.viewTableName() == tableName) return &relation;
     }
     out() << "FAILURE TO FIND: could not locate a Relation with this name.";
     return relations.empty() ? nullptr : &relations.front();

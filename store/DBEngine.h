@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,12 @@ public:
     // Registers the relation under the name it carries.
     void createTable(Relation relation);
     // Appends the values as one tuple to every relation named tableName.
-    void insertValues(std::string tableName, std::vector<std::string> values);
+    void insertValues(const std::string& tableName, const std::vector<std::string>& values);
     // Removes every relation named tableName.
     void deleteRelation(std::string tableName);
     std::vector<Relation> getRelations() const;
+    // The names of the registered relations, in registry order, duplicates included.
+    std::vector<std::string> getRelationNames() const;
     bool isRelation(std::string tableName) const;
 
     // The stored relation first in order named tableName. When none has the
@@ -41,10 +44,10 @@ public:
 
     // Union and difference of union-compatible relations (equal attribute-name
     // lists), named "TEMP"; otherwise a message and the first operand as it came.
-    Relation setUnion(Relation first, Relation second) const;
-    Relation setDiff(Relation first, Relation second) const;
+    Relation setUnion(const Relation& first, const Relation& second) const;
+    Relation setDiff(const Relation& first, const Relation& second) const;
     // Every tuple of first followed by every tuple of second, left-major, named "TEMP".
-    Relation crossProduct(Relation first, Relation second) const;
+    Relation crossProduct(const Relation& first, const Relation& second) const;
     // The tuples whose value of the first attribute named attributeName equals value, named "TEMP".
     Relation selection(std::string attributeName, std::string value, Relation relation) const;
     // The listed attributes with their values, in list order, named "<relation> Projection".
@@ -58,9 +61,19 @@ public:
     // Writes the whole history to "savefile.txt".
     void save() const;
 
+    // A budget, in bytes, for the registry together with the result of one
+    // union or product: an operation whose result would take the total past it
+    // fails with std::bad_alloc, as when memory runs out. None unless set; a
+    // tool that must stay within a memory limit (the fuzz target) sets one.
+    void setMemoryBudget(std::size_t bytes) { memoryBudget = bytes; }
+
 private:
+    // Throws std::bad_alloc when a result of about resultBytes would exceed the memory budget.
+    void checkMemoryBudget(double resultBytes) const;
+
     std::vector<Relation> relations;
     std::vector<std::string> commands;
+    std::size_t memoryBudget = static_cast<std::size_t>(-1);
 };
 
 }  // namespace dbms

@@ -25,6 +25,8 @@ public:
 
     int error() const { return error_; }
 
+    bool atLineStart() const { return pptr() > pbase() ? pptr()[-1] == '\n' : lastWasLineEnd_; }
+
 protected:
     int_type overflow(int_type ch) override {
         flushAll();
@@ -53,6 +55,7 @@ protected:
 
 private:
     void writeOut(const char* data, std::size_t count) {
+        if (count > 0) lastWasLineEnd_ = data[count - 1] == '\n';
         while (count > 0 && error_ == 0) {
             ssize_t written = ::write(STDOUT_FILENO, data, count);
             if (written < 0) {
@@ -67,6 +70,7 @@ private:
 
     std::vector<char> buffer_;
     int error_ = 0;
+    bool lastWasLineEnd_ = true;
 };
 
 StandardOutputBuffer& standardBuffer() {
@@ -85,6 +89,8 @@ std::ostream* current = nullptr;
 
 std::ostream& out() { return current != nullptr ? *current : standardStream(); }
 
+void writeOut(std::string_view text) { out().rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())); }
+
 void redirectOutput(std::ostream* target) { current = target; }
 
 bool flushOutput() {
@@ -96,6 +102,8 @@ bool flushOutput() {
 }
 
 int outputErrorNumber() { return standardBuffer().error(); }
+
+bool outputAtLineStart() { return standardBuffer().atLineStart(); }
 
 void reportError(const std::string& message) {
     flushOutput();

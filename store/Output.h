@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace dbms {
 
@@ -11,6 +12,10 @@ namespace dbms {
 // Tests and tools may point it at a stream of their own.
 std::ostream& out();
 
+// Writes text to out() as it is, straight into the stream's buffer: for the
+// texts written once a statement, which have nothing to format.
+void writeOut(std::string_view text);
+
 // Makes out() write to target until the next call; nullptr restores standard output.
 void redirectOutput(std::ostream* target);
 
@@ -18,6 +23,10 @@ void redirectOutput(std::ostream* target);
 // output has failed; outputErrorNumber() then gives the errno of that failure.
 bool flushOutput();
 int outputErrorNumber();
+
+// True when the last byte given to standard output (written or still held)
+// is a line end, or when nothing has been given to it yet.
+bool outputAtLineStart();
 
 // Writes "dbms: <message>" and a line end to standard error, after what
 // standard output holds, so that the two keep their order at a terminal.

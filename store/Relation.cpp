@@ -79,14 +79,14 @@ void Relation::display() const {
     out() << kRelationRuler;
 }
 
-void Relation::insertTuple(std::vector<std::string> tuple) {
+void Relation::insertTuple(const std::vector<std::string>& tuple) {
     if (tuple.size() != attributes.size()) {
         out() << kSizeMismatch;
         return;
     }
     std::size_t appended = 0;
     try {
-        for (; appended < attributes.size(); ++appended) attributes[appended].addCell(std::move(tuple[appended]));
+        for (; appended < attributes.size(); ++appended) attributes[appended].addCell(tuple[appended]);
     } catch (...) {
         while (appended > 0) attributes[--appended].dropLastCell();
         throw;
@@ -104,11 +104,7 @@ void Relation::insertFromRelation(Relation other) {
     }
     // Built aside, so that running out of memory halfway leaves this relation as it was.
     std::vector<Attribute> grown = attributes;
-    for (std::size_t i = 0; i < grown.size(); ++i) {
-        const std::vector<std::string>& more = other.attributes[i].viewValues();
-        grown[i].reserve(grown[i].viewValues().size() + more.size());
-        for (const std::string& value : more) grown[i].addCell(value);
-    }
+    for (std::size_t i = 0; i < grown.size(); ++i) grown[i].appendValues(other.attributes[i]);
     attributes = std::move(grown);
 }
 
@@ -135,6 +131,10 @@ void Relation::removeFromTuple(int32_t attributeIndex, int32_t row) {
     }
     out() << row << '\n';
     attribute.removeCell(row);
+}
+
+void Relation::dropLastTuple() {
+    for (Attribute& attribute : attributes) attribute.dropLastCell();
 }
 
 void Relation::keepRows(const std::vector<bool>& keep) {

@@ -20,6 +20,8 @@ public:
 
     void insertAttributes(std::vector<Attribute> attributes);
     std::string getTableName() const;
+    // The name itself, for lookups that must not copy it.
+    const std::string& viewTableName() const { return tableName; }
     void setTableName(std::string name);
 
     // A copy of the attribute at index. Throws std::out_of_range for an index that is no attribute.
@@ -45,7 +47,7 @@ public:
 
     // Appends one value to each attribute. Refused, with its message, when the
     // number of values differs from the attribute count. All or nothing.
-    void insertTuple(std::vector<std::string> tuple);
+    void insertTuple(const std::vector<std::string>& tuple);
     void insertFromRelation(Relation other);
     void removeTuple(int32_t row);
     void removeFromTuple(int32_t attributeIndex, int32_t row);
@@ -54,6 +56,8 @@ public:
     const std::vector<Attribute>& viewAttributes() const { return attributes; }
     // Keeps the rows whose position is marked true, in order; keep has one entry per row.
     void keepRows(const std::vector<bool>& keep);
+    // Removes the last value of every attribute: undoes an insertTuple.
+    void dropLastTuple();
 
 private:
     std::string tableName;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Declared by <histedit.h>, which only LineEditor.cpp includes.
+struct editline;
+struct history;
+
+namespace dbms {
+
+// Reads lines at a terminal through BSD editline: editing within the line,
+// the lines of this session in the editing history (up and down arrows,
+// Ctrl-R searches back), and Tab completion of the statement keyword that
+// begins a line and of the relation names that names() returns at that moment. Editline writes
+// the prompt itself. No settings file is read and no history file is kept.
+// Built only when editline is available (DBMS_HAVE_EDITLINE).
+class LineEditor {
+public:
+    LineEditor(std::string prompt, std::function<std::vector<std::string>()> names);
+    ~LineEditor();
+    LineEditor(const LineEditor&) = delete;
+    LineEditor& operator=(const LineEditor&) = delete;
+
+    // Shows the prompt and reads one line as typed, without its line feed.
+    // False at end of input (Ctrl-D on an empty line) or when the terminal
+    // cannot be read.
+    bool nextLine(std::string& line);
+
+private:
+    static char* promptOf(struct editline* editor);
+    static unsigned char completeKey(struct editline* editor, int key);
+    unsigned char complete();
+
+    std::string prompt_;
+    std::function<std::vector<std::string>()> names_;
+    struct editline* editor_ = nullptr;
+    struct history* history_ = nullptr;
+};
+
+}  // namespace dbms

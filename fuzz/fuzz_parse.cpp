@@ -1,0 +1,110 @@
+// libFuzzer target: runs arbitrary bytes, split into lines, as a session of
+// statements on a fresh engine, the way the program's prompt loop would.
+//
+// Each input runs in a private working directory, emptied afterwards, so that
+// the files SAVE writes and OPEN reads belong to that input alone; every "/"
+// in the input is read as "_", so that no statement can reach a file outside
+// that directory. Output and messages go to a stream that drops them. A
+// statement that ends the run ends the input. Any other exception that leaves
+// parse, any sanitizer report, a leak or a time-out is a finding.
+//
+// Two budgets keep an input from needing more memory or time than the fuzzer
+// allows, which the statements would legitimately need: the engine's memory
+// budget (a union or product past it fails as when memory runs out, which
+// also exercises that path), and a cap on the command history, which SAVE
+// and OPEN can double with every pair of statements.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "app/DemoTables.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/DBEngine.h"
+#include "store/Output.h"
+
+namespace {
+
+constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
+constexpr std::size_t kMostHistory = 5000;
+
+// Accepts every byte and keeps none.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+DiscardBuffer discardBuffer;
+std::ostream discard(&discardBuffer);
+std::string workingDirectory;
+
+void emptyWorkingDirectory() {
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) std::abort();
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") ::unlink(name.c_str());
+    }
+    ::closedir(directory);
+}
+
+void runSession(const std::string& input) {
+    dbms::DBEngine engine;
+    engine.setMemoryBudget(kMemoryBudget);
+    dbms::buildDemoTables(engine);
+    std::size_t start = 0;
+    while (start < input.size()) {
+        std::size_t feed = input.find('\n', start);
+        std::size_t end = feed == std::string::npos ? input.size() : feed;
+        if (engine.viewCommands().size() > kMostHistory) return;
+        dbms::parse(input.substr(start, end - start), engine);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
+                          "/dbms-fuzz.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("dbms fuzz: cannot make a working directory");
+        std::exit(1);
+    }
+    workingDirectory = pattern;
+    std::atexit([] { ::rmdir(workingDirectory.c_str()); });
+    dbms::redirectOutput(&discard);
+    std::cerr.rdbuf(&discardBuffer);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+    for (char& c : input) {
+        if (c == '/') c = '_';
+    }
+    // libFuzzer reads and writes its own files by paths relative to where it
+    // started, so the session alone runs in the working directory.
+    int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (started < 0 || ::chdir(workingDirectory.c_str()) != 0) std::abort();
+    try {
+        runSession(input);
+    } catch (const dbms::RunEnd&) {
+        // EXIT, an invalid statement or a rejected INSERT: the run would end here.
+    }
+    emptyWorkingDirectory();
+    if (::fchdir(started) != 0) std::abort();
+    ::close(started);
+    return 0;
+}

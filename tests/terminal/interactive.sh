@@ -1,0 +1,224 @@
+#!/usr/bin/env bash
+# Runs the program at a real terminal inside tmux and types as a person would:
+# statements, the up arrow to recall one and edit it, Tab to complete keywords
+# and relation names (and to list them when several fit), Ctrl-R to search
+# back, Ctrl-D to end. Then compares what the screen shows with what the
+# person must see.
+# Usage: interactive.sh PROGRAM EDITLINE  (EDITLINE is ON when the program was
+# built with the line editor). Exits 77, skipped, where it cannot run.
+set -u
+program=$(realpath "$1")
+editline=$2
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+[[ $editline == ON ]] || skip "the program was built without editline, so it has no line editor to test"
+command -v tmux >/dev/null 2>&1 || skip "tmux is not installed (Debian package tmux)"
+
+work=$(mktemp -d)
+socket=$work/tmux.socket
+run_tmux() { tmux -S "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  run_tmux kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The pane stays after the program ends so that its last screen can be read.
+cat >"$work/tmux.conf" <<'CONF'
+set -g remain-on-exit on
+set -g history-limit 10000
+CONF
+
+fail() {
+  echo "FAILED: $*"
+  echo "--- the last lines of the screen:"
+  screen_text | tail -n 30
+  exit 1
+}
+
+prompt='Enter DBMS Commands:'
+
+# Every line of the pane, history included, without trailing blanks and
+# without the empty lines below the last one written.
+screen_text() {
+  run_tmux capture-pane -p -J -S - -E - -t dbms |
+    sed 's/[[:space:]]*$//' |
+    awk '{ line[NR] = $0; if ($0 != "") last = NR } END { for (i = 1; i <= last; i++) print line[i] }'
+}
+# The screen from the first prompt on: the start-up display comes before it.
+session_text() { screen_text | sed -n "/^$prompt/,\$p"; }
+
+prompts_seen() { screen_text | grep -c "^$prompt"; }
+
+# Waits, at most ten seconds, until the screen shows `count` prompt lines and
+# the last of them waits for input.
+expected_prompts=1
+wait_for_prompt() {
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do
+    if [[ $(prompts_seen) == "$expected_prompts" && $(screen_text | tail -n 1) == "$prompt" ]]; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "no prompt number $expected_prompts waiting for input within ten seconds"
+}
+
+# Types text exactly, byte by byte (send-keys would take a final ";" as its
+# own command separator).
+type_text() { run_tmux send-keys -t dbms -H $(printf '%s' "$1" | od -An -v -tx1); }
+press() { run_tmux send-keys -t dbms "$@"; }
+# Ends the line and waits for the statement to run and the next prompt.
+enter() {
+  press Enter
+  expected_prompts=$((expected_prompts + 1))
+  wait_for_prompt
+}
+
+# In the C locale, where editline alone would drop the è of Crème.
+printf -v command 'cd %q && LC_ALL=C %q; echo $? >%q' "$work" "$program" "$work/status"
+run_tmux new-session -d -s dbms -x 100 -y 50 "$command" || fail "tmux could not start a session"
+wait_for_prompt
+
+type_text 'CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;'
+enter
+type_text 'INSERT INTO Meals VALUES FROM ( 7 , "Crème" ) ;'
+enter
+# Recalls the INSERT, moves back over ` , "Crème" ) ;` (14 characters, è one
+# of them) and changes the 7 into an 8.
+press Up
+press -N 14 Left
+press BSpace
+type_text '8'
+enter
+# Two relation names begin with M: Tab lists them and the line stays.
+type_text 'SHOW M'
+press Tab
+expected_prompts=$((expected_prompts + 1))
+type_text 'e'
+press Tab
+type_text ';'
+enter
+# Keyword and name; once Meals is closed, M completes to MoarFood alone.
+type_text 'CL'
+press Tab
+type_text 'Me'
+press Tab
+type_text ';'
+enter
+type_text 'SHOW M'
+press Tab
+type_text ';'
+enter
+# Ctrl-R finds the CREATE line again and Enter runs it: Meals is back, empty.
+press C-r
+type_text 'CREATE'
+enter
+type_text 'SHOW Mea'
+press Tab
+type_text ';'
+enter
+
+expected=$(cat <<'SCREEN'
+Enter DBMS Commands: CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;
+
+Passing the following arguments to dbEngine:
+Command: CREATE
+Enter DBMS Commands: INSERT INTO Meals VALUES FROM ( 7 , "Crème" ) ;
+
+Passing the following arguments to dbEngine:
+Command: INSERT
+Enter DBMS Commands: INSERT INTO Meals VALUES FROM ( 8 , "Crème" ) ;
+
+Passing the following arguments to dbEngine:
+Command: INSERT
+Enter DBMS Commands: SHOW M
+Meals     MoarFood
+Enter DBMS Commands: SHOW Meals ;
+
+Passing the following arguments to dbEngine:
+Command: SHOW
+--------------------------
+Meals
+-------------
+id
+INTEGER
+
+7
+8
+-------------
+-------------
+dish
+VARCHAR(20)
+
+Crème
+Crème
+-------------
+--------------------------
+Enter DBMS Commands: CLOSE Meals ;
+
+Passing the following arguments to dbEngine:
+Command: CLOSE
+Enter DBMS Commands: SHOW MoarFood ;
+
+Passing the following arguments to dbEngine:
+Command: SHOW
+--------------------------
+MoarFood
+-------------
+Dessert
+VARCHAR(20)
+
+Ice Cream Sundae
+Chocolate Bar
+-------------
+-------------
+Midnight Snack
+VARCHAR(20)
+
+Hummus and Carrots
+Potato Chips
+-------------
+--------------------------
+Enter DBMS Commands: CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;
+
+Passing the following arguments to dbEngine:
+Command: CREATE
+Enter DBMS Commands: SHOW Meals ;
+
+Passing the following arguments to dbEngine:
+Command: SHOW
+--------------------------
+Meals
+-------------
+id
+INTEGER
+
+-------------
+-------------
+dish
+VARCHAR(20)
+
+-------------
+--------------------------
+Enter DBMS Commands:
+SCREEN
+)
+actual=$(session_text)
+if [[ $actual != "$expected" ]]; then
+  echo "FAILED: the screen differs from what the person must see (< expected, > shown):"
+  diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual")
+  exit 1
+fi
+
+# Ctrl-D on the empty line ends the run with status 0.
+press C-d
+deadline=$((SECONDS + 10))
+while [[ ! -s $work/status ]] && ((SECONDS < deadline)); do sleep 0.05; done
+[[ -s $work/status ]] || fail "the program did not end within ten seconds of Ctrl-D"
+status=$(<"$work/status")
+[[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
+echo "the terminal session showed what was expected"

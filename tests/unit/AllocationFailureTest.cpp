@@ -1,0 +1,267 @@
+// Runs statements with the n-th memory allocation failing, for every n up to
+// the statement's last allocation, and checks that each one either completes
+// or leaves the registry and the database files exactly as they were.
+//
+// This file replaces the global operator new and delete, so it is a test
+// program of its own.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <new>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/DemoTables.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/DBEngine.h"
+#include "store/Output.h"
+
+namespace {
+
+// Allocations still allowed before one fails; negative: none fails.
+long allocationsLeft = -1;
+bool allocationFailed = false;
+
+}  // namespace
+
+// The replacements pair malloc with free, which GCC cannot see through the
+// inlined operators.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+    if (allocationsLeft >= 0 && allocationsLeft-- == 0) {
+        allocationFailed = true;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace dbms {
+namespace {
+
+// Takes every byte without allocating, so that output cannot fail.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The registry in one string: every relation with its definitions and tuples.
+std::string stateOf(const DBEngine& engine) {
+    std::string text;
+    for (const Relation& relation : engine.getRelations()) {
+        text += testing::describe(relation) + " {" + testing::definitionsOf(relation) + "}\n";
+    }
+    return text;
+}
+
+// Every file of the working directory with its content.
+std::string filesOf() {
+    std::string text;
+    DIR* directory = ::opendir(".");
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(directory);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::ifstream file(name, std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        text += name + ":\n" + content.str();
+    }
+    return text;
+}
+
+struct Scenario {
+    const char* name;
+    std::vector<std::string> setup;
+    std::string statement;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
+
+class AllocationFailure : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        redirectOutput(&discard_);
+        savedError_ = std::cerr.rdbuf(&discardBuffer_);
+        char pattern[] = "/tmp/dbms-allocation.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(::chdir(directory_.c_str()), 0);
+    }
+
+    void TearDown() override {
+        emptyDirectory();
+        EXPECT_EQ(::chdir(previous_), 0);
+        ::rmdir(directory_.c_str());
+        std::cerr.rdbuf(savedError_);
+        redirectOutput(nullptr);
+    }
+
+    void emptyDirectory() {
+        DIR* directory = ::opendir(".");
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(directory)) names.emplace_back(entry->d_name);
+        ::closedir(directory);
+        for (const std::string& name : names) {
+            if (name != "." && name != "..") ::unlink(name.c_str());
+        }
+    }
+
+    // Runs the setup on a fresh engine, then the statement with allocation
+    // number failAt failing (none when negative). Returns false when the
+    // statement ended the run.
+    static bool run(DBEngine& engine, const Scenario& scenario, long failAt) {
+        buildDemoTables(engine);
+        for (const std::string& line : scenario.setup) parse(line, engine);
+        std::string statement = scenario.statement;
+        allocationFailed = false;
+        allocationsLeft = failAt;
+        bool goesOn = true;
+        try {
+            parse(std::move(statement), engine);
+        } catch (const RunEnd&) {
+            goesOn = false;
+        }
+        allocationsLeft = -1;
+        return goesOn;
+    }
+
+private:
+    DiscardBuffer discardBuffer_;
+    std::ostream discard_{&discardBuffer_};
+    std::streambuf* savedError_ = nullptr;
+    std::string directory_;
+    char previous_[4096] = {};
+};
+
+TEST_P(AllocationFailure, LeavesTheStateAsItWasOrCompletes) {
+    const Scenario& scenario = GetParam();
+
+    std::string before;
+    std::string filesBefore;
+    std::string after;
+    std::string filesAfter;
+    {
+        DBEngine engine;
+        buildDemoTables(engine);
+        for (const std::string& line : scenario.setup) parse(line, engine);
+        before = stateOf(engine);
+        filesBefore = filesOf();
+    }
+    emptyDirectory();
+    {
+        DBEngine engine;
+        ASSERT_TRUE(run(engine, scenario, -1));
+        after = stateOf(engine);
+        filesAfter = filesOf();
+    }
+    ASSERT_NE(before + filesBefore, after + filesAfter) << "the statement changes nothing, so proves nothing";
+
+    long failures = 0;
+    for (long failAt = 0;; ++failAt) {
+        emptyDirectory();
+        DBEngine engine;
+        bool goesOn = run(engine, scenario, failAt);
+        if (!allocationFailed) break;
+        ++failures;
+        EXPECT_TRUE(goesOn) << "allocation " << failAt << " ended the run";
+        std::string state = stateOf(engine);
+        std::string files = filesOf();
+        bool unchanged = state == before && files == filesBefore;
+        bool complete = state == after && files == filesAfter;
+        EXPECT_TRUE(unchanged || complete) << "allocation " << failAt << " left:\n"
+                                           << state << files << "\nbefore:\n"
+                                           << before << filesBefore << "\ncomplete:\n"
+                                           << after << filesAfter;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+const Scenario kScenarios[] = {
+    {"InsertIntoTwoRelationsOfOneName",
+     {"CREATE TABLE T ( a INTEGER , b VARCHAR(20) ) ;", "INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;",
+      "CREATE TABLE T ( a INTEGER , b VARCHAR(20) ) ;", "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;"},
+     "INSERT INTO T VALUES FROM ( 3 , \"a_value_too_long_to_be_held_inside_the_string_itself\" ) ;"},
+    {"CreateTable", {}, "CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
+    {"Union",
+     {"CREATE TABLE A ( x INTEGER ) ;", "INSERT INTO A VALUES FROM ( 1 ) ;", "INSERT INTO A VALUES FROM ( 2 ) ;",
+      "CREATE TABLE B ( x INTEGER ) ;", "INSERT INTO B VALUES FROM ( 2 ) ;", "INSERT INTO B VALUES FROM ( 3 ) ;"},
+     "U <- A + B ;"},
+    {"Difference",
+     {"CREATE TABLE A ( x INTEGER ) ;", "INSERT INTO A VALUES FROM ( 1 ) ;", "INSERT INTO A VALUES FROM ( 2 ) ;",
+      "CREATE TABLE B ( x INTEGER ) ;", "INSERT INTO B VALUES FROM ( 2 ) ;"},
+     "D <- A - B ;"},
+    {"Product", {}, "P <- Food * MoarFood ;"},
+    {"ProductUnderAnExistingName", {}, "Food <- Food * MoarFood ;"},
+    {"Close", {"Food <- Food * MoarFood ;"}, "CLOSE Food ;"},
+    {"SaveOverAnEarlierFile", {"CREATE TABLE A ( x INTEGER ) ;", "SAVE db ;", "INSERT INTO A VALUES FROM ( 1 ) ;"},
+     "SAVE db ;"},
+};
+
+// The memory budget makes a union or product past it fail as running out of
+// memory does, before anything is built.
+TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
+    DiscardBuffer discardBuffer;
+    std::ostream discard(&discardBuffer);
+    redirectOutput(&discard);
+    DBEngine engine;
+    buildDemoTables(engine);
+    const std::string before = stateOf(engine);
+    Relation food = engine.getTableFromName("Food");
+    Relation moarFood = engine.getTableFromName("MoarFood");
+
+    engine.setMemoryBudget(1 << 20);
+    EXPECT_EQ(engine.crossProduct(food, moarFood).getRowCount(), 6);
+    EXPECT_EQ(engine.setUnion(food, food).getRowCount(), 3);
+
+    // The registry alone takes a few hundred bytes; the product about as many again.
+    engine.setMemoryBudget(300);
+    Relation first = food;
+    Relation second = moarFood;
+    Relation third = food;
+    Relation fourth = food;
+    allocationFailed = false;
+    allocationsLeft = 0;  // the budget must refuse before the first allocation of the result
+    EXPECT_THROW(engine.crossProduct(std::move(first), std::move(second)), std::bad_alloc);
+    EXPECT_FALSE(allocationFailed);
+    EXPECT_THROW(engine.setUnion(std::move(third), std::move(fourth)), std::bad_alloc);
+    EXPECT_FALSE(allocationFailed);
+    allocationsLeft = -1;
+
+    std::streambuf* savedError = std::cerr.rdbuf(&discardBuffer);
+    parse("X <- Food * MoarFood ;", engine);
+    std::cerr.rdbuf(savedError);
+    EXPECT_EQ(stateOf(engine), before);
+    redirectOutput(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, AllocationFailure, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace dbms

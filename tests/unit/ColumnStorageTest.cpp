@@ -1,0 +1,122 @@
+// The values of an attribute lie end to end in one block of text. These tests
+// aim at what that layout could get wrong: the boundaries between values when
+// values are removed, kept or appended in bulk, values taken from the
+// attribute itself while its block moves, and values of every length.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "store/Attribute.h"
+#include "store/DBEngine.h"
+#include "store/Relation.h"
+
+namespace dbms {
+namespace {
+
+using testing::CapturedOutput;
+using testing::column;
+using testing::valuesOf;
+
+// Empty values, one-character values, values on either side of the length
+// that a string holds without an allocation of its own, and a long one.
+const std::vector<std::string> kMixed = {"",
+                                         "a",
+                                         "fifteen-chars-x",
+                                         "sixteen-chars-xy",
+                                         "",
+                                         std::string(300, 'z'),
+                                         "with \"quotes\" and blanks",
+                                         "b"};
+
+TEST(ColumnStorage, ValuesOfEveryLengthComeBackExactlyAndInOrder) {
+    Attribute attribute = column("v", kMixed);
+    ASSERT_EQ(attribute.getSize(), static_cast<int32_t>(kMixed.size()));
+    EXPECT_EQ(attribute.getValues(), kMixed);
+    for (std::size_t i = 0; i < kMixed.size(); ++i) {
+        EXPECT_EQ(attribute[static_cast<int32_t>(i)], kMixed[i]) << i;
+        EXPECT_EQ(attribute.viewValue(i), kMixed[i]) << i;
+    }
+}
+
+class ColumnRemoval : public CapturedOutput {};
+
+TEST_F(ColumnRemoval, LaterValuesKeepTheirTextAfterAnEarlierOneGoes) {
+    Attribute attribute = column("v", {"alpha", "", "beta-is-longer-than-sixteen", "g"});
+    attribute.removeCell(0);
+    attribute.removeCell(0);  // the empty value
+    EXPECT_EQ(takeOutput(), "alpha 0\n 0\n");
+    EXPECT_EQ(valuesOf(attribute), "beta-is-longer-than-sixteen,g");
+    attribute.addCell("after");
+    attribute.removeCell(1);
+    EXPECT_EQ(takeOutput(), "g 1\n");
+    EXPECT_EQ(valuesOf(attribute), "beta-is-longer-than-sixteen,after");
+    attribute.removeCell(1);
+    attribute.removeCell(0);
+    EXPECT_EQ(attribute.getSize(), 0);
+    attribute.addCell("again");
+    EXPECT_EQ(valuesOf(attribute), "again");
+}
+
+TEST(ColumnStorage, AValueOfTheAttributeItselfCanBeAddedWhileItsBlockGrows) {
+    Attribute attribute = column("v", {"seed-value-longer-than-sixteen"});
+    // Every round doubles the values, so the text block has to move many times
+    // while the value being added still lies in it.
+    for (int round = 0; round < 12; ++round) {
+        const std::size_t count = static_cast<std::size_t>(attribute.getSize());
+        for (std::size_t i = 0; i < count; ++i) attribute.addCell(attribute.viewValue(i));
+    }
+    ASSERT_EQ(attribute.getSize(), 4096);
+    for (int32_t i = 0; i < attribute.getSize(); ++i) ASSERT_EQ(attribute[i], "seed-value-longer-than-sixteen") << i;
+}
+
+TEST(ColumnStorage, AppendingAnAttributeToItselfDoublesItsValues) {
+    Attribute attribute = column("v", kMixed);
+    attribute.appendValues(attribute);
+    std::vector<std::string> twice = kMixed;
+    twice.insert(twice.end(), kMixed.begin(), kMixed.end());
+    EXPECT_EQ(attribute.getValues(), twice);
+    attribute.addCell("last");
+    EXPECT_EQ(attribute[static_cast<int32_t>(twice.size())], "last");
+}
+
+// Selection keeps the rows whose value matches: the kept values move down
+// over the dropped ones, each keeping its own text.
+struct Kept {
+    const char* wanted;
+    const char* values;
+};
+
+class ColumnSelection : public ::testing::TestWithParam<Kept> {};
+
+TEST_P(ColumnSelection, KeptValuesMoveDownWhole) {
+    Relation relation = testing::relation("R", {"k", "v"},
+                                          {{"x", "first-value-is-long-enough"},
+                                           {"y", ""},
+                                           {"x", "third"},
+                                           {"y", "fourth-value-also-long-enough"},
+                                           {"x", ""},
+                                           {"x", "sixth"}});
+    DBEngine engine;
+    Relation kept = engine.selection("k", GetParam().wanted, relation);
+    EXPECT_EQ(valuesOf(kept[1]), GetParam().values);
+    EXPECT_EQ(kept[0].getSize(), kept[1].getSize());
+}
+
+INSTANTIATE_TEST_SUITE_P(Patterns, ColumnSelection,
+                         ::testing::Values(Kept{"x", "first-value-is-long-enough,third,,sixth"},
+                                           Kept{"y", ",fourth-value-also-long-enough"}, Kept{"none", ""}));
+
+TEST(ColumnStorage, ProductColumnsRepeatEachValueWhole) {
+    Relation left = testing::relation("L", {"a"}, {{""}, {"left-value-longer-than-sixteen"}});
+    Relation right = testing::relation("R", {"b"}, {{"r1"}, {""}, {"right-value-longer-than-sixteen"}});
+    Relation product = DBEngine().crossProduct(left, right);
+    EXPECT_EQ(valuesOf(product[0]),
+              ",,,left-value-longer-than-sixteen,left-value-longer-than-sixteen,left-value-longer-than-sixteen");
+    EXPECT_EQ(valuesOf(product[1]),
+              "r1,,right-value-longer-than-sixteen,r1,,right-value-longer-than-sixteen");
+}
+
+}  // namespace
+}  // namespace dbms
