@@ -139,7 +139,7 @@ Table product(const Table& a, const Table& b) {
         Column column{source.name, source.typeLine, {}};
         column.values.reserve(m * n);
         for (std::size_t k = 0; k < m; ++k) {
-            column.values.insert(column.values.end(), source.values.begin(), source.values.begin() + static_cast<std::ptrdiff_t>(n));
+            column.values.insert(column.values.end(), source.values.begin(), source.values.end());
         }
         result.columns.push_back(std::move(column));
     }
@@ -206,7 +206,9 @@ private:
 };
 
 void appendRow(Table& target, const Table& source, std::size_t row) {
-    for (std::size_t c = 0; c < target.columns.size(); ++c) target.columns[c].values.push_back(source.columns[c].values[row]);
+    for (std::size_t c = 0; c < target.columns.size(); ++c) {
+        target.columns[c].values.push_back(source.columns[c].values[row]);
+    }
 }
 
 Table setUnion(const Table& a, const Table& b) {
@@ -285,7 +287,8 @@ private:
             return;
         }
         const std::string_view keyword = tokens_.front();
-        for (std::string_view command : {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"}) {
+        for (std::string_view command :
+             {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW", "EXIT", "OPEN", "SAVE", "CLOSE"}) {
             if (keyword == command) {
                 out_.put("\nPassing the following arguments to dbEngine: \nCommand: ");
                 out_.put(keyword);

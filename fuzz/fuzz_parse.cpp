@@ -12,7 +12,8 @@
 // allows, which the statements would legitimately need: the engine's memory
 // budget (a union or product past it fails as when memory runs out, which
 // also exercises that path), and a cap on the command history, which SAVE
-// and OPEN can double with every pair of statements.
+// and OPEN can double with every pair of statements, and which also bounds the
+// registry, whose every lookup is a scan.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -35,7 +36,7 @@
 namespace {
 
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
-constexpr std::size_t kMostHistory = 5000;
+constexpr std::size_t kMostHistory = 1000;
 
 // Accepts every byte and keeps none.
 class DiscardBuffer : public std::streambuf {

@@ -1,5 +1,6 @@
 #include "parser/Parser.h"
 
+#include <iterator>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -25,7 +26,25 @@ const Command kCommands[] = {
     {"OPEN", openCMD},     {"SAVE", saveCMD},     {"CLOSE", closeCMD},
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Blank, tab, line feed, vertical tab, form feed, carriage return. Every one
+// is at most ' ', so the test for most characters is a single comparison.
+bool isSpace(char c) {
+    auto code = static_cast<unsigned char>(c);
+    return code <= ' ' && (code == ' ' || (code >= '\t' && code <= '\r'));
+}
+
+// The command echo of kCommands[index], made once and written with one call.
+std::string_view commandEcho(std::size_t index) {
+    static const std::vector<std::string> echoes = [] {
+        std::vector<std::string> texts;
+        for (const Command& command : kCommands) {
+            std::string keyword(command.keyword);
+            texts.push_back("\nPassing the following arguments to dbEngine: \nCommand: " + keyword + "\n");
+        }
+        return texts;
+    }();
+    return echoes[index];
+}
 
 // The token strings of the last command that ran. The next statement's
 // tokens are written into them, so that a line costs no allocation per token.
@@ -36,17 +55,18 @@ TokenList splitTokens(std::string_view line) {
     spareTokens.clear();
     if (tokens.empty()) tokens.reserve(16);
     std::size_t count = 0;
-    std::size_t i = 0;
-    const std::size_t n = line.size();
-    while (i < n) {
-        while (i < n && isSpace(line[i])) ++i;
-        std::size_t start = i;
-        while (i < n && !isSpace(line[i])) ++i;
-        if (i == start) break;
+    const char* next = line.data();
+    const char* const end = next + line.size();
+    for (;;) {
+        while (next != end && isSpace(*next)) ++next;
+        if (next == end) break;
+        const char* start = next;
+        while (next != end && !isSpace(*next)) ++next;
+        auto length = static_cast<std::size_t>(next - start);
         if (count < tokens.size()) {
-            tokens[count].assign(line.data() + start, i - start);
+            tokens[count].assign(start, length);
         } else {
-            tokens.emplace_back(line.substr(start, i - start));
+            tokens.emplace_back(start, length);
         }
         ++count;
     }
@@ -84,11 +104,10 @@ void par_line(TokenList tokens, DBEngine& engine) {
         out() << "ERROR! missing semicolon \n";
         return;
     }
-    for (const Command& command : kCommands) {
+    for (std::size_t k = 0; k < std::size(kCommands); ++k) {
+        const Command& command = kCommands[k];
         if (tokens.front() == command.keyword) {
-            writeOut("\nPassing the following arguments to dbEngine: \nCommand: ");
-            writeOut(command.keyword);
-            writeOut("\n");
+            writeOut(commandEcho(k));
             tokens.popFront();
             runHandler(command.handler, std::move(tokens), engine);
             return;

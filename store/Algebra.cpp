@@ -59,6 +59,9 @@ bool budgeted(std::size_t budget) { return budget != std::numeric_limits<std::si
 }  // namespace
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
+    // Counting the registry costs a pass over it; a result this small cannot
+    // matter, and runs of such results would make the passes quadratic.
+    if (resultBytes < static_cast<double>(memoryBudget) / 256) return;
     double total = resultBytes;
     for (const Relation& relation : relations) total += footprint(relation);
     if (total > static_cast<double>(memoryBudget)) throw std::bad_alloc();

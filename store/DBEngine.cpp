@@ -31,7 +31,8 @@ void DBEngine::insertValues(const std::string& tableName, const std::vector<std:
     } catch (...) {
         for (std::size_t i = 0; i < at; ++i) {
             Relation& relation = relations[i];
-            if (named(relation) && static_cast<std::size_t>(relation.getSize()) == values.size()) relation.dropLastTuple();
+            bool took = named(relation) && static_cast<std::size_t>(relation.getSize()) == values.size();
+            if (took) relation.dropLastTuple();
         }
         throw;
     }
