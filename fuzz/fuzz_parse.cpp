@@ -8,12 +8,15 @@
 // statement that ends the run ends the input. Any other exception that leaves
 // parse, any sanitizer report, a leak or a time-out is a finding.
 //
-// Two budgets keep an input from needing more memory or time than the fuzzer
-// allows, which the statements would legitimately need: the engine's memory
-// budget (a union or product past it fails as when memory runs out, which
-// also exercises that path), and a cap on the command history, which SAVE
-// and OPEN can double with every pair of statements, and which also bounds the
-// registry, whose every lookup is a scan.
+// Three budgets keep an input from needing more memory or time than the
+// fuzzer allows, which the statements would legitimately need: the engine's
+// memory budget (a union or product past it fails as when memory runs out,
+// which also exercises that path); a cap on the command history, which SAVE
+// and OPEN can double with every pair of statements, and which also bounds
+// the registry, whose every lookup is a scan; and at most two lines that a
+// database file can replay as SAVE or OPEN (those with white space before the
+// keyword), since files that save and open one another double the history
+// with every file in the chain, within one statement.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -26,6 +29,8 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "app/DemoTables.h"
 #include "parser/Parser.h"
@@ -37,6 +42,7 @@ namespace {
 
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
 constexpr std::size_t kMostHistory = 1000;
+constexpr int kMostReplayableFileStatements = 2;
 
 // Accepts every byte and keeps none.
 class DiscardBuffer : public std::streambuf {
@@ -59,16 +65,32 @@ void emptyWorkingDirectory() {
     ::closedir(directory);
 }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// A line that a database file would replay as SAVE or OPEN: white space, then that keyword as a token.
+bool replayableFileStatement(std::string_view line) {
+    if (line.empty() || !isSpace(line.front())) return false;
+    std::size_t start = 0;
+    while (start < line.size() && isSpace(line[start])) ++start;
+    std::size_t end = start;
+    while (end < line.size() && !isSpace(line[end])) ++end;
+    std::string_view keyword = line.substr(start, end - start);
+    return keyword == "SAVE" || keyword == "OPEN";
+}
+
 void runSession(const std::string& input) {
     dbms::DBEngine engine;
     engine.setMemoryBudget(kMemoryBudget);
     dbms::buildDemoTables(engine);
+    int replayable = 0;
     std::size_t start = 0;
     while (start < input.size()) {
         std::size_t feed = input.find('\n', start);
         std::size_t end = feed == std::string::npos ? input.size() : feed;
+        std::string line = input.substr(start, end - start);
+        if (replayableFileStatement(line) && ++replayable > kMostReplayableFileStatements) return;
         if (engine.viewCommands().size() > kMostHistory) return;
-        dbms::parse(input.substr(start, end - start), engine);
+        dbms::parse(std::move(line), engine);
         start = end + 1;
     }
 }

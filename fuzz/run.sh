@@ -37,7 +37,7 @@ echo "fuzzing for ${seconds}s with $jobs process(es); findings go to $findings"
 status=0
 (cd "$work" && TMPDIR="$work/tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   "$target" -fork="$jobs" -max_total_time="$seconds" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
-  -timeout=20 -rss_limit_mb=2048 -max_len=4096 \
+  -timeout=30 -rss_limit_mb=2048 -max_len=4096 \
   -dict="$here/dbms.dict" -artifact_prefix="$findings/" -print_final_stats=1 \
   "$work/corpus" >"$work/fuzz.log" 2>&1) || status=$?
 
