@@ -44,6 +44,16 @@ expect_text() {
   expect_same "$1" "$work/.expected" "$3"
 }
 
+# expect_clean_run WHAT SCRIPT: runs the program on SCRIPT, which must end with
+# status 0, write exactly the file `expected` to standard output (kept in
+# `out`) and nothing to standard error.
+expect_clean_run() {
+  "$program" <"$2" >out 2>err
+  expect_status "$1" 0 $?
+  expect_same "$1 output" expected out
+  [[ -s err ]] && fail "$1 wrote to standard error: $(head -c 200 err)"
+}
+
 prompt='Enter DBMS Commands: '
 
 # The command echo for a keyword.

@@ -31,10 +31,7 @@ big_display() {
   printf '%s' "$prompt"; printf 'ERROR! missing semicolon \n'
   printf '%s' "$prompt"
 } >expected
-"$program" <script >out 2>err
-expect_status "first run" 0 $?
-expect_same "first run output" expected out
-[[ -s err ]] && fail "first run wrote to standard error: $(head -c 200 err)"
+expect_clean_run "first run" script
 head -n 2 script >expected.txt
 expect_same "saved file" expected.txt big.txt
 
@@ -45,8 +42,5 @@ printf 'OPEN big ;\nSHOW Big ;\n' >reopen
   printf '%s' "$prompt"; command_echo SHOW; big_display
   printf '%s' "$prompt"
 } >expected
-"$program" <reopen >out 2>err
-expect_status "reopening run" 0 $?
-expect_same "reopening run output" expected out
-[[ -s err ]] && fail "reopening run wrote to standard error: $(head -c 200 err)"
+expect_clean_run "reopening run" reopen
 finish

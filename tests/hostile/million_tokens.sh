@@ -37,8 +37,5 @@ tokens=$(head -n 1 script | wc -w)
   printf '%s' "$prompt"; printf 'ERROR! missing semicolon \n'
   printf '%s' "$prompt"
 } >expected
-"$program" <script >out 2>err
-expect_status "run" 0 $?
-expect_same "output" expected out
-[[ -s err ]] && fail "the run wrote to standard error: $(head -c 200 err)"
+expect_clean_run "the run" script
 finish
