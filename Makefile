@@ -13,6 +13,7 @@ NOEDIT_BUILD ?= build-noedit
 all: build
 
 $(BUILD)/CMakeCache.txt:
+	bash scripts/install-deps.sh build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 build: $(BUILD)/CMakeCache.txt
@@ -21,7 +22,9 @@ build: $(BUILD)/CMakeCache.txt
 run: build
 	./$(BUILD)/dbms
 
-test: build
+test:
+	bash scripts/install-deps.sh test
+	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The program built without editline, as where libedit is missing: every
@@ -34,6 +37,10 @@ test-noedit:
 # Installs bin/dbms and share/man/man1/dbms.1 under PREFIX, staged under
 # DESTDIR when it is set: make install PREFIX=/usr DESTDIR=/tmp/stage
 install: build
+
+# What the tests need, installed when missing (as root).
+deps-test:
+	bash scripts/install-deps.sh test
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The program and every test built with AddressSanitizer and

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a step needs when they are missing:
+#   install-deps.sh build   what building the program needs
+#   install-deps.sh test    ... and what the tests need
+#   install-deps.sh ci      ... and what CI adds (fuzzing, benchmark smoke run)
+# As root it runs apt-get; otherwise it names what is missing and goes on.
+set -euo pipefail
+
+build=(cmake g++ make)
+# Line editing at a terminal.
+build+=(libedit-dev)
+# GoogleTest; tmux for the terminal test; groff for the manual-page test.
+test=(libgtest-dev tmux groff-base)
+# clang with its sanitizer and libFuzzer runtimes; the sqlite3 shell and GNU
+# time for the benchmark's smoke run.
+ci=(clang libclang-rt-14-dev sqlite3 time)
+
+case ${1:-build} in
+  build) wanted=("${build[@]}") ;;
+  test) wanted=("${build[@]}" "${test[@]}") ;;
+  ci) wanted=("${build[@]}" "${test[@]}" "${ci[@]}") ;;
+  *) echo "usage: $0 build|test|ci" >&2; exit 2 ;;
+esac
+
+command -v dpkg >/dev/null 2>&1 || exit 0
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+((${#missing[@]})) || exit 0
+
+if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "missing Debian packages (install them as root): ${missing[*]}" >&2
+fi
