@@ -1,12 +1,17 @@
 // SAVE name ; and OPEN name ;  (the file is name followed by ".txt")
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "parser/LineReader.h"
 #include "parser/Parser.h"
@@ -21,22 +26,50 @@ constexpr std::size_t kMaxOpenDepth = 100;
 // within database files, in all.
 constexpr std::size_t kMaxNestedOpens = 10000;
 
-// How many database files are being replayed, one inside another.
-std::size_t openDepth = 0;
+// A database file being replayed: its identity on disk, and its canonical
+// path, which stays the same when a replayed SAVE replaces the file.
+struct Replaying {
+    dev_t device;
+    ino_t inode;
+    std::string canonical;
+};
+
+// The files being replayed, outermost first. A file on it is not opened
+// again: a file that opens itself, directly or through others, would be
+// replayed without end, and every replay would add its lines to the history.
+std::vector<Replaying> replaying;
 // Set for the rest of a statement typed at the prompt once its database files
 // have nested too deep or opened too many others: from then on OPEN within a
-// file refuses, so that a file that opens itself more than once, or files
-// that open one another in a lattice, end instead of replaying without end.
+// file refuses, so that files opening one another in a lattice end.
 bool nestingExhausted = false;
 std::size_t nestedOpens = 0;
 
-class DepthGuard {
+class ReplayGuard {
 public:
-    DepthGuard() { ++openDepth; }
-    ~DepthGuard() { --openDepth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
+    explicit ReplayGuard(Replaying file) { replaying.push_back(std::move(file)); }
+    ~ReplayGuard() { replaying.pop_back(); }
+    ReplayGuard(const ReplayGuard&) = delete;
+    ReplayGuard& operator=(const ReplayGuard&) = delete;
 };
+
+Replaying identify(int fd, const std::string& path) {
+    Replaying file{0, 0, {}};
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        file.device = status.st_dev;
+        file.inode = status.st_ino;
+    }
+    std::error_code error;
+    file.canonical = std::filesystem::canonical(path, error).string();
+    return file;
+}
+
+bool isReplaying(const Replaying& file) {
+    return std::any_of(replaying.begin(), replaying.end(), [&](const Replaying& open) {
+        return (open.device == file.device && open.inode == file.inode) ||
+               (!file.canonical.empty() && open.canonical == file.canonical);
+    });
+}
 
 class FileDescriptor {
 public:
@@ -68,17 +101,17 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
     checkTokenCount(tokens);
     const std::string path = tokens.front() + ".txt";
-    if (openDepth == 0) {
+    if (replaying.empty()) {
         nestingExhausted = false;
         nestedOpens = 0;
     }
-    if (openDepth >= kMaxOpenDepth) {
+    if (replaying.size() >= kMaxOpenDepth) {
         out() << "Failure to open: " << path << " would nest database files more than " << kMaxOpenDepth
               << " deep.\n";
         nestingExhausted = true;
         return tokens;
     }
-    if (openDepth > 0 && ++nestedOpens > kMaxNestedOpens) nestingExhausted = true;
+    if (!replaying.empty() && ++nestedOpens > kMaxNestedOpens) nestingExhausted = true;
     if (nestingExhausted) {
         out() << "Failure to open: " << path
               << ": the database files of this statement already open one another too deep or too often.\n";
@@ -92,7 +125,12 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         reportError("cannot open " + path + ": " + std::strerror(error));
         return tokens;
     }
-    DepthGuard depth;
+    Replaying identity = identify(file.get(), path);
+    if (isReplaying(identity)) {
+        out() << "Failure to open: " << path << " opens itself again, directly or through other files.\n";
+        return tokens;
+    }
+    ReplayGuard guard(std::move(identity));
     LineReader reader(file.get());
     std::string line;
     while (reader.nextLine(line)) {
