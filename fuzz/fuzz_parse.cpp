@@ -13,10 +13,12 @@
 // memory budget (a union or product past it fails as when memory runs out,
 // which also exercises that path); a cap on the command history, which SAVE
 // and OPEN can double with every pair of statements, and which also bounds
-// the registry, whose every lookup is a scan; and at most two lines that a
-// database file can replay as SAVE or OPEN (those with white space before the
-// keyword), since files that save and open one another double the history
-// with every file in the chain, within one statement.
+// the registry, whose every lookup is a scan; and, of the lines that a
+// database file keeps although they begin SAVE or OPEN (those with white
+// space before the keyword), no SAVE and at most two OPEN lines. A file that
+// saves itself while another file opens it again and again doubles the
+// history with every open, within one statement; the transcript tests cover
+// SAVE inside a replay instead.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -41,8 +43,8 @@
 namespace {
 
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
-constexpr std::size_t kMostHistory = 1000;
-constexpr int kMostReplayableFileStatements = 2;
+constexpr std::size_t kMostHistory = 200;
+constexpr int kMostReplayedOpens = 2;
 
 // Accepts every byte and keeps none.
 class DiscardBuffer : public std::streambuf {
@@ -67,15 +69,17 @@ void emptyWorkingDirectory() {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// A line that a database file would replay as SAVE or OPEN: white space, then that keyword as a token.
-bool replayableFileStatement(std::string_view line) {
-    if (line.empty() || !isSpace(line.front())) return false;
+// The first token of a line that SAVE would keep in a database file although
+// it begins SAVE or OPEN: one with white space before the keyword. Empty for
+// any other line.
+std::string_view replayedKeyword(std::string_view line) {
+    if (line.empty() || !isSpace(line.front())) return {};
     std::size_t start = 0;
     while (start < line.size() && isSpace(line[start])) ++start;
     std::size_t end = start;
     while (end < line.size() && !isSpace(line[end])) ++end;
     std::string_view keyword = line.substr(start, end - start);
-    return keyword == "SAVE" || keyword == "OPEN";
+    return keyword == "SAVE" || keyword == "OPEN" ? keyword : std::string_view{};
 }
 
 void runSession(const std::string& input) {
@@ -88,7 +92,9 @@ void runSession(const std::string& input) {
         std::size_t feed = input.find('\n', start);
         std::size_t end = feed == std::string::npos ? input.size() : feed;
         std::string line = input.substr(start, end - start);
-        if (replayableFileStatement(line) && ++replayable > kMostReplayableFileStatements) return;
+        std::string_view replayed = replayedKeyword(line);
+        if (replayed == "SAVE") return;
+        if (replayed == "OPEN" && ++replayable > kMostReplayedOpens) return;
         if (engine.viewCommands().size() > kMostHistory) return;
         dbms::parse(std::move(line), engine);
         start = end + 1;
