@@ -54,11 +54,10 @@ double footprint(const Relation& relation) {
     return bytes;
 }
 
-bool budgeted(std::size_t budget) { return budget != std::numeric_limits<std::size_t>::max(); }
-
 }  // namespace
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
+    if (memoryBudget == std::numeric_limits<std::size_t>::max()) return;
     // Counting the registry costs a pass over it; a result this small cannot
     // matter, and runs of such results would make the passes quadratic.
     if (resultBytes < static_cast<double>(memoryBudget) / 256) return;
@@ -72,7 +71,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
         out() << "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
         return first;
     }
-    if (budgeted(memoryBudget)) checkMemoryBudget(footprint(first) + footprint(second));
+    checkMemoryBudget(footprint(first) + footprint(second));
     std::vector<std::size_t> added;
     {
         RowSet seen(first, second);
@@ -115,10 +114,8 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     if (secondRows != 0 && firstRows > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / secondRows) {
         throw std::bad_alloc();
     }
-    if (budgeted(memoryBudget)) {
-        checkMemoryBudget(static_cast<double>(secondRows) * footprint(first) +
-                          static_cast<double>(firstRows) * footprint(second));
-    }
+    checkMemoryBudget(static_cast<double>(secondRows) * footprint(first) +
+                      static_cast<double>(firstRows) * footprint(second));
 
     std::vector<Attribute> columns;
     columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());

@@ -68,7 +68,7 @@ public:
     void setMemoryBudget(std::size_t bytes) { memoryBudget = bytes; }
 
 private:
-    // Throws std::bad_alloc when a result of about resultBytes would exceed the
+    // Throws std::bad_alloc when a budget is set and a result of about resultBytes would exceed the
     // memory budget; results under 1/256 of it are let through uncounted.
     void checkMemoryBudget(double resultBytes) const;
 
