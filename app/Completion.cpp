@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace dbms {
+#include "parser/Parser.h"
 
-const std::vector<std::string>& statementKeywords() {
-    static const std::vector<std::string> keywords = {"INSERT", "CREATE", "DELETE", "UPDATE", "SHOW",
-                                                      "EXIT",   "OPEN",   "SAVE",   "CLOSE"};
-    return keywords;
-}
+namespace dbms {
 
 Completion completeWord(const std::string& word, bool firstWord, const std::vector<std::string>& relationNames) {
     Completion result;

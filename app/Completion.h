@@ -10,8 +10,6 @@ namespace dbms {
 // word to the name of a relation registered at that moment. Matching is exact
 // and case-sensitive, as every lookup of the statement language is.
 
-// The nine keywords that start a command statement.
-const std::vector<std::string>& statementKeywords();
 
 struct Completion {
     // The text to insert after the word: the rest of the only match followed

@@ -46,6 +46,19 @@ std::string_view commandEcho(std::size_t index) {
     return echoes[index];
 }
 
+}  // namespace
+
+const std::vector<std::string>& statementKeywords() {
+    static const std::vector<std::string> keywords = [] {
+        std::vector<std::string> words;
+        for (const Command& command : kCommands) words.emplace_back(command.keyword);
+        return words;
+    }();
+    return keywords;
+}
+
+namespace {
+
 // The token strings of the last command that ran. The next statement's
 // tokens are written into them, so that a line costs no allocation per token.
 std::vector<std::string> spareTokens;

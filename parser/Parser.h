@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
@@ -17,6 +18,8 @@ TokenList tokenize(std::string line);
 // The dispatcher: requires the final ";", then runs the command named by the
 // first token, or a query when the second token is "<-".
 void par_line(TokenList tokens, DBEngine& engine);
+// The nine keywords that start a command statement, in the order the dispatcher tests them.
+const std::vector<std::string>& statementKeywords();
 // Diagnostic: writes "TokenList: " and every token, a line each.
 void displayTokenList(TokenList tokens);
 
