@@ -8,10 +8,11 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 NOEDIT_BUILD ?= build-noedit
 
-.PHONY: all build run test test-noedit install sanitize fuzz clean
+.PHONY: all build run test configure-tests test-noedit install deb sanitize fuzz clean
 
 all: build
 
+# The first configure of the build directory.
 $(BUILD)/CMakeCache.txt:
 	bash scripts/install-deps.sh build
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -19,12 +20,20 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/dbms
+# Builds the program alone and runs it. The status it ends with is its own
+# (EXIT, an invalid statement): make does not report it as a failed build.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dbms
+	@./$(BUILD)/dbms || true
 
-test:
+# Configures again every time: GoogleTest may have been installed since the
+# first configure (make run on a fresh machine, then make test).
+configure-tests:
 	bash scripts/install-deps.sh test
-	$(MAKE) build
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+
+test: configure-tests
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The program built without editline, as where libedit is missing: every
@@ -36,12 +45,17 @@ test-noedit:
 
 # Installs bin/dbms and share/man/man1/dbms.1 under PREFIX, staged under
 # DESTDIR when it is set: make install PREFIX=/usr DESTDIR=/tmp/stage
-install: build
-
-# What the tests need, installed when missing (as root).
-deps-test:
-	bash scripts/install-deps.sh test
+install: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dbms
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package $(BUILD)/dbms_<version>_<arch>.deb, made by CPack: the
+# program, its manual page and the copyright file, depending on the packages
+# that hold the shared libraries the program uses.
+deb: $(BUILD)/CMakeCache.txt
+	bash scripts/install-deps.sh deb
+	cmake --build $(BUILD) -j $(JOBS) --target dbms package_files
+	cd $(BUILD) && cpack -G DEB
 
 # The program and every test built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report ends the program with status 86,

@@ -2,6 +2,7 @@
 # Installs the Debian packages that a step needs when they are missing:
 #   install-deps.sh build   what building the program needs
 #   install-deps.sh test    ... and what the tests need
+#   install-deps.sh deb     ... and what make deb needs
 #   install-deps.sh ci      ... and what CI adds (fuzzing, benchmark smoke run)
 # As root it runs apt-get; otherwise it names what is missing and goes on.
 set -euo pipefail
@@ -11,6 +12,9 @@ build=(cmake g++ make)
 build+=(libedit-dev)
 # GoogleTest; tmux for the terminal test; groff for the manual-page test.
 test=(libgtest-dev tmux groff-base)
+# dpkg-shlibdeps and file, with which CPack finds the packages of the shared
+# libraries that the program uses.
+deb=(dpkg-dev file)
 # clang with its sanitizer and libFuzzer runtimes; the sqlite3 shell and GNU
 # time for the benchmark's smoke run.
 ci=(clang libclang-rt-14-dev sqlite3 time)
@@ -18,8 +22,9 @@ ci=(clang libclang-rt-14-dev sqlite3 time)
 case ${1:-build} in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
-  ci) wanted=("${build[@]}" "${test[@]}" "${ci[@]}") ;;
-  *) echo "usage: $0 build|test|ci" >&2; exit 2 ;;
+  deb) wanted=("${build[@]}" "${deb[@]}") ;;
+  ci) wanted=("${build[@]}" "${test[@]}" "${deb[@]}" "${ci[@]}") ;;
+  *) echo "usage: $0 build|test|deb|ci" >&2; exit 2 ;;
 esac
 
 command -v dpkg >/dev/null 2>&1 || exit 0

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs a build through `make install` into staging directories, as the
+# README says: under the default prefix and under PREFIX=/usr, each staged
+# under DESTDIR, and checks that the program and its manual page, and nothing
+# else, are there and that the installed program runs.
+# Usage: install.sh SOURCE_DIR BUILD_DIR
+set -u
+source=$1
+build=$2
+page=$source/man/dbms.1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Not the jobserver of a make that runs the tests.
+unset MAKEFLAGS MAKELEVEL MFLAGS
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# check NAME PREFIX MAKE_ARGUMENTS...
+check() {
+  local name=$1 prefix=$2
+  shift 2
+  local stage=$work/$name
+  make -C "$source" install BUILD="$build" DESTDIR="$stage" "$@" >"$work/$name.log" 2>&1 ||
+    fail "make install $* failed: $(cat "$work/$name.log")"
+  local root=$stage$prefix
+  [[ -x $root/bin/dbms ]] || fail "make install $*: no executable $prefix/bin/dbms"
+  cmp -s "$page" "$root/share/man/man1/dbms.1" || fail "make install $*: $prefix/share/man/man1/dbms.1 is not the manual page"
+  local unexpected
+  unexpected=$(cd "$stage" && find . -type f | grep -v -x -e ".$prefix/bin/dbms" -e ".$prefix/share/man/man1/dbms.1")
+  [[ -z $unexpected ]] || fail "make install $*: files installed besides the program and its page: $unexpected"
+  printf 'EXIT ;\n' | "$root/bin/dbms" >/dev/null || fail "make install $*: the installed program does not run"
+}
+
+check default /usr/local
+check usr /usr PREFIX=/usr
+echo "make install put bin/dbms and share/man/man1/dbms.1 under DESTDIR and the prefix (/usr/local, /usr)"
