@@ -23,30 +23,18 @@
 #include <string>
 #include <string_view>
 
+#include "Words.h"
+
 namespace {
 
-uint64_t splitmix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
+using bench::splitmix;
+using bench::word;
 
 struct Row {
     uint64_t id;
     std::string a;
     std::string b;
 };
-
-std::string word(uint64_t& state) {
-    state = splitmix(state);
-    std::string text(4 + state % 17, 'a');
-    for (char& c : text) {
-        state = splitmix(state);
-        c = static_cast<char>('a' + state % 26);
-    }
-    return text;
-}
 
 // Row r of the relation numbered `table` (different tables get different words).
 Row makeRow(uint64_t seed, uint64_t table, uint64_t r) {

@@ -15,7 +15,8 @@
 #                of dbms's output (and saved file) with the floor's; for CI
 #   --runs R     rounds (default 3)
 #   --sizes      row counts (default "100000 200000 400000 800000")
-#   --workloads  any of: ingest open setops product show save (default all)
+#   --workloads  any of: ingest open setops product show save growth (default
+#                all); growth runs bench/growth.sh after the table
 #   --seed S     seed of the generated values (default 20240601)
 #
 # BUILD names the build directory (default build), as for make; the script
@@ -30,7 +31,7 @@ build=${BUILD:-build}
 
 sizes="100000 200000 400000 800000"
 runs=3
-workloads="ingest open setops product show save"
+workloads="ingest open setops product show save growth"
 seed=20240601
 smoke=0
 
@@ -46,14 +47,17 @@ while (($#)); do
     --sizes) sizes=${2:?--sizes needs a list}; shift ;;
     --workloads) workloads=${2:?--workloads needs a list}; shift ;;
     --seed) seed=${2:?--seed needs a number}; shift ;;
-    -h | --help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
 done
 for w in $workloads; do
-  case $w in ingest | open | setops | product | show | save) ;; *) die "unknown workload: $w" ;; esac
+  case $w in ingest | open | setops | product | show | save | growth) ;; *) die "unknown workload: $w" ;; esac
 done
+growth=0
+[[ " $workloads " = *" growth "* ]] && growth=1
+workloads=$(printf '%s\n' $workloads | grep -vx growth | tr '\n' ' ' || true)
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive count, not $runs"
 
 missing=()
@@ -227,4 +231,9 @@ if have ingest || have open || have setops || have product || have show || have 
     done
   done
   [[ $worst = 0 ]] || line "scaling: worst time(2N)/time(N) over the sizes (<= 2.3)" "$worst" "<=" 2.3
+fi
+
+if ((growth)); then
+  echo
+  if ((smoke)); then BUILD=$build bash "$root/bench/growth.sh" --smoke; else BUILD=$build bash "$root/bench/growth.sh" --runs "$runs"; fi
 fi

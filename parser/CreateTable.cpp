@@ -2,11 +2,16 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
+#include "store/KeyedHash.h"
 #include "store/Output.h"
 
 namespace dbms {
@@ -84,12 +89,16 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
         tokens.popFront();
         tokens.popFront();
         if (tokens.front() == "(") {
+            // Every definition of a name, found at once, so that a long key list
+            // over many definitions costs no more than reading both.
+            std::unordered_multimap<std::string, std::size_t, KeyedTextHash, std::equal_to<>> byName;
+            byName.reserve(definitions.size());
+            for (std::size_t i = 0; i < definitions.size(); ++i) byName.emplace(definitions[i].getPAttribute(), i);
             // The "(" itself is the first token compared with the names.
             while (tokens.front() != ")") {
                 if (tokens.front() == ",") tokens.popFront();
-                for (PAttribute& definition : definitions) {
-                    if (definition.getPAttribute() == tokens.front()) definition.setPAttributeKey();
-                }
+                auto [match, end] = byName.equal_range(std::string_view(tokens.front()));
+                for (; match != end; ++match) definitions[match->second].setPAttributeKey();
                 tokens.popFront();
             }
         }

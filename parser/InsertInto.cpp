@@ -1,5 +1,6 @@
 // INSERT INTO name VALUES FROM ( value [,] ... ) ;
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "parser/Parser.h"
@@ -46,7 +47,7 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
     // The token list keeps its strings while the handler runs.
     const std::string& name = tokens.front();
     // The values are tested against this relation; they go only to relations called name.
-    const Relation* relation = engine.lookupTable(name);
+    const Relation* relation = std::as_const(engine).lookupTable(name);
     if (relation == nullptr) {
         out() << '\n';
         return tokens;

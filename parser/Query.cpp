@@ -22,11 +22,11 @@ Relation expression(TokenList tokens, DBEngine& engine) {
     if (tokens.empty() || tokens.frontIs("select") || tokens.frontIs("project") || tokens.frontIs("rename")) {
         return empty;
     }
-    if (!engine.isRelation(tokens.front())) return empty;
-
     // The operands are read where they are: the operations build their
-    // results aside and leave the registry as it is.
-    const Relation& left = engine.getTableFromName(tokens.front());
+    // results aside and leave the registry as it is. A name is looked up once,
+    // and only names that the registry holds are operands.
+    const Relation* left = engine.findTable(tokens.front());
+    if (left == nullptr) return empty;
     tokens.popFront();
     char op = 0;
     if (tokens.frontIs("+")) {
@@ -44,8 +44,8 @@ Relation expression(TokenList tokens, DBEngine& engine) {
     const Relation* right = nullptr;
     if (tokens.empty()) {
         return empty;
-    } else if (engine.isRelation(tokens.front())) {
-        right = &engine.getTableFromName(tokens.front());
+    } else if (const Relation* named = engine.findTable(tokens.front())) {
+        right = named;
     } else if (tokens.frontIs("(")) {
         // A parenthesised operand is an expression of its own.
         nested = expression(tokens, engine);
@@ -56,11 +56,11 @@ Relation expression(TokenList tokens, DBEngine& engine) {
 
     switch (op) {
         case '+':
-            return engine.setUnion(left, *right);
+            return engine.setUnion(*left, *right);
         case '-':
-            return engine.setDiff(left, *right);
+            return engine.setDiff(*left, *right);
         default:
-            return engine.crossProduct(left, *right);
+            return engine.crossProduct(*left, *right);
     }
 }
 

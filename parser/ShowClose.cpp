@@ -1,4 +1,6 @@
 // SHOW name ; and CLOSE name ;
+#include <utility>
+
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
 #include "store/Output.h"
@@ -16,7 +18,7 @@ void checkTokenCount(const TokenList& tokens, std::size_t most) {
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
     checkTokenCount(tokens, 3);
     PRelation relation(tokens.front());
-    const Relation* shown = engine.lookupTable(relation.getName());
+    const Relation* shown = std::as_const(engine).lookupTable(relation.getName());
     if (shown != nullptr) {
         shown->display();
     } else {

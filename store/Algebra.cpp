@@ -9,6 +9,7 @@
 #include "store/Condition.h"
 #include "store/DBEngine.h"
 #include "store/Output.h"
+#include "store/ResourceLimit.h"
 #include "store/RowSet.h"
 
 namespace dbms {
@@ -33,17 +34,22 @@ void appendRow(Relation& target, const Relation& source, std::size_t row, std::v
     target.insertTuple(tuple);
 }
 
-// A column of the product: for every pair (k, l) of a first-operand row k and a
-// second-operand row l, left-major, the source value at row pick(k, l). Each
-// source value occurs `repeats` times, which gives the room the text takes.
-template <typename Pick>
-Attribute productColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows, std::size_t repeats,
-                        Pick pick) {
+// The columns of the product of a first operand of firstRows tuples and a
+// second of secondRows, left-major: a column of the first operand gives each
+// of its values secondRows times in a row, one of the second gives its whole
+// column firstRows times over. Each is built in one block of room, by copies
+// of whole runs of text.
+Attribute firstOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
-    column.reserve(firstRows * secondRows, source.textSize() * repeats);
-    for (std::size_t k = 0; k < firstRows; ++k) {
-        for (std::size_t l = 0; l < secondRows; ++l) column.addCell(source.viewValue(pick(k, l)));
-    }
+    column.reserve(firstRows * secondRows, source.textSize() * secondRows);
+    for (std::size_t k = 0; k < firstRows; ++k) column.appendRepeated(source.viewValue(k), secondRows);
+    return column;
+}
+
+Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
+    Attribute column = source.withoutValues();
+    column.reserve(firstRows * secondRows, source.textSize() * firstRows);
+    for (std::size_t k = 0; k < firstRows; ++k) column.appendValues(source);
     return column;
 }
 
@@ -62,8 +68,8 @@ void DBEngine::checkMemoryBudget(double resultBytes) const {
     // matter, and runs of such results would make the passes quadratic.
     if (resultBytes < static_cast<double>(memoryBudget) / 256) return;
     double total = resultBytes;
-    for (const Relation& relation : relations) total += footprint(relation);
-    if (total > static_cast<double>(memoryBudget)) throw std::bad_alloc();
+    relations.forEach([&](const Relation& relation) { total += footprint(relation); });
+    if (total > static_cast<double>(memoryBudget)) throw ResourceLimit("the statement would pass the memory budget");
 }
 
 Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {
@@ -112,7 +118,7 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     auto firstRows = static_cast<std::size_t>(first.getRowCount());
     auto secondRows = static_cast<std::size_t>(second.getRowCount());
     if (secondRows != 0 && firstRows > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) / secondRows) {
-        throw std::bad_alloc();
+        throw ResourceLimit("a relation holds at most 2^31 - 1 tuples");
     }
     checkMemoryBudget(static_cast<double>(secondRows) * footprint(first) +
                       static_cast<double>(firstRows) * footprint(second));
@@ -120,12 +126,10 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     std::vector<Attribute> columns;
     columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());
     for (const Attribute& source : first.viewAttributes()) {
-        columns.push_back(
-            productColumn(source, firstRows, secondRows, secondRows, [](std::size_t k, std::size_t) { return k; }));
+        columns.push_back(firstOperandColumn(source, firstRows, secondRows));
     }
     for (const Attribute& source : second.viewAttributes()) {
-        columns.push_back(
-            productColumn(source, firstRows, secondRows, firstRows, [](std::size_t, std::size_t l) { return l; }));
+        columns.push_back(secondOperandColumn(source, firstRows, secondRows));
     }
     return Relation("TEMP", std::move(columns));
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "store/Output.h"
+#include "store/ResourceLimit.h"
 
 namespace dbms {
 namespace {
@@ -15,6 +16,7 @@ const char* const kAttributeRuler = "-------------\n";
 
 // The ends of the values are kept in 32 bits.
 constexpr std::size_t kMaxText = std::numeric_limits<uint32_t>::max();
+const char* const kColumnFull = "a column holds at most 4 GiB of text";
 
 std::size_t checkedIndex(int32_t index, std::size_t count) {
     if (index < 0 || static_cast<std::size_t>(index) >= count) {
@@ -32,7 +34,7 @@ Attribute::Attribute(std::string name, std::string type, bool key, int32_t lengt
 
 void Attribute::addCell(std::string_view value) {
     std::size_t end = text.size() + value.size();
-    if (end > kMaxText) throw std::bad_alloc();
+    if (end > kMaxText) throw ResourceLimit(kColumnFull);
     ends.push_back(static_cast<uint32_t>(end));
     try {
         text.append(value);
@@ -107,12 +109,32 @@ void Attribute::reserve(std::size_t count, std::size_t textBytes) {
 void Attribute::appendValues(const Attribute& source) {
     const std::size_t base = text.size();
     const std::size_t count = source.ends.size();
-    if (base + source.text.size() > kMaxText) throw std::bad_alloc();
+    if (base + source.text.size() > kMaxText) throw ResourceLimit(kColumnFull);
     // Both blocks have room before either changes, so a failure changes nothing;
     // and the counts are taken first, for source may be this attribute.
     ends.reserve(ends.size() + count);
     text.append(source.text);
     for (std::size_t i = 0; i < count; ++i) ends.push_back(static_cast<uint32_t>(base + source.ends[i]));
+}
+
+void Attribute::appendRepeated(std::string_view value, std::size_t times) {
+    const std::size_t base = text.size();
+    if (times == 0) return;
+    if (value.size() > (kMaxText - base) / times) throw ResourceLimit(kColumnFull);
+    ends.reserve(ends.size() + times);
+    if (value.size() == 1) {
+        text.append(times, value.front());
+    } else {
+        // The value once, then the copies made so far doubled, up to the count.
+        text.append(value);
+        std::size_t made = 1;
+        while (made < times) {
+            std::size_t more = std::min(made, times - made);
+            text.append(text.data() + base, more * value.size());
+            made += more;
+        }
+    }
+    for (std::size_t i = 1; i <= times; ++i) ends.push_back(static_cast<uint32_t>(base + i * value.size()));
 }
 
 void Attribute::keepValues(const std::vector<bool>& keep) {

@@ -16,7 +16,8 @@ namespace dbms {
 // The values lie end to end in one block of text, with the end of each in a
 // second block, so that a column costs two allocations however many values
 // it holds, and copying or appending a column copies two blocks. A column
-// holds at most 4 GiB of text; adding past that throws std::bad_alloc.
+// holds at most 4 GiB of text; adding past that throws ResourceLimit, a
+// std::bad_alloc.
 class Attribute {
 public:
     Attribute() = default;
@@ -64,6 +65,8 @@ public:
     void reserve(std::size_t count, std::size_t textBytes = 0);
     // Appends every value of source, in order; source may be this attribute.
     void appendValues(const Attribute& source);
+    // Appends value times over; value must not lie within this attribute.
+    void appendRepeated(std::string_view value, std::size_t times);
     // Keeps the values whose position is marked true, in order; values past the end of keep go.
     void keepValues(const std::vector<bool>& keep);
     // Removes the last value; used to undo an append that could not be completed.

@@ -9,60 +9,71 @@
 
 namespace dbms {
 
-void DBEngine::createTable(std::string tableName) { relations.emplace_back(std::move(tableName)); }
+void DBEngine::createTable(std::string tableName) { relations.add(Relation(std::move(tableName))); }
 
 void DBEngine::createTable(std::string tableName, std::vector<Attribute> attributes) {
-    relations.emplace_back(std::move(tableName), std::move(attributes));
+    relations.add(Relation(std::move(tableName), std::move(attributes)));
 }
 
-void DBEngine::createTable(Relation relation) { relations.push_back(std::move(relation)); }
+void DBEngine::createTable(Relation relation) { relations.add(std::move(relation)); }
 
 void DBEngine::insertValues(const std::string& tableName, const std::vector<std::string>& values) {
     // All or nothing: when memory runs out for one relation of the name, the
     // relations before it that took the tuple give it back. A relation takes
     // it exactly when it has one attribute per value. (Nothing is allocated
     // here: this runs once for every INSERT.)
-    auto named = [&](const Relation& relation) { return relation.viewTableName() == tableName; };
-    std::size_t at = 0;
+    std::size_t reached = 0;
     try {
-        for (; at < relations.size(); ++at) {
-            if (named(relations[at])) relations[at].insertTuple(values);
-        }
+        relations.forEachNamed(tableName, [&](Relation& relation) {
+            relation.insertTuple(values);
+            ++reached;
+        });
     } catch (...) {
-        for (std::size_t i = 0; i < at; ++i) {
-            Relation& relation = relations[i];
-            bool took = named(relation) && static_cast<std::size_t>(relation.getSize()) == values.size();
+        std::size_t undone = 0;
+        relations.forEachNamed(tableName, [&](Relation& relation) {
+            bool took = undone++ < reached && static_cast<std::size_t>(relation.getSize()) == values.size();
             if (took) relation.dropLastTuple();
-        }
+        });
         throw;
     }
 }
 
-void DBEngine::deleteRelation(std::string tableName) {
-    std::erase_if(relations, [&](const Relation& relation) { return relation.viewTableName() == tableName; });
-}
+void DBEngine::deleteRelation(std::string tableName) { relations.removeNamed(tableName); }
 
-std::vector<Relation> DBEngine::getRelations() const { return relations; }
+std::vector<Relation> DBEngine::getRelations() const {
+    std::vector<Relation> copy;
+    copy.reserve(relations.size());
+    relations.forEach([&](const Relation& relation) { copy.push_back(relation); });
+    return copy;
+}
 
 std::vector<std::string> DBEngine::getRelationNames() const {
     std::vector<std::string> names;
     names.reserve(relations.size());
-    for (const Relation& relation : relations) names.push_back(relation.getTableName());
+    relations.forEach([&](const Relation& relation) { names.push_back(relation.getTableName()); });
     return names;
 }
 
-bool DBEngine::isRelation(std::string tableName) const {
-    return std::any_of(relations.begin(), relations.end(),
-                       [&](const Relation& relation) { return relation.viewTableName() == tableName; });
+const Relation* DBEngine::findTable(std::string_view tableName) const { return relations.find(tableName); }
+
+bool DBEngine::isRelation(std::string_view tableName) const { return findTable(tableName) != nullptr; }
+
+namespace {
+
+template <typename Found, typename Registry>
+Found* lookupIn(Registry& relations, std::string_view tableName) {
+    if (Found* found = relations.find(tableName)) return found;
+    out() << "FAILURE TO FIND: could not locate a Relation with this name.";
+    return relations.first();
 }
 
-Relation* DBEngine::lookupTable(const std::string& tableName) {
-    for (Relation& relation : relations) {
-        if (relation.viewTableName() == tableName) return &relation;
-    }
-    out() << "FAILURE TO FIND: could not locate a Relation with this name.";
-    return relations.empty() ? nullptr : &relations.front();
+}  // namespace
+
+const Relation* DBEngine::lookupTable(std::string_view tableName) const {
+    return lookupIn<const Relation>(relations, tableName);
 }
+
+Relation* DBEngine::lookupTable(std::string_view tableName) { return lookupIn<Relation>(relations, tableName); }
 
 Relation& DBEngine::getTableFromName(std::string tableName) {
     Relation* found = lookupTable(tableName);

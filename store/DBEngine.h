@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/Attribute.h"
+#include "store/Registry.h"
 #include "store/Relation.h"
 
 namespace dbms {
@@ -29,12 +31,16 @@ public:
     std::vector<Relation> getRelations() const;
     // The names of the registered relations, in registry order, duplicates included.
     std::vector<std::string> getRelationNames() const;
-    bool isRelation(std::string tableName) const;
+    bool isRelation(std::string_view tableName) const;
 
+    // The stored relation first in order named tableName, or nullptr; writes
+    // nothing. Every other lookup builds on it.
+    const Relation* findTable(std::string_view tableName) const;
     // The stored relation first in order named tableName. When none has the
     // name, writes the lookup failure message and returns the first relation
     // of the registry instead, or nullptr when the registry is empty.
-    Relation* lookupTable(const std::string& tableName);
+    const Relation* lookupTable(std::string_view tableName) const;
+    Relation* lookupTable(std::string_view tableName);
     // As lookupTable, for callers that know the registry is not empty: throws
     // std::out_of_range (after the message) when it is.
     Relation& getTableFromName(std::string tableName);
@@ -72,7 +78,7 @@ private:
     // memory budget; results under 1/256 of it are let through uncounted.
     void checkMemoryBudget(double resultBytes) const;
 
-    std::vector<Relation> relations;
+    Registry relations;
     std::vector<std::string> commands;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
 };

@@ -16,7 +16,10 @@ namespace dbms {
 // Both relations must outlive the set and must not change while it is used.
 //
 // The set is one flat table with room for every row of both relations at
-// most half full, probed linearly; each row's hash is computed once.
+// most half full, probed linearly. Rows are hashed with the run's keyed hash,
+// so no choice of rows makes their probes run long; each slot keeps 32 bits of
+// its row's hash beside the row number, so that a probe reads the columns only
+// when those bits agree, which for unequal rows is once in four billion.
 class RowSet {
 public:
     RowSet(const Relation& left, const Relation& right);
@@ -24,25 +27,30 @@ public:
     // Adds the row; false when an equal row is in the set already.
     bool insertLeft(std::size_t row) { return insert(row); }
     bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
-    bool containsLeft(std::size_t row) const { return slots_[find(row)] != kEmpty; }
+    bool containsLeft(std::size_t row) const;
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
 
+    struct Slot {
+        uint32_t row;
+        uint32_t fingerprint;
+    };
+
     bool insert(std::size_t row);
+    uint64_t hashRow(std::size_t row) const;
     // The slot that holds a row equal to row, or else the empty slot where row would go.
-    std::size_t find(std::size_t row) const;
-    void hashRows(const Relation& relation);
+    std::size_t find(std::size_t row, uint64_t hash) const;
     std::string_view value(std::size_t column, std::size_t row) const;
     bool equalRows(std::size_t a, std::size_t b) const;
 
     const Relation& left_;
     const Relation& right_;
     std::size_t leftRows_;
-    std::vector<std::size_t> hashes_;
-    // Row numbers, or kEmpty; the count is a power of two. Two relations of
-    // at most INT32_MAX rows each number their rows below kEmpty.
-    std::vector<uint32_t> slots_;
+    std::size_t columns_;
+    // The count is a power of two. Two relations of at most INT32_MAX rows
+    // each number their rows below kEmpty.
+    std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };
 

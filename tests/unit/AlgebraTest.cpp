@@ -8,6 +8,7 @@
 
 #include "TestSupport.h"
 #include "store/DBEngine.h"
+#include "store/ResourceLimit.h"
 
 namespace dbms {
 namespace {
@@ -165,6 +166,32 @@ TEST_F(Algebra, UnionOfManyRowsKeepsTheNestedScanOrder) {
               describe(relation("TEMP", {"n", "m"}, unionReference(firstRows, secondRows))));
     EXPECT_EQ(describe(engine.setDiff(first, second)),
               describe(relation("TEMP", {"n", "m"}, diffReference(firstRows, secondRows))));
+}
+
+TEST_F(Algebra, ProductAgreesWithPairingEveryTupleOnValuesOfEveryLength) {
+    // Values of 0, 1 and several characters, so that runs of copies of each are built.
+    const std::vector<std::string> values = {"", "a", "bcdefgh", "x", ""};
+    Rows firstRows;
+    Rows secondRows;
+    for (std::size_t i = 0; i < 7; ++i) firstRows.push_back({values[i % 5], values[(i + 2) % 5]});
+    for (std::size_t i = 0; i < 5; ++i) secondRows.push_back({values[(i * 3) % 5]});
+    Rows pairs;
+    for (const auto& f : firstRows) {
+        for (const auto& s : secondRows) pairs.push_back({f[0], f[1], s[0]});
+    }
+    Relation product = engine.crossProduct(relation("F", {"a", "b"}, firstRows), relation("S", {"c"}, secondRows));
+    EXPECT_EQ(describe(product), describe(relation("TEMP", {"a", "b", "c"}, pairs)));
+}
+
+TEST_F(Algebra, ResultsPastTheProgramsLimitsFailAsResourceLimitsBeforeAnythingIsBuilt) {
+    // 50,000 x 50,000 tuples is more than a relation may hold.
+    Rows rows(50000, std::vector<std::string>{"v"});
+    Relation big = relation("B", {"x"}, rows);
+    EXPECT_THROW(engine.crossProduct(big, big), ResourceLimit);
+    // Three billion copies of two characters would pass the 4 GiB of a column.
+    Attribute attribute("a", "VARCHAR", false);
+    EXPECT_THROW(attribute.appendRepeated("xy", 3'000'000'000), ResourceLimit);
+    EXPECT_EQ(attribute.getSize(), 0);
 }
 
 TEST_F(Algebra, ProductPairsEveryTupleLeftMajorWithTheAttributesOfBoth) {

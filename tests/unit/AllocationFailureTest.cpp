@@ -27,6 +27,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
+#include "store/ResourceLimit.h"
 #include "store/Output.h"
 
 namespace {
@@ -247,9 +248,10 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     Relation fourth = food;
     allocationFailed = false;
     allocationsLeft = 0;  // the budget must refuse before the first allocation of the result
-    EXPECT_THROW(engine.crossProduct(std::move(first), std::move(second)), std::bad_alloc);
+    // A limit of the program's own, which a reader can tell from memory running out.
+    EXPECT_THROW(engine.crossProduct(std::move(first), std::move(second)), ResourceLimit);
     EXPECT_FALSE(allocationFailed);
-    EXPECT_THROW(engine.setUnion(std::move(third), std::move(fourth)), std::bad_alloc);
+    EXPECT_THROW(engine.setUnion(std::move(third), std::move(fourth)), ResourceLimit);
     EXPECT_FALSE(allocationFailed);
     allocationsLeft = -1;
 

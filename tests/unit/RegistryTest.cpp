@@ -163,6 +163,54 @@ TEST_F(Registry, DeleteRelationRemovesAdjacentRelationsOfTheNameAtEitherEnd) {
     EXPECT_EQ(registryOf(engine), "");
 }
 
+TEST_F(Registry, ARelationRenamedThroughItsReferenceIsFoundByItsNewNameOnly) {
+    add("Food", {"a"});
+    add("Drinks", {"b"});
+    add("Meals", {"c"});
+    engine.lookupTable("Food")->setTableName("Meals");
+    EXPECT_FALSE(engine.isRelation("Food"));
+    // The renamed relation comes first in order, so it is the first Meals now.
+    EXPECT_EQ(describe(*engine.findTable("Meals")), "Meals[a]");
+    engine.insertValues("Meals", {"1"});
+    EXPECT_EQ(registryOf(engine), "Meals[a](1) Drinks[b] Meals[c](1)");
+
+    engine.getTableFromName("Drinks").setTableName("Food");
+    engine.deleteRelation("Meals");
+    EXPECT_EQ(registryOf(engine), "Food[b]");
+    EXPECT_EQ(describe(engine.getTableFromName("Food")), "Food[b]");
+    EXPECT_EQ(takeOutput(), "");
+}
+
+std::string numbered(const char* prefix, int number) {
+    std::string text(prefix);
+    text.append(std::to_string(number));
+    return text;
+}
+
+TEST_F(Registry, ManyRemovalsKeepTheOrderTheFirstMatchesAndTheFallback) {
+    // Enough relations that removing them packs the registry several times over.
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) add(numbered("R", i % 1000), {numbered("a", i)});
+    for (int i = 0; i < 1000; i += 2) engine.deleteRelation(numbered("R", i));
+    for (int i = 1; i < 1000; i += 4) engine.deleteRelation(numbered("R", i));
+    // Left: R3, R7, R11, ... each three times, in creation order.
+    std::vector<std::string> names = engine.getRelationNames();
+    ASSERT_EQ(names.size(), 750u);
+    EXPECT_EQ(names[0], "R3");
+    EXPECT_EQ(names[1], "R7");
+    EXPECT_EQ(names[250], "R3");
+    EXPECT_EQ(describe(*engine.findTable("R7")), "R7[a7]");
+    engine.insertValues("R11", {"x"});
+    EXPECT_EQ(describe(engine.getRelations()[252]), "R11[a1011](x)");
+    EXPECT_EQ(describe(*engine.lookupTable("R0")), "R3[a3]");
+    EXPECT_EQ(takeOutput(), kNotFound);
+
+    for (int i = 3; i < 1000; i += 4) engine.deleteRelation(numbered("R", i));
+    EXPECT_EQ(engine.lookupTable("R3"), nullptr);
+    add("R3", {"again"});
+    EXPECT_EQ(registryOf(engine), "R3[again]");
+}
+
 TEST(CommandHistory, KeepsEveryStatementExactlyInArrivalOrder) {
     DBEngine engine;
     const std::vector<std::string> lines = {"SHOW Food ;", "", "   ", "\tSHOW  Food ;\r", "show food", "SAVE db ;"};

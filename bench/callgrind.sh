@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Instructions per statement line, counted by callgrind, which the load of
+# the machine does not touch. For ingest, a script of a CREATE TABLE and
+# N INSERT lines on standard input; for open, OPEN db ; of a file holding
+# the same N+1 lines. Each count is the run's total less that of a run on
+# empty input (start-up and exit), divided by the lines.
+#
+#   bash bench/callgrind.sh [--lines N] [--before DBMS] [--annotate]
+#
+#   --lines N     INSERT lines (default 100000)
+#   --before P    also count the dbms program P (an earlier build)
+#   --annotate    list the functions that take most instructions in each ingest run
+#
+# BUILD names the build directory (default build). Needs valgrind (Debian
+# package valgrind).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-build}
+[[ $build = /* ]] || build=$root/$build
+lines=100000 before= annotate=0
+
+die() {
+  echo "bench/callgrind.sh: $*" >&2
+  exit 1
+}
+
+while (($#)); do
+  case $1 in
+    --lines) lines=${2:?--lines needs a count}; shift ;;
+    --before) before=${2:?--before needs a program}; shift ;;
+    --annotate) annotate=1 ;;
+    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) die "unknown argument: $1 (try --help)" ;;
+  esac
+  shift
+done
+command -v valgrind >/dev/null || die "needs valgrind (Debian package valgrind)"
+[[ -z $before || -x $before ]] || die "not a program: $before"
+
+{ [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
+cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_workload >/dev/null 2>&1 || die "the build failed"
+programs=("$build/dbms")
+[[ -n $before ]] && programs+=("$before")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-callgrind.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/ingest" "$work/open" "$work/empty"
+"$build/bench/dbms_bench_workload" "$work/ingest" ingest "$lines"
+"$build/bench/dbms_bench_workload" "$work/open" open "$lines"
+: >"$work/empty/dbms.in"
+
+# count PROGRAM DIR: the instructions of one run of PROGRAM on DIR/dbms.in, in DIR.
+count() {
+  local program=$1 dir=$2
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$work/out" "$program" <dbms.in >/dev/null 2>"$work/log") ||
+    die "$program failed under callgrind in $dir"
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/log"
+}
+
+echo "instructions per line (callgrind), $lines INSERT lines, less an empty run"
+for program in "${programs[@]}"; do
+  empty=$(count "$program" "$work/empty")
+  ingest=$(count "$program" "$work/ingest")
+  if ((annotate)); then callgrind_annotate "$work/out" 2>/dev/null | sed -n '/Ir/,$p' | head -25; fi
+  open=$(count "$program" "$work/open")
+  awk -v p="$program" -v e="$empty" -v i="$ingest" -v o="$open" -v n="$lines" 'BEGIN {
+    printf "  %s\n    empty run %d; ingest %.0f a line; open %.0f a replayed line\n", p, e, (i - e) / (n + 1), (o - e) / (n + 1)
+  }'
+done
+echo "target: at most 1600 a line for each"
