@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -28,15 +27,6 @@ namespace {
 
 const char* const kPrompt = "Enter DBMS Commands: ";
 
-// Flushes standard output; the exit status to end with when it cannot be written.
-int finish(int status) {
-    if (!dbms::flushOutput()) {
-        dbms::reportError(std::string("cannot write standard output: ") + std::strerror(dbms::outputErrorNumber()));
-        return 2;
-    }
-    return status;
-}
-
 // Reads every input that is not a terminal, writing the prompt itself.
 int runPlain(dbms::DBEngine& engine) {
     bool outputFailed = false;
@@ -52,9 +42,9 @@ int runPlain(dbms::DBEngine& engine) {
             dbms::writeOut(kPrompt);
         }
     } catch (const dbms::RunEnd& end) {
-        return finish(end.status());
+        return dbms::finishOutput(end.status());
     }
-    return finish(0);
+    return dbms::finishOutput(0);
 }
 
 #ifdef DBMS_HAVE_EDITLINE
@@ -82,7 +72,7 @@ int runAtTerminal(dbms::DBEngine& engine) {
         status = end.status();
         if (!dbms::outputAtLineStart()) dbms::out() << '\n';
     }
-    return finish(status);
+    return dbms::finishOutput(status);
 }
 #endif
 
@@ -94,6 +84,8 @@ int main() {
 
     dbms::DBEngine engine;
     dbms::buildDemoTables(engine);
+    // The prompt loops catch the end of the run and end with its status.
+    dbms::RunEndCatcher catchesRunEnd;
 
 #ifdef DBMS_HAVE_EDITLINE
     if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) return runAtTerminal(engine);

@@ -128,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (started < 0 || ::chdir(workingDirectory.c_str()) != 0) std::abort();
     try {
+        dbms::RunEndCatcher catchesRunEnd;
         runSession(input);
     } catch (const dbms::RunEnd&) {
         // EXIT, an invalid statement or a rejected INSERT: the run would end here.

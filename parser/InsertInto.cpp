@@ -14,7 +14,7 @@ namespace {
     std::ostream& os = out();
     os << message << "The values should be: ";
     for (const Attribute& attribute : relation.viewAttributes()) os << attribute.getTypeLine() << '\n';
-    throw RunEnd(1);
+    endRun(1);
 }
 
 // Sets value to the text strictly between the first character of token and

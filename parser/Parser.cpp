@@ -132,7 +132,7 @@ void par_line(TokenList tokens, DBEngine& engine) {
         return;
     }
     out() << "Not a valid command or query.\n";
-    throw RunEnd(1);
+    endRun(1);
 }
 
 void displayTokenList(TokenList tokens) {
@@ -141,6 +141,6 @@ void displayTokenList(TokenList tokens) {
     for (const std::string& token : tokens.remaining()) os << token << '\n';
 }
 
-TokenList exitCMD(TokenList, DBEngine&) { throw RunEnd(0); }
+TokenList exitCMD(TokenList, DBEngine&) { endRun(0); }
 
 }  // namespace dbms

@@ -10,7 +10,9 @@
 namespace dbms {
 
 // Records the line in the engine's command history, splits it into tokens and
-// runs the statement. Throws RunEnd when the statement ends the run.
+// runs the statement. A statement that ends the run (EXIT, an invalid
+// statement, a rejected INSERT) calls endRun (parser/RunEnd.h): it throws
+// RunEnd to a caller that holds a RunEndCatcher, or else ends the process.
 void parse(std::string line, DBEngine& engine);
 // The maximal runs of characters other than blank, tab, line feed, vertical
 // tab, form feed and carriage return, in order.

@@ -20,7 +20,10 @@ public:
 class TokenList {
 public:
     TokenList() = default;
-    explicit TokenList(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
+    // Converts from and to a plain list of strings, so that code written
+    // against one compiles: std::vector<std::string> t = tokenize(line);
+    // then par_line(t, engine).
+    TokenList(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}  // NOLINT(google-explicit-constructor)
 
     bool empty() const { return head_ == tokens_.size(); }
     std::size_t size() const { return tokens_.size() - head_; }
@@ -50,6 +53,12 @@ public:
     // The tokens still in the list, in order.
     std::vector<std::string> remaining() const {
         return std::vector<std::string>(tokens_.begin() + static_cast<std::ptrdiff_t>(head_), tokens_.end());
+    }
+    operator std::vector<std::string>() const& { return remaining(); }  // NOLINT(google-explicit-constructor)
+    operator std::vector<std::string>() && {                             // NOLINT(google-explicit-constructor)
+        tokens_.erase(tokens_.begin(), tokens_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+        return std::move(tokens_);
     }
 
 private:

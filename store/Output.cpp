@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <streambuf>
 #include <vector>
@@ -75,6 +77,11 @@ private:
 
 StandardOutputBuffer& standardBuffer() {
     static StandardOutputBuffer buffer;
+    // Registered once the buffer is made, so it runs before the buffer is
+    // destroyed: what a program has written reaches standard output when it
+    // ends normally, also when it never calls flushOutput().
+    static const int flushAtExit = std::atexit([] { buffer.flushAll(); });
+    static_cast<void>(flushAtExit);
     return buffer;
 }
 
@@ -93,6 +100,10 @@ void writeOut(std::string_view text) { out().rdbuf()->sputn(text.data(), static_
 
 void redirectOutput(std::ostream* target) { current = target; }
 
+OutputRedirect::OutputRedirect(std::ostream& target) : previous_(current) { current = &target; }
+
+OutputRedirect::~OutputRedirect() { current = previous_; }
+
 bool flushOutput() {
     if (current != nullptr) {
         current->flush();
@@ -102,6 +113,14 @@ bool flushOutput() {
 }
 
 int outputErrorNumber() { return standardBuffer().error(); }
+
+int finishOutput(int status) {
+    if (!flushOutput()) {
+        reportError(std::string("cannot write standard output: ") + std::strerror(outputErrorNumber()));
+        return 2;
+    }
+    return status;
+}
 
 bool outputAtLineStart() { return standardBuffer().atLineStart(); }
 

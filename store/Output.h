@@ -9,7 +9,10 @@ namespace dbms {
 // Every message and display of the system goes to out(): standard output,
 // collected in large blocks and written when the block is full or when
 // flushOutput() is called (before the program waits for input, and at exit).
-// Tests and tools may point it at a stream of their own.
+// What it still holds when a program ends normally (returns from main or
+// calls std::exit) is written then, so a program that uses the store without
+// calling flushOutput() loses nothing. Tests and tools may point it at a
+// stream of their own.
 std::ostream& out();
 
 // Writes text to out() as it is, straight into the stream's buffer: for the
@@ -19,10 +22,27 @@ void writeOut(std::string_view text);
 // Makes out() write to target until the next call; nullptr restores standard output.
 void redirectOutput(std::ostream* target);
 
+// Points out() at target for its lifetime, then back where it pointed
+// before, however the scope is left (a failed test assertion included).
+class OutputRedirect {
+public:
+    explicit OutputRedirect(std::ostream& target);
+    ~OutputRedirect();
+    OutputRedirect(const OutputRedirect&) = delete;
+    OutputRedirect& operator=(const OutputRedirect&) = delete;
+
+private:
+    std::ostream* previous_;
+};
+
 // Writes what standard output holds. Returns false once any write to standard
 // output has failed; outputErrorNumber() then gives the errno of that failure.
 bool flushOutput();
 int outputErrorNumber();
+
+// Ends a run's output: flushes it and returns status, or, when standard
+// output cannot be written, says so on standard error and returns 2.
+int finishOutput(int status);
 
 // True when the last byte given to standard output (written or still held)
 // is a line end, or when nothing has been given to it yet.

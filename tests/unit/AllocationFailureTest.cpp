@@ -106,7 +106,6 @@ void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name;
 class AllocationFailure : public ::testing::TestWithParam<Scenario> {
 protected:
     void SetUp() override {
-        redirectOutput(&discard_);
         savedError_ = std::cerr.rdbuf(&discardBuffer_);
         char pattern[] = "/tmp/dbms-allocation.XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -120,7 +119,6 @@ protected:
         EXPECT_EQ(::chdir(previous_), 0);
         ::rmdir(directory_.c_str());
         std::cerr.rdbuf(savedError_);
-        redirectOutput(nullptr);
     }
 
     void emptyDirectory() {
@@ -155,6 +153,8 @@ protected:
 private:
     DiscardBuffer discardBuffer_;
     std::ostream discard_{&discardBuffer_};
+    OutputRedirect redirect_{discard_};
+    RunEndCatcher catchesRunEnd_;
     std::streambuf* savedError_ = nullptr;
     std::string directory_;
     char previous_[4096] = {};
@@ -229,7 +229,7 @@ const Scenario kScenarios[] = {
 TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     DiscardBuffer discardBuffer;
     std::ostream discard(&discardBuffer);
-    redirectOutput(&discard);
+    OutputRedirect redirect(discard);
     DBEngine engine;
     buildDemoTables(engine);
     const std::string before = stateOf(engine);
@@ -259,7 +259,6 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     parse("X <- Food * MoarFood ;", engine);
     std::cerr.rdbuf(savedError);
     EXPECT_EQ(stateOf(engine), before);
-    redirectOutput(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, AllocationFailure, ::testing::ValuesIn(kScenarios),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/RunEnd.h"
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
 #include "store/Output.h"
@@ -17,12 +18,10 @@
 
 namespace dbms::testing {
 
-// Points out() at a string stream for the duration of each test.
+// Points out() at a string stream for the duration of each test, and has
+// statements that end the run throw RunEnd, for the test to catch.
 class CapturedOutput : public ::testing::Test {
 protected:
-    void SetUp() override { redirectOutput(&captured_); }
-    void TearDown() override { redirectOutput(nullptr); }
-
     // Everything written since the last call, and forgets it.
     std::string takeOutput() {
         std::string text = captured_.str();
@@ -33,6 +32,8 @@ protected:
 
 private:
     std::ostringstream captured_;
+    OutputRedirect redirect_{captured_};
+    RunEndCatcher catchesRunEnd_;
 };
 
 // A column of the given name and type holding values.

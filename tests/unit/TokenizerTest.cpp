@@ -102,6 +102,22 @@ TEST(TokenList, CopiesAreConsumedIndependently) {
     EXPECT_EQ(bracketed(copy), "[;]");
 }
 
+
+// A list of strings converts to a token list, and a token list to the strings
+// still in it, whether it is kept (copied out) or given up (moved out).
+TEST(TokenList, ConvertsToAndFromAListOfStrings) {
+    const std::vector<std::string> strings = {"SHOW", "Food", ";"};
+    TokenList tokens = strings;
+    EXPECT_EQ(bracketed(tokens), "[SHOW][Food][;]");
+    tokens.popFront();
+    std::vector<std::string> kept = tokens;
+    EXPECT_EQ(kept, (std::vector<std::string>{"Food", ";"}));
+    EXPECT_EQ(bracketed(tokens), "[Food][;]");
+    std::vector<std::string> given = std::move(tokens);
+    EXPECT_EQ(given, (std::vector<std::string>{"Food", ";"}));
+    std::vector<std::string> fresh = tokenize("X <- A * B ;");
+    EXPECT_EQ(fresh, (std::vector<std::string>{"X", "<-", "A", "*", "B", ";"}));
+}
 class DisplayTokenList : public testing::CapturedOutput {};
 
 TEST_F(DisplayTokenList, WritesAHeaderThenOneTokenALine) {

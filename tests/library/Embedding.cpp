@@ -1,0 +1,61 @@
+// A program that uses the store and the parser as libraries, the way their
+// headers describe them, and knows nothing of flushOutput or RunEnd unless
+// told to catch: tests/library/embedding.sh runs it once for each scenario
+// named by its argument and checks what it writes and the status it ends with.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/DBEngine.h"
+
+namespace {
+
+void makeMeals(dbms::DBEngine& engine) {
+    dbms::parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
+    dbms::parse("INSERT INTO Meals VALUES FROM ( 7 , \"Pancakes\" ) ;", engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string scenario = argc > 1 ? argv[1] : "";
+    dbms::DBEngine engine;
+    makeMeals(engine);
+    if (scenario == "display") {
+        // Returns without flushing: the display must still be written.
+        engine.getTableFromName("Meals").display();
+        return 0;
+    }
+    if (scenario == "tokens") {
+        // The token list as a plain list of strings, both ways.
+        std::vector<std::string> tokens = dbms::tokenize("SHOW  Meals\t;");
+        std::cerr << tokens.size() << " tokens:";
+        for (const std::string& token : tokens) std::cerr << " [" << token << "]";
+        std::cerr << "\n";
+        dbms::par_line(tokens, engine);
+        return 0;
+    }
+    if (scenario == "exit" || scenario == "invalid" || scenario == "insert") {
+        const std::string statement = scenario == "exit"      ? "EXIT ;"
+                                      : scenario == "invalid" ? "Meals Meals ;"
+                                                              : "INSERT INTO Meals VALUES FROM ( \"7\" , \"Soup\" ) ;";
+        dbms::parse(statement, engine);
+        std::cerr << "the run went on after " << statement << "\n";
+        return 3;
+    }
+    if (scenario == "caught") {
+        // A caller that catches the end of the run carries on after it.
+        dbms::RunEndCatcher catchesRunEnd;
+        try {
+            dbms::parse("EXIT ;", engine);
+        } catch (const dbms::RunEnd& end) {
+            std::cerr << "caught the end of the run with status " << end.status() << "\n";
+        }
+        dbms::parse("SHOW Meals ;", engine);
+        return 4;
+    }
+    std::cerr << "usage: " << argv[0] << " display|tokens|exit|invalid|insert|caught\n";
+    return 64;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the program of Embedding.cpp, which links the store and the parser
+# libraries and knows nothing of flushOutput, once for each scenario, and
+# checks its standard output byte for byte and its exit status: output is
+# written when the program ends normally; EXIT, an invalid statement and a
+# rejected INSERT end the process with their status after writing it, unless
+# the caller catches the end of the run; the token list converts to and from
+# a list of strings.
+# Usage: embedding.sh PROGRAM
+set -u
+program=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+echo_of() { printf '\nPassing the following arguments to dbEngine: \nCommand: %s\n' "$1"; }
+setup() { echo_of CREATE && echo_of INSERT; }
+meals() {
+  printf '%s\n' -------------------------- Meals ------------- id INTEGER '' 7 ------------- \
+    ------------- dish 'VARCHAR(20)' '' Pancakes ------------- --------------------------
+}
+
+# check SCENARIO STATUS [TEXT_OF_STANDARD_ERROR]: the expected output on standard input.
+check() {
+  local scenario=$1 expected_status=$2 error=${3:-}
+  cat >"$work/$scenario.expected"
+  (cd "$work" && "$program" "$scenario" >"$work/$scenario.out" 2>"$work/$scenario.err")
+  local status=$?
+  if ! cmp -s "$work/$scenario.out" "$work/$scenario.expected"; then
+    echo "$scenario: standard output differs from what was expected:"
+    diff <(cat -A "$work/$scenario.expected") <(cat -A "$work/$scenario.out") | head -20
+    failed=1
+  fi
+  if [[ $status != "$expected_status" ]]; then
+    echo "$scenario: exit status $status, expected $expected_status; standard error: $(cat "$work/$scenario.err")"
+    failed=1
+  fi
+  if [[ -n $error ]] && ! grep -qF -- "$error" "$work/$scenario.err"; then
+    echo "$scenario: standard error lacks \"$error\": $(cat "$work/$scenario.err")"
+    failed=1
+  fi
+}
+
+{ setup && meals; } | check display 0
+{ setup && echo_of SHOW && meals; } | check tokens 0 "3 tokens: [SHOW] [Meals] [;]"
+{ setup && echo_of EXIT; } | check exit 0
+{ setup && echo 'Not a valid command or query.'; } | check invalid 1
+{
+  setup && echo_of INSERT
+  printf 'Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\nVARCHAR(20)\n'
+} | check insert 1
+{ setup && echo_of EXIT && echo_of SHOW && meals; } | check caught 4 "caught the end of the run with status 0"
+
+# The end of the run reports standard output that cannot be written, as the program does.
+if [[ -w /dev/full ]]; then
+  "$program" exit >/dev/full 2>"$work/full.err"
+  status=$?
+  if [[ $status != 2 ]] || ! grep -q 'cannot write standard output' "$work/full.err"; then
+    echo "exit with standard output on /dev/full: status $status, standard error: $(cat "$work/full.err")"
+    failed=1
+  fi
+fi
+exit $failed
