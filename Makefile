@@ -7,8 +7,10 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 NOEDIT_BUILD ?= build-noedit
+CLANG_FORMAT ?= clang-format
+CLANG_TIDY ?= clang-tidy
 
-.PHONY: all build run test configure-tests test-noedit install deb sanitize fuzz clean
+.PHONY: all build run test configure-tests test-noedit update-transcripts install deb format check-format tidy sanitize fuzz clean
 
 all: build
 
@@ -36,6 +38,12 @@ test: configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Rewrites what every transcript expects from what the program does now
+# (tests/run_transcript.sh --update); review the change with git diff.
+update-transcripts: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target dbms
+	bash tests/run_transcript.sh --update $(BUILD)/dbms tests/transcripts/*.in
+
 # The program built without editline, as where libedit is missing: every
 # transcript must give the same bytes as with it.
 test-noedit:
@@ -56,6 +64,19 @@ deb: $(BUILD)/CMakeCache.txt
 	bash scripts/install-deps.sh deb
 	cmake --build $(BUILD) -j $(JOBS) --target dbms package_files
 	cd $(BUILD) && cpack -G DEB
+
+# The C++ sources in the house style of .clang-format: format rewrites them,
+# check-format fails on any that differs.
+FORMAT_SOURCES = $(shell find app bench fuzz parser store tests -name '*.cpp' -o -name '*.h')
+format:
+	$(CLANG_FORMAT) -i $(FORMAT_SOURCES)
+check-format:
+	$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_SOURCES)
+
+# clang-tidy with the checks of .clang-tidy over the program's sources (store/,
+# parser/, app/), as the build compiles them (its compile_commands.json).
+tidy: $(BUILD)/CMakeCache.txt
+	CLANG_TIDY=$(CLANG_TIDY) bash scripts/tidy.sh $(BUILD) $(JOBS)
 
 # The program and every test built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report ends the program with status 86,

@@ -5,10 +5,11 @@
 #   fuzz/run.sh TARGET [SECONDS [FINDINGS_DIR]]
 #
 # Runs TARGET (fuzz/fuzz_parse.cpp built with -fsanitize=fuzzer) on a copy of
-# the seed corpus: fuzz/corpus/ and the scripts of the transcript tests. An
-# input that fails is written to FINDINGS_DIR (default: findings/ beside the
-# target); replay it with `TARGET FILE`. FUZZ_JOBS sets the number of fuzzing
-# processes (default: half the cores, at least 1 and at most 8).
+# the seed corpus: the scripts of the transcript tests and fuzz/corpus/, the
+# earlier findings that no transcript holds. An input that fails is written
+# to FINDINGS_DIR (default: findings/ beside the target); replay it with
+# `TARGET FILE`. FUZZ_JOBS sets the number of fuzzing processes (default:
+# half the cores, at least 1 and at most 8).
 set -euo pipefail
 target=$(realpath "$1")
 seconds=${2:-120}

@@ -18,7 +18,7 @@ public:
     explicit Relation(std::string tableName);
     Relation(std::string tableName, std::vector<Attribute> attributes);
 
-    void insertAttributes(std::vector<Attribute> attributes);
+    void insertAttributes(std::vector<Attribute> more);
     std::string getTableName() const;
     // The name itself, for lookups that must not copy it.
     const std::string& viewTableName() const { return tableName; }

@@ -6,50 +6,121 @@
 # under NAME.expect/ must afterwards exist there with the same bytes; NAME.err
 # holds text that standard error must contain; NAME.absent holds glob patterns,
 # one a line, that must afterwards match nothing in the working directory.
+#
+#   run_transcript.sh PROGRAM NAME.in            check one transcript
+#   run_transcript.sh --update PROGRAM NAME.in...
+#
+# --update runs each script and rewrites what it expects from what the
+# program did: NAME.out, NAME.status (removed when the status is 0) and every
+# file already under NAME.expect/. It leaves NAME.err and NAME.absent alone
+# and only reports when they no longer hold. Review the result with git diff.
 set -u
-program=$1
-script=$2
-base=${script%.in}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+update=0
+if [[ ${1:-} == --update ]]; then
+  update=1
+  shift
+fi
+if (($# < 2)); then
+  echo "usage: $0 [--update] PROGRAM NAME.in..." >&2
+  exit 2
+fi
+program=$(realpath "$1")
+shift
+((update)) || (($# == 1)) || { echo "$0: one script at a time unless --update" >&2; exit 2; }
 
-[[ -d $base.files ]] && cp -R "$base.files/." "$work/"
-expected_status=0
-[[ -f $base.status ]] && expected_status=$(<"$base.status")
+# run SCRIPT: runs it in a fresh directory, $work, leaving its standard
+# output, standard error and status in $work/.stdout, .stderr and $status.
+run() {
+  local script=$1 base=${1%.in}
+  work=$(mktemp -d)
+  [[ -d $base.files ]] && cp -R "$base.files/." "$work/"
+  (cd "$work" && "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
+  status=$?
+}
 
-(cd "$work" && "$program" <"$script" >"$work/.stdout" 2>"$work/.stderr")
-status=$?
-failed=0
-if ! cmp -s "$work/.stdout" "$base.out"; then
-  echo "standard output differs from $base.out:"
-  diff <(cat -A "$base.out") <(cat -A "$work/.stdout") | head -40
-  failed=1
-fi
-if [[ $status != "$expected_status" ]]; then
-  echo "exit status $status, expected $expected_status"
-  failed=1
-fi
-if [[ -f $base.err ]] && ! grep -qF -f "$base.err" "$work/.stderr"; then
-  echo "standard error lacks the text of $base.err; it was:"
-  head -20 "$work/.stderr"
-  failed=1
-fi
-if [[ -d $base.expect ]]; then
-  while IFS= read -r -d '' file; do
-    relative=${file#"$base.expect/"}
-    if ! cmp -s "$file" "$work/$relative"; then
-      echo "file $relative differs from $file"
+# check_side_files BASE: the checks of NAME.err and NAME.absent.
+check_side_files() {
+  local base=$1 failed=0
+  if [[ -f $base.err ]] && ! grep -qF -f "$base.err" "$work/.stderr"; then
+    echo "standard error lacks the text of $base.err; it was:"
+    head -20 "$work/.stderr"
+    failed=1
+  fi
+  if [[ -f $base.absent ]]; then
+    while IFS= read -r pattern; do
+      [[ -z $pattern ]] && continue
+      if found=$(cd "$work" && compgen -G "$pattern"); then
+        echo "files that must not exist are there:" $found
+        failed=1
+      fi
+    done <"$base.absent"
+  fi
+  return $failed
+}
+
+check() {
+  local script=$1 base=${1%.in} failed=0
+  run "$script"
+  local expected_status=0
+  [[ -f $base.status ]] && expected_status=$(<"$base.status")
+  if ! cmp -s "$work/.stdout" "$base.out"; then
+    echo "standard output differs from $base.out:"
+    diff <(cat -A "$base.out") <(cat -A "$work/.stdout") | head -40
+    failed=1
+  fi
+  if [[ $status != "$expected_status" ]]; then
+    echo "exit status $status, expected $expected_status"
+    failed=1
+  fi
+  check_side_files "$base" || failed=1
+  if [[ -d $base.expect ]]; then
+    while IFS= read -r -d '' file; do
+      relative=${file#"$base.expect/"}
+      if ! cmp -s "$file" "$work/$relative"; then
+        echo "file $relative differs from $file"
+        failed=1
+      fi
+    done < <(find "$base.expect" -type f -print0)
+  fi
+  rm -rf "$work"
+  return $failed
+}
+
+rewrite() {
+  local script=$1 base=${1%.in} failed=0
+  run "$script"
+  cp "$work/.stdout" "$base.out"
+  if [[ $status == 0 ]]; then
+    rm -f "$base.status"
+  else
+    echo "$status" >"$base.status"
+  fi
+  if [[ -d $base.expect ]]; then
+    while IFS= read -r -d '' file; do
+      relative=${file#"$base.expect/"}
+      if [[ -f $work/$relative ]]; then
+        cp "$work/$relative" "$file"
+      else
+        echo "$script: the program no longer makes $relative; $file is left as it was"
+        failed=1
+      fi
+    done < <(find "$base.expect" -type f -print0)
+  fi
+  check_side_files "$base" || { echo "$script: the checks above need a change by hand"; failed=1; }
+  rm -rf "$work"
+  return $failed
+}
+
+if ((update)); then
+  failed=0
+  for script in "$@"; do
+    if [[ $script != *.in || ! -f $script ]]; then
+      echo "$script: no such transcript script" >&2
       failed=1
+      continue
     fi
-  done < <(find "$base.expect" -type f -print0)
+    rewrite "$script" || failed=1
+  done
+  exit $failed
 fi
-if [[ -f $base.absent ]]; then
-  while IFS= read -r pattern; do
-    [[ -z $pattern ]] && continue
-    if found=$(cd "$work" && compgen -G "$pattern"); then
-      echo "files that must not exist are there:" $found
-      failed=1
-    fi
-  done <"$base.absent"
-fi
-exit $failed
+check "$1"

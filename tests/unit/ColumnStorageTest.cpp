@@ -19,8 +19,10 @@ using testing::CapturedOutput;
 using testing::column;
 using testing::valuesOf;
 
-// Empty values, one-character values, values on either side of the length
-// that a string holds without an allocation of its own, and a long one.
+// Empty values (the first of all, and one between others), one-character
+// values, values of neighbouring lengths, a long one and one holding quotes
+// and blanks: each must come back from the block of text with exactly its own
+// bytes, which only the recorded ends tell apart.
 const std::vector<std::string> kMixed = {"",
                                          "a",
                                          "fifteen-chars-x",

@@ -295,7 +295,7 @@ TEST_F(DatabaseFiles, SaveDropsTheNameAndOpenReturnsItsListUnchanged) {
               (std::vector<std::string>{"CREATE TABLE T ( a INTEGER ) ;", "INSERT INTO T VALUES FROM ( 5 ) ;"}));
 }
 
-TEST_F(DatabaseFiles, OpenOfAMissingFileWritesNothingAndReturnsItsList) {
+TEST_F(DatabaseFiles, OpenOfAMissingFileWritesOnlyTheSyntaxErrorOfItsExtraTokensAndReturnsItsList) {
     const std::string missing = (directory / "missing").string();
     EXPECT_EQ(bracketed(openCMD(tokenize(missing + " x y ;"), engine)), "[" + missing + "][x][y][;]");
     EXPECT_EQ(takeOutput(), "Syntax error!\n");
