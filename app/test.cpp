@@ -34,11 +34,12 @@ int runPlain(dbms::DBEngine& engine) {
     dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
     try {
         dbms::writeOut(kPrompt);
-        std::string line;
+        std::string_view line;
         while (input.nextLine(line)) {
             if (outputFailed) break;
-            // Moved, not copied: a copy made here could run out of memory outside parse.
-            dbms::parse(std::move(line), engine);
+            // Handed over as it is, not copied: a copy made here could run out of
+            // memory outside parse, and the line's room serves the next line.
+            dbms::parseLine(line, engine);
             dbms::writeOut(kPrompt);
         }
     } catch (const dbms::RunEnd& end) {
@@ -64,7 +65,7 @@ int runAtTerminal(dbms::DBEngine& engine) {
         for (;;) {
             if (!dbms::outputAtLineStart()) dbms::out() << '\n';
             if (!dbms::flushOutput() || !editor->nextLine(line)) break;
-            dbms::parse(std::move(line), engine);
+            dbms::parseLine(line, engine);
         }
         // Ctrl-D leaves the cursor after the prompt.
         dbms::out() << '\n';

@@ -27,14 +27,13 @@
 #include <string>
 #include <string_view>
 
-#include "Words.h"
 #include <vector>
+#include "Words.h"
 
 namespace {
 
 using bench::splitmix;
 using bench::word;
-
 
 class Writer {
 public:
@@ -167,7 +166,8 @@ int main(int argc, char** argv) {
             w.create("S");
             w.insert("S", state, 0);
             for (uint64_t i = 0; i < count; ++i) {
-                w.both("Q <- S + S ;", "CREATE TABLE Q" + std::to_string(i) + " AS SELECT * FROM S UNION SELECT * FROM S;");
+                w.both("Q <- S + S ;",
+                       "CREATE TABLE Q" + std::to_string(i) + " AS SELECT * FROM S UNION SELECT * FROM S;");
             }
         }
         w.create("T");
@@ -183,8 +183,9 @@ int main(int argc, char** argv) {
             } else if (p % 20 == 0) {
                 w.both("SHOW " + table + " ;", "SELECT * FROM " + table + ";");
             } else if (p % 20 == 10) {
-                w.both("Q <- " + table + " + " + table + " ;", "CREATE TABLE Q" + std::to_string(i) + " AS SELECT * FROM " +
-                                                                   table + " UNION SELECT * FROM " + table + ";");
+                w.both("Q <- " + table + " + " + table + " ;", "CREATE TABLE Q" + std::to_string(i) +
+                                                                   " AS SELECT * FROM " + table +
+                                                                   " UNION SELECT * FROM " + table + ";");
             } else {
                 w.insert(table, state, i);
             }

@@ -21,7 +21,7 @@ namespace {
 // and digits, read from just after the first "(" (from the start without one)
 // up to the first other character. Empty when there is no digit or the
 // number does not fit 32 bits.
-std::optional<int32_t> declaredLength(const std::string& token, std::size_t from) {
+std::optional<int32_t> declaredLength(std::string_view token, std::size_t from) {
     std::size_t i = from;
     bool negative = false;
     if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
@@ -37,15 +37,15 @@ std::optional<int32_t> declaredLength(const std::string& token, std::size_t from
 }
 
 // Reads the type token into definition; false when its length cannot be read.
-bool readType(const std::string& token, PAttribute& definition) {
+bool readType(std::string_view token, PAttribute& definition) {
     if (token == "INTEGER") {
-        definition.setPAttributeType(token);
+        definition.setPAttributeType(std::string(token));
         return true;
     }
     std::size_t open = token.find('(');
-    std::optional<int32_t> length = declaredLength(token, open == std::string::npos ? 0 : open + 1);
+    std::optional<int32_t> length = declaredLength(token, open == std::string_view::npos ? 0 : open + 1);
     if (!length) return false;
-    definition.setPAttributeType(token.substr(0, open));
+    definition.setPAttributeType(std::string(token.substr(0, open)));
     definition.setPAttributeSize(*length);
     return true;
 }
@@ -60,7 +60,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
     tokens.popFront();
 
     PRelation relation;
-    relation.setPRelation(tokens.front());
+    relation.setPRelation(std::string(tokens.front()));
     tokens.popFront();
     if (tokens.front() != "(") {
         out() << "Syntax error! 2\n";
@@ -72,7 +72,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
     while (tokens.front() != ")") {
         PAttribute definition;
         if (tokens.front() == ",") tokens.popFront();
-        definition.setPAttributeName(tokens.front());
+        definition.setPAttributeName(std::string(tokens.front()));
         tokens.popFront();
         // The final ";" is no type token: the definition has none.
         if (tokens.size() == 1) throw StatementIncomplete();
@@ -97,7 +97,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
             // The "(" itself is the first token compared with the names.
             while (tokens.front() != ")") {
                 if (tokens.front() == ",") tokens.popFront();
-                auto [match, end] = byName.equal_range(std::string_view(tokens.front()));
+                auto [match, end] = byName.equal_range(tokens.front());
                 for (; match != end; ++match) definitions[match->second].setPAttributeKey();
                 tokens.popFront();
             }

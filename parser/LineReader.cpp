@@ -44,6 +44,22 @@ bool LineReader::nextLine(std::string& line) {
     }
 }
 
+bool LineReader::nextLine(std::string_view& line) {
+    if (start_ != end_) {
+        const char* begin = buffer_.data() + start_;
+        const void* feed = std::memchr(begin, '\n', end_ - start_);
+        if (feed != nullptr) {
+            auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
+            start_ += length + 1;
+            line = std::string_view(begin, length);
+            return true;
+        }
+    }
+    bool any = nextLine(pieced_);
+    line = pieced_;
+    return any;
+}
+
 void LineReader::skipLine() {
     for (;;) {
         if (start_ == end_ && !fill()) return;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbms {
@@ -18,6 +19,9 @@ public:
     // False at end of input or when the descriptor cannot be read. A line too
     // long to hold in memory is skipped, with a message on standard error.
     bool nextLine(std::string& line);
+    // As nextLine, with the line as a view, valid until the next call: of the
+    // reader's own block when the line lies within it, so that it is not copied.
+    bool nextLine(std::string_view& line);
     // The errno of a failed read, 0 when input simply ended.
     int error() const { return error_; }
 
@@ -30,6 +34,8 @@ private:
     int fd_;
     std::function<void()> beforeRead_;
     std::vector<char> buffer_;
+    // A line that did not lie within one block, for the view.
+    std::string pieced_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool finished_ = false;

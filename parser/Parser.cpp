@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "parser/RunEnd.h"
+#include "parser/SplitTokens.h"
 #include "store/Output.h"
 
 namespace dbms {
@@ -25,13 +26,6 @@ const Command kCommands[] = {
     {"UPDATE", updateCMD}, {"SHOW", showCMD},     {"EXIT", exitCMD},
     {"OPEN", openCMD},     {"SAVE", saveCMD},     {"CLOSE", closeCMD},
 };
-
-// Blank, tab, line feed, vertical tab, form feed, carriage return. Every one
-// is at most ' ', so the test for most characters is a single comparison.
-bool isSpace(char c) {
-    auto code = static_cast<unsigned char>(c);
-    return code <= ' ' && (code == ' ' || (code >= '\t' && code <= '\r'));
-}
 
 // The command echo of kCommands[index], made once and written with one call.
 std::string_view commandEcho(std::size_t index) {
@@ -59,37 +53,25 @@ const std::vector<std::string>& statementKeywords() {
 
 namespace {
 
-// The token strings of the last command that ran. The next statement's
-// tokens are written into them, so that a line costs no allocation per token.
-std::vector<std::string> spareTokens;
+// The room of the last statement's token list. The next statement's views
+// are written into it, so that a line costs no allocation for its tokens.
+TokenViews spareTokens;
 
-TokenList splitTokens(std::string_view line) {
-    std::vector<std::string> tokens = std::move(spareTokens);
-    spareTokens.clear();
-    if (tokens.empty()) tokens.reserve(16);
-    std::size_t count = 0;
-    const char* next = line.data();
-    const char* const end = next + line.size();
-    for (;;) {
-        while (next != end && isSpace(*next)) ++next;
-        if (next == end) break;
-        const char* start = next;
-        while (next != end && !isSpace(*next)) ++next;
-        auto length = static_cast<std::size_t>(next - start);
-        if (count < tokens.size()) {
-            tokens[count].assign(start, length);
-        } else {
-            tokens.emplace_back(start, length);
-        }
-        ++count;
+// The tokens of line as views of it; a line of the command history may be
+// read past its end.
+TokenList tokensOf(std::string_view line, bool stored) {
+    TokenViews tokens = std::move(spareTokens);
+    if (stored) {
+        splitPaddedTokens(line, tokens);
+    } else {
+        splitTokens(line, tokens);
     }
-    tokens.resize(count);
-    return TokenList(std::move(tokens));
+    return TokenList::viewing(std::move(tokens));
 }
 
-void runHandler(Handler handler, TokenList tokens, DBEngine& engine) {
+void runHandler(Handler handler, TokenList&& tokens, DBEngine& engine) {
     try {
-        // The handler's list is dropped; its strings serve the next statement.
+        // The handler's list is dropped; its room serves the next statement.
         spareTokens = handler(std::move(tokens), engine).release();
     } catch (const StatementIncomplete&) {
         out() << "Syntax error! The statement ends before it is complete.\n";
@@ -98,35 +80,45 @@ void runHandler(Handler handler, TokenList tokens, DBEngine& engine) {
 
 }  // namespace
 
-void parse(std::string line, DBEngine& engine) {
+void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
+
+void parseLine(std::string_view line, DBEngine& engine) {
     try {
-        engine.storeCommands(std::move(line));
-        // The tokens are copies, so the history's entry serves as the line.
-        par_line(splitTokens(engine.viewCommands().back()), engine);
+        engine.storeCommands(line);
+        // The tokens view the history's copy of the line, which stays where it is
+        // while the statement runs, also when OPEN appends the lines it replays.
+        par_line(tokensOf(engine.viewCommands().back(), true), engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it was.
         reportError("not enough memory to carry out the statement; nothing was changed");
     }
 }
 
-TokenList tokenize(std::string line) { return splitTokens(line); }
+TokenList tokenize(std::string line) {
+    // Copies, for the list outlives the argument; parse keeps views of the stored line instead.
+    TokenViews views = tokensOf(line, false).release();
+    std::vector<std::string> words(views.begin(), views.end());
+    spareTokens = std::move(views);
+    return TokenList(words);
+}
 
 void par_line(TokenList tokens, DBEngine& engine) {
     if (tokens.empty()) return;
-    if (tokens.back() != ";") {
+    if (!sameText(tokens.back(), ";")) {
         out() << "ERROR! missing semicolon \n";
         return;
     }
+    const std::string_view first = tokens.front();
     for (std::size_t k = 0; k < std::size(kCommands); ++k) {
         const Command& command = kCommands[k];
-        if (tokens.front() == command.keyword) {
+        if (sameText(first, command.keyword)) {
             writeOut(commandEcho(k));
             tokens.popFront();
             runHandler(command.handler, std::move(tokens), engine);
             return;
         }
     }
-    if (tokens.size() >= 2 && tokens.at(1) == "<-") {
+    if (tokens.size() >= 2 && sameText(tokens.at(1), "<-")) {
         out() << "Passing query to dbEngine.\n";
         runHandler(query, std::move(tokens), engine);
         return;
@@ -142,5 +134,7 @@ void displayTokenList(TokenList tokens) {
 }
 
 TokenList exitCMD(TokenList, DBEngine&) { endRun(0); }
+
+void throwStatementIncomplete() { throw StatementIncomplete(); }
 
 }  // namespace dbms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "parser/TokenList.h"
@@ -14,6 +15,9 @@ namespace dbms {
 // statement, a rejected INSERT) calls endRun (parser/RunEnd.h): it throws
 // RunEnd to a caller that holds a RunEndCatcher, or else ends the process.
 void parse(std::string line, DBEngine& engine);
+// As parse, for a line that the caller keeps: the prompt loop and OPEN reuse
+// the room of their line from one line to the next.
+void parseLine(std::string_view line, DBEngine& engine);
 // The maximal runs of characters other than blank, tab, line feed, vertical
 // tab, form feed and carriage return, in order.
 TokenList tokenize(std::string line);

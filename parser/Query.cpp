@@ -7,7 +7,7 @@
 namespace dbms {
 
 TokenList query(TokenList tokens, DBEngine& engine) {
-    PRelation target(tokens.front());
+    PRelation target{std::string(tokens.front())};
     tokens.popFront();
     tokens.popFront();
     Relation result = expression(tokens, engine);

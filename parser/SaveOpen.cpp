@@ -93,14 +93,14 @@ void checkTokenCount(const TokenList& tokens) {
 
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
     checkTokenCount(tokens);
-    engine.save(tokens.front());
+    engine.save(std::string(tokens.front()));
     tokens.popFront();
     return tokens;
 }
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
     checkTokenCount(tokens);
-    const std::string path = tokens.front() + ".txt";
+    const std::string path = std::string(tokens.front()) + ".txt";
     if (replaying.empty()) {
         nestingExhausted = false;
         nestedOpens = 0;
@@ -132,9 +132,9 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     }
     ReplayGuard guard(std::move(identity));
     LineReader reader(file.get());
-    std::string line;
+    std::string_view line;
     while (reader.nextLine(line)) {
-        parse(std::move(line), engine);
+        parseLine(line, engine);
     }
     if (reader.error() != 0) {
         reportError("cannot read " + path + ": " + std::strerror(reader.error()));

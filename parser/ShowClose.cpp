@@ -17,7 +17,7 @@ void checkTokenCount(const TokenList& tokens, std::size_t most) {
 
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
     checkTokenCount(tokens, 3);
-    PRelation relation(tokens.front());
+    PRelation relation{std::string(tokens.front())};
     const Relation* shown = std::as_const(engine).lookupTable(relation.getName());
     if (shown != nullptr) {
         shown->display();
@@ -29,7 +29,7 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 
 TokenList closeCMD(TokenList tokens, DBEngine& engine) {
     checkTokenCount(tokens, 3);
-    engine.deleteRelation(tokens.front());
+    engine.deleteRelation(std::string(tokens.front()));
     tokens.popFront();
     return tokens;
 }

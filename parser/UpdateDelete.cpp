@@ -10,7 +10,7 @@
 namespace dbms {
 
 TokenList updateCMD(TokenList tokens, DBEngine&) {
-    PRelation relation(tokens.front());
+    PRelation relation{std::string(tokens.front())};
     tokens.popFront();
     if (tokens.front() != "SET") {
         out() << "Syntax error! 1\n";
@@ -24,12 +24,12 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
         tokens.popFront();
         while (tokens.front() != ")") {
             PAttribute target;
-            target.setPAttributeName(tokens.front());
+            target.setPAttributeName(std::string(tokens.front()));
             targets.push_back(target);
             tokens.popFront();
             if (tokens.front() == "=") {
                 tokens.popFront();
-                values.push_back(tokens.front());
+                values.emplace_back(tokens.front());
                 tokens.popFront();
             } else {
                 out() << "Syntax error! 2\n";
@@ -46,7 +46,7 @@ TokenList deleteCMD(TokenList tokens, DBEngine&) {
         return tokens;
     }
     tokens.popFront();
-    PRelation relation(tokens.front());
+    PRelation relation{std::string(tokens.front())};
     return tokens;
 }
 

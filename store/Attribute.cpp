@@ -1,7 +1,7 @@
 #include "store/Attribute.h"
 
 #include <algorithm>
-#include <limits>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -14,8 +14,6 @@ namespace {
 
 const char* const kAttributeRuler = "-------------\n";
 
-// The ends of the values are kept in 32 bits.
-constexpr std::size_t kMaxText = std::numeric_limits<uint32_t>::max();
 const char* const kColumnFull = "a column holds at most 4 GiB of text";
 
 std::size_t checkedIndex(int32_t index, std::size_t count) {
@@ -30,11 +28,14 @@ std::size_t checkedIndex(int32_t index, std::size_t count) {
 Attribute::Attribute(std::string name, std::string type, bool key) : Attribute(std::move(name), std::move(type), key, 20) {}
 
 Attribute::Attribute(std::string name, std::string type, bool key, int32_t length)
-    : name(std::move(name)), type(std::move(type)), key(key), length(length) {}
+    : name(std::move(name)), type(std::move(type)), key(key), length(length), integer(this->type == "INTEGER") {}
 
-void Attribute::addCell(std::string_view value) {
+void Attribute::addCellGrowing(std::string_view value) {
     std::size_t end = text.size() + value.size();
     if (end > kMaxText) throw ResourceLimit(kColumnFull);
+    // Room in both blocks first: once the end is recorded, nothing can fail.
+    // The end first: once the text is in, nothing can fail. The text may be one
+    // of this attribute's own values, which the block keeps track of as it grows.
     ends.push_back(static_cast<uint32_t>(end));
     try {
         text.append(value);
@@ -113,7 +114,7 @@ void Attribute::appendValues(const Attribute& source) {
     // Both blocks have room before either changes, so a failure changes nothing;
     // and the counts are taken first, for source may be this attribute.
     ends.reserve(ends.size() + count);
-    text.append(source.text);
+    text.append(source.text.view());
     for (std::size_t i = 0; i < count; ++i) ends.push_back(static_cast<uint32_t>(base + source.ends[i]));
 }
 
@@ -130,7 +131,7 @@ void Attribute::appendRepeated(std::string_view value, std::size_t times) {
         std::size_t made = 1;
         while (made < times) {
             std::size_t more = std::min(made, times - made);
-            text.append(text.data() + base, more * value.size());
+            text.append(std::string_view(text.data() + base, more * value.size()));
             made += more;
         }
     }
@@ -151,14 +152,14 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
         }
         from = end;
     }
-    text.resize(written);
+    text.truncate(written);
     ends.resize(kept);
 }
 
 void Attribute::dropLastCell() {
     if (ends.empty()) return;
     ends.pop_back();
-    text.resize(ends.empty() ? 0 : ends.back());
+    text.truncate(ends.empty() ? 0 : ends.back());
 }
 
 }  // namespace dbms

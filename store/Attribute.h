@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/TextBlock.h"
+
 namespace dbms {
 
 // One column of a relation: a name, a type text, a key flag, a declared length
@@ -26,7 +28,17 @@ public:
     Attribute(std::string name, std::string type, bool key, int32_t length);
 
     // Appends a copy of the value, which may be a value of this attribute.
-    void addCell(std::string_view value);
+    void addCell(std::string_view value) {
+        const std::size_t end = text.size() + value.size();
+        // With room in the text, the end is recorded first (which may fail and
+        // change nothing), then the text, which cannot fail or move the value.
+        if (end <= text.capacity() && end <= kMaxText) {
+            ends.push_back(static_cast<uint32_t>(end));
+            text.append(value);
+        } else {
+            addCellGrowing(value);
+        }
+    }
     // Writes "<value> <index>\n" to out(), then removes the value; later values
     // move down one place. Throws std::out_of_range for an index that holds no value.
     void removeCell(int32_t index);
@@ -37,6 +49,8 @@ public:
     std::string getName() const;
     void setName(std::string name);
     std::string getType() const;
+    // Whether the type text is exactly "INTEGER", tested once when the attribute is made.
+    bool isInteger() const { return integer; }
     bool isKey() const;
     int32_t getLength() const;
     // The number of values held.
@@ -52,7 +66,7 @@ public:
     // For the engine's own loops, which must not copy a value or a column per step.
     // The value at index, which must be below getSize(); valid until the attribute changes.
     std::string_view viewValue(std::size_t index) const {
-        return std::string_view(text).substr(start(index), ends[index] - start(index));
+        return std::string_view(text.data() + start(index), ends[index] - start(index));
     }
     const std::string& viewType() const { return type; }
     // The characters of all values together.
@@ -73,15 +87,20 @@ public:
     void dropLastCell();
 
 private:
+    // The ends of the values are kept in 32 bits.
+    static constexpr std::size_t kMaxText = UINT32_MAX;
+
+    void addCellGrowing(std::string_view value);
     std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends[index - 1]; }
 
     // Value i is text[start(i), ends[i]).
-    std::string text;
+    TextBlock text;
     std::vector<uint32_t> ends;
     std::string name;
     std::string type;
     bool key = false;
     int32_t length = 0;
+    bool integer = false;
 };
 
 }  // namespace dbms

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "store/Output.h"
@@ -18,6 +19,15 @@ void DBEngine::createTable(std::string tableName, std::vector<Attribute> attribu
 void DBEngine::createTable(Relation relation) { relations.add(std::move(relation)); }
 
 void DBEngine::insertValues(const std::string& tableName, const std::vector<std::string>& values) {
+    insertNamed(tableName, values);
+}
+
+void DBEngine::insertViews(std::string_view tableName, const std::vector<std::string_view>& values) {
+    insertNamed(tableName, values);
+}
+
+template <typename Values>
+void DBEngine::insertNamed(std::string_view tableName, const Values& values) {
     // All or nothing: when memory runs out for one relation of the name, the
     // relations before it that took the tuple give it back. A relation takes
     // it exactly when it has one attribute per value. (Nothing is allocated
@@ -25,7 +35,11 @@ void DBEngine::insertValues(const std::string& tableName, const std::vector<std:
     std::size_t reached = 0;
     try {
         relations.forEachNamed(tableName, [&](Relation& relation) {
-            relation.insertTuple(values);
+            if constexpr (std::is_same_v<Values, std::vector<std::string>>) {
+                relation.insertTuple(values);
+            } else {
+                relation.insertViews(values);
+            }
             ++reached;
         });
     } catch (...) {
@@ -81,6 +95,6 @@ Relation& DBEngine::getTableFromName(std::string tableName) {
     return *found;
 }
 
-void DBEngine::storeCommands(std::string statement) { commands.push_back(std::move(statement)); }
+void DBEngine::storeCommands(std::string_view statement) { commands.append(statement); }
 
 }  // namespace dbms

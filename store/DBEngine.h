@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/Attribute.h"
+#include "store/CommandHistory.h"
 #include "store/Registry.h"
 #include "store/Relation.h"
 
@@ -26,6 +27,8 @@ public:
     void createTable(Relation relation);
     // Appends the values as one tuple to every relation named tableName.
     void insertValues(const std::string& tableName, const std::vector<std::string>& values);
+    // The same for values that are views, as INSERT reads them from its statement.
+    void insertViews(std::string_view tableName, const std::vector<std::string_view>& values);
     // Removes every relation named tableName.
     void deleteRelation(std::string tableName);
     std::vector<Relation> getRelations() const;
@@ -45,8 +48,9 @@ public:
     // std::out_of_range (after the message) when it is.
     Relation& getTableFromName(std::string tableName);
 
-    void storeCommands(std::string statement);
-    const std::vector<std::string>& viewCommands() const { return commands; }
+    // Appends a copy of the statement line to the command history.
+    void storeCommands(std::string_view statement);
+    const CommandHistory& viewCommands() const { return commands; }
 
     // Union and difference of union-compatible relations (equal attribute-name
     // lists), named "TEMP"; otherwise a message and the first operand as it came.
@@ -77,9 +81,11 @@ private:
     // Throws std::bad_alloc when a budget is set and a result of about resultBytes would exceed the
     // memory budget; results under 1/256 of it are let through uncounted.
     void checkMemoryBudget(double resultBytes) const;
+    template <typename Values>
+    void insertNamed(std::string_view tableName, const Values& values);
 
     Registry relations;
-    std::vector<std::string> commands;
+    CommandHistory commands;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
 };
 

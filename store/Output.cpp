@@ -27,6 +27,16 @@ public:
 
     int error() const { return error_; }
 
+    // Writes count bytes, straight into the buffer when they fit.
+    void put(const char* data, std::size_t count) {
+        if (static_cast<std::size_t>(epptr() - pptr()) >= count) {
+            traits_type::copy(pptr(), data, count);
+            pbump(static_cast<int>(count));
+        } else {
+            xsputn(data, static_cast<std::streamsize>(count));
+        }
+    }
+
     bool atLineStart() const { return pptr() > pbase() ? pptr()[-1] == '\n' : lastWasLineEnd_; }
 
 protected:
@@ -91,12 +101,21 @@ std::ostream& standardStream() {
 }
 
 std::ostream* current = nullptr;
+// standardBuffer() once it has been made, for writeOut, which runs a few times a statement.
+StandardOutputBuffer* standard = nullptr;
 
 }  // namespace
 
 std::ostream& out() { return current != nullptr ? *current : standardStream(); }
 
-void writeOut(std::string_view text) { out().rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size())); }
+void writeOut(std::string_view text) {
+    if (current == nullptr) {
+        if (standard == nullptr) standard = &standardBuffer();
+        standard->put(text.data(), text.size());
+    } else {
+        current->rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+}
 
 void redirectOutput(std::ostream* target) { current = target; }
 

@@ -40,8 +40,7 @@ void Registry::add(Relation relation) {
     exposed_.clear();
 }
 
-const Registry::Slots* Registry::slotsNamed(std::string_view name) const {
-    if (lastSlots_ != nullptr && name == lastName_) return lastSlots_;
+const Registry::Slots* Registry::lookUpSlots(std::string_view name) const {
     auto entry = byName_.find(name);
     if (entry == byName_.end()) return nullptr;
     lastName_.assign(name);
@@ -86,7 +85,7 @@ Relation* Registry::expose(std::size_t slot) {
     return &slots_[slot];
 }
 
-void Registry::syncRenamed() const {
+void Registry::moveRenamed() const {
     for (uint32_t slot : exposed_) {
         const std::string& now = slots_[slot].viewTableName();
         std::string& was = indexedAs_[slot];

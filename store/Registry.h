@@ -10,6 +10,7 @@
 
 #include "store/KeyedHash.h"
 #include "store/Relation.h"
+#include "store/SameText.h"
 
 namespace dbms {
 
@@ -49,12 +50,19 @@ public:
 private:
     using Slots = std::vector<uint32_t>;
 
-    const Slots* slotsNamed(std::string_view name) const;
+    const Slots* slotsNamed(std::string_view name) const {
+        if (lastSlots_ != nullptr && sameText(name, lastName_)) return lastSlots_;
+        return lookUpSlots(name);
+    }
+    const Slots* lookUpSlots(std::string_view name) const;
     std::size_t firstSlot() const;
     // Hands out slot: remembers to look at its name again.
     Relation* expose(std::size_t slot);
     // Moves relations renamed through handed-out references in the index.
-    void syncRenamed() const;
+    void syncRenamed() const {
+        if (!exposed_.empty()) moveRenamed();
+    }
+    void moveRenamed() const;
     void pack();
 
     std::vector<Relation> slots_;

@@ -79,7 +79,12 @@ void Relation::display() const {
     out() << kRelationRuler;
 }
 
-void Relation::insertTuple(const std::vector<std::string>& tuple) {
+void Relation::insertTuple(const std::vector<std::string>& tuple) { appendTuple(tuple); }
+
+void Relation::insertViews(const std::vector<std::string_view>& tuple) { appendTuple(tuple); }
+
+template <typename Tuple>
+void Relation::appendTuple(const Tuple& tuple) {
     if (tuple.size() != attributes.size()) {
         out() << kSizeMismatch;
         return;

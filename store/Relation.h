@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/Attribute.h"
@@ -48,6 +49,8 @@ public:
     // Appends one value to each attribute. Refused, with its message, when the
     // number of values differs from the attribute count. All or nothing.
     void insertTuple(const std::vector<std::string>& tuple);
+    // insertTuple for values that are views of text held elsewhere.
+    void insertViews(const std::vector<std::string_view>& tuple);
     void insertFromRelation(Relation other);
     void removeTuple(int32_t row);
     void removeFromTuple(int32_t attributeIndex, int32_t row);
@@ -60,6 +63,9 @@ public:
     void dropLastTuple();
 
 private:
+    template <typename Tuple>
+    void appendTuple(const Tuple& tuple);
+
     std::string tableName;
     std::vector<Attribute> attributes;
 };

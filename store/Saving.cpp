@@ -16,12 +16,13 @@ bool leftOutOfSave(std::string_view line) {
 }
 
 template <typename Keep>
-void writeHistory(const std::string& path, const std::vector<std::string>& commands, std::size_t count, Keep keep) {
+void writeHistory(const std::string& path, const CommandHistory& commands, std::size_t count, Keep keep) {
     AtomicFile file(path);
     bool written = file.open();
     if (written) {
         for (std::size_t i = 0; i < count; ++i) {
-            if (keep(commands[i])) file.writeLine(commands[i]);
+            std::string_view line = commands[i];
+            if (keep(line)) file.writeLine(line);
         }
         written = file.commit();
     }
@@ -33,11 +34,11 @@ void writeHistory(const std::string& path, const std::vector<std::string>& comma
 void DBEngine::save(std::string name) const {
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
-    writeHistory(name + ".txt", commands, count, [](const std::string& line) { return !leftOutOfSave(line); });
+    writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
 }
 
 void DBEngine::save() const {
-    writeHistory("savefile.txt", commands, commands.size(), [](const std::string&) { return true; });
+    writeHistory("savefile.txt", commands, commands.size(), [](std::string_view) { return true; });
 }
 
 }  // namespace dbms

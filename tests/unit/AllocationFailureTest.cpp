@@ -219,7 +219,10 @@ const Scenario kScenarios[] = {
      "D <- A - B ;"},
     {"Product", {}, "P <- Food * MoarFood ;"},
     {"ProductUnderAnExistingName", {}, "Food <- Food * MoarFood ;"},
-    {"Close", {"Food <- Food * MoarFood ;"}, "CLOSE Food ;"},
+    // A name too long to be held inside a string, so that CLOSE allocates at all:
+    // with a short one the statement allocates nothing that could fail.
+    {"Close", {"Food_and_MoarFood_paired <- Food * MoarFood ;", "Food_and_MoarFood_paired <- Food + Food ;"},
+     "CLOSE Food_and_MoarFood_paired ;"},
     {"SaveOverAnEarlierFile", {"CREATE TABLE A ( x INTEGER ) ;", "SAVE db ;", "INSERT INTO A VALUES FROM ( 1 ) ;"},
      "SAVE db ;"},
 };

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestSupport.h"
 #include "parser/Parser.h"
+#include "parser/SplitTokens.h"
 #include "parser/TokenList.h"
 
 namespace dbms {
@@ -41,6 +44,42 @@ INSTANTIATE_TEST_SUITE_P(
         // Other control characters and bytes of multi-byte characters are not white space.
         TokenizeCase{"a\x01" "b \xc2\xa0 c\x1f", "[a\x01" "b][\xc2\xa0][c\x1f]"},
         TokenizeCase{std::string("a\0b c", 5), std::string("[a\0b][c]", 8)}));
+
+// One character at a time, as the tokens are defined.
+std::vector<std::string> referenceTokens(const std::string& line) {
+    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && space(line[i])) ++i;
+        std::size_t start = i;
+        while (i < line.size() && !space(line[i])) ++i;
+        if (i > start) tokens.push_back(line.substr(start, i - start));
+    }
+    return tokens;
+}
+
+TEST(Tokenize, AgreesWithACharacterByCharacterSplitOnRandomLinesOfEveryByte) {
+    std::mt19937 random(20241224);
+    // Mostly white space and letters, with every other byte now and then, at lengths
+    // around the 8 and 64 bytes that the tokenizer reads at a time.
+    const std::string common = " \t\n\v\f\rab;\"";
+    for (int round = 0; round < 3000; ++round) {
+        std::string line(random() % 200, ' ');
+        for (char& c : line) {
+            c = random() % 4 == 0 ? static_cast<char>(random() % 256) : common[random() % common.size()];
+        }
+        std::vector<std::string> expected = referenceTokens(line);
+        EXPECT_EQ(tokenize(line).remaining(), expected) << ::testing::PrintToString(line);
+        TokenViews views;
+        splitTokens(line, views);
+        ASSERT_EQ(views.size(), expected.size());
+        for (std::size_t k = 0; k < views.size(); ++k) {
+            EXPECT_EQ(views[k], expected[k]);
+            EXPECT_TRUE(views[k].data() >= line.data() && views[k].data() + views[k].size() <= line.data() + line.size());
+        }
+    }
+}
 
 TEST(TokenList, ReadsFromTheFrontAndCountsWhatIsLeft) {
     TokenList tokens = tokenize("CREATE TABLE T ;");

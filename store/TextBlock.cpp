@@ -1,0 +1,31 @@
+#include "store/TextBlock.h"
+
+#include <functional>
+
+namespace dbms {
+
+void TextBlock::appendGrowing(std::string_view text) {
+    // The text may be this block's own, which moves as it grows.
+    const char* block = chars_.data();
+    std::less_equal<> atMost;
+    const bool own = block != nullptr && atMost(block, text.data()) && atMost(text.data(), block + chars_.size());
+    const std::size_t offset = own ? static_cast<std::size_t>(text.data() - block) : 0;
+    char* to = chars_.makeRoom(text.size());
+    const char* from = own ? chars_.data() + offset : text.data();
+    std::memmove(to, from, text.size());
+    chars_.endAt(to + text.size());
+}
+
+void TextBlock::append(std::size_t count, char c) {
+    char* to = chars_.makeRoom(count);
+    std::memset(to, c, count);
+    chars_.endAt(to + count);
+}
+
+void TextBlock::erase(std::size_t from, std::size_t count) {
+    char* text = chars_.data();
+    std::memmove(text + from, text + from + count, chars_.size() - from - count);
+    chars_.truncate(chars_.size() - count);
+}
+
+}  // namespace dbms

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "store/GrowingArray.h"
+
+namespace dbms {
+
+// A growing block of characters, the text of a column: a std::string without
+// its small-string case and its terminator, so that appending a short value,
+// the step that every INSERT takes for every value, is a few instructions.
+// Copies are independent; growth doubles the room.
+class TextBlock {
+public:
+    const char* data() const { return chars_.data(); }
+    std::size_t size() const { return chars_.size(); }
+    std::size_t capacity() const { return chars_.capacity(); }
+    std::string_view view() const { return std::string_view(chars_.data(), chars_.size()); }
+
+    // Makes room for count characters in all.
+    void reserve(std::size_t count) { chars_.reserve(count); }
+    // Appends text, which may lie within this block.
+    void append(std::string_view text) {
+        if (chars_.capacity() - chars_.size() < text.size()) {
+            appendGrowing(text);
+            return;
+        }
+        char* to = chars_.data() + chars_.size();
+        copyShort(to, text.data(), text.size());
+        chars_.endAt(to + text.size());
+    }
+    void append(std::size_t count, char c);
+    // Removes count characters from position from; later ones move down.
+    void erase(std::size_t from, std::size_t count);
+    // Keeps the first count characters; count must not be above size().
+    void truncate(std::size_t count) { chars_.truncate(count); }
+    void clear() { chars_.clear(); }
+    char* begin() { return chars_.data(); }
+
+private:
+    // Copies count bytes; short counts, the common case, without a call.
+    static void copyShort(char* to, const char* from, std::size_t count) {
+        if (count > 32) {
+            std::memmove(to, from, count);
+        } else if (count > 16) {
+            copyEnds<16>(to, from, count);
+        } else if (count >= 8) {
+            copyEnds<8>(to, from, count);
+        } else if (count >= 4) {
+            copyEnds<4>(to, from, count);
+        } else if (count != 0) {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
+    }
+    // The first and the last width bytes of count (width <= count <= 2 * width).
+    template <std::size_t width>
+    static void copyEnds(char* to, const char* from, std::size_t count) {
+        char head[width];
+        char tail[width];
+        std::memcpy(head, from, width);
+        std::memcpy(tail, from + count - width, width);
+        std::memcpy(to, head, width);
+        std::memcpy(to + count - width, tail, width);
+    }
+    void appendGrowing(std::string_view text);
+
+    GrowingArray<char> chars_;
+};
+
+}  // namespace dbms
