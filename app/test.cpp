@@ -6,15 +6,16 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "app/DemoTables.h"
-#include "parser/LineReader.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
-#include "store/Output.h"
+#include "store/io/LineReader.h"
+#include "store/io/Output.h"
 
 #ifdef DBMS_HAVE_EDITLINE
 #include <memory>
@@ -26,6 +27,14 @@
 namespace {
 
 const char* const kPrompt = "Enter DBMS Commands: ";
+
+// Flushes standard output; the exit status to end with: 2 instead of 0 when
+// standard output cannot be written or a SAVE of the run failed, so that a
+// script can tell that its work was not saved.
+int finish(int status, const dbms::DBEngine& engine) {
+    int code = dbms::finishOutput(status);
+    return code == 0 && engine.hasFailedSave() ? 2 : code;
+}
 
 // Reads every input that is not a terminal, writing the prompt itself.
 int runPlain(dbms::DBEngine& engine) {
@@ -43,9 +52,15 @@ int runPlain(dbms::DBEngine& engine) {
             dbms::writeOut(kPrompt);
         }
     } catch (const dbms::RunEnd& end) {
-        return dbms::finishOutput(end.status());
+        return finish(end.status(), engine);
     }
-    return dbms::finishOutput(0);
+    if (input.error() != 0) {
+        // Not the end of the input: what was left of it could not be read.
+        dbms::reportError(std::string("cannot read standard input: ") + std::strerror(input.error()));
+        dbms::finishOutput(2);
+        return 2;
+    }
+    return finish(0, engine);
 }
 
 #ifdef DBMS_HAVE_EDITLINE
@@ -73,7 +88,7 @@ int runAtTerminal(dbms::DBEngine& engine) {
         status = end.status();
         if (!dbms::outputAtLineStart()) dbms::out() << '\n';
     }
-    return dbms::finishOutput(status);
+    return finish(status, engine);
 }
 #endif
 
@@ -82,6 +97,9 @@ int runAtTerminal(dbms::DBEngine& engine) {
 int main() {
     // A reader that has gone away (dbms < script | head) ends the run quietly.
     std::signal(SIGPIPE, SIG_DFL);
+    // A file-size limit (ulimit -f) makes a write fail, as a full disk does,
+    // rather than end the run.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     dbms::DBEngine engine;
     dbms::buildDemoTables(engine);

@@ -38,7 +38,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace {
 

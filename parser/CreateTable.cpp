@@ -12,7 +12,7 @@
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
 #include "store/KeyedHash.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {

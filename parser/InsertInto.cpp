@@ -7,7 +7,7 @@
 
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {

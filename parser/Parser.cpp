@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
 #include "parser/SplitTokens.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
@@ -56,6 +57,8 @@ namespace {
 // The room of the last statement's token list. The next statement's views
 // are written into it, so that a line costs no allocation for its tokens.
 TokenViews spareTokens;
+// Whether the statement typed at the prompt has said that memory ran out.
+bool memoryReported = false;
 
 // The tokens of line as views of it; a line of the command history may be
 // read past its end.
@@ -83,14 +86,23 @@ void runHandler(Handler handler, TokenList&& tokens, DBEngine& engine) {
 void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
 
 void parseLine(std::string_view line, DBEngine& engine) {
+    ReplayGuard& guard = replayGuard();
+    if (!guard.replaying()) {
+        // A statement typed at the prompt.
+        guard.beginStatement();
+        memoryReported = false;
+    }
     try {
         engine.storeCommands(line);
         // The tokens view the history's copy of the line, which stays where it is
         // while the statement runs, also when OPEN appends the lines it replays.
         par_line(tokensOf(engine.viewCommands().back(), true), engine);
     } catch (const std::bad_alloc&) {
-        // Results are registered only when complete, so the registry is as it was.
-        reportError("not enough memory to carry out the statement; nothing was changed");
+        // Results are registered only when complete, so the registry is as it
+        // was. Said once for a typed statement, however many of its replayed
+        // lines run out.
+        if (!memoryReported) reportError("not enough memory to carry out the statement; nothing was changed");
+        memoryReported = true;
     }
 }
 

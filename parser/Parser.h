@@ -10,6 +10,22 @@
 
 namespace dbms {
 
+// State of the process, not of an engine. The parser keeps, besides what the
+// engine holds, three things for the whole process: the room of the last
+// statement's token list, reused for the next one's token views (Parser.cpp);
+// the value list of INSERT, views of its tokens (InsertInto.cpp); and OPEN's
+// replay guard (ReplayGuard.h), which holds the stack of database files being
+// replayed and what the statement typed at the prompt has cost so far,
+// together with whether that statement has reported running out of memory.
+// parse() and parseLine() start that count afresh whenever no file is being
+// replayed. The two pools only save allocations and carry nothing from one
+// statement to the next (their views point into the history of the engine
+// whose statement ran last, and are written over before they are read again),
+// so several engines may take turns in one process; but a statement of one
+// engine must not run inside the replay of another's (the guard would count
+// the two as one statement and take one's files for the other's), and nothing
+// here may be used from two threads.
+
 // Records the line in the engine's command history, splits it into tokens and
 // runs the statement. A statement that ends the run (EXIT, an invalid
 // statement, a rejected INSERT) calls endRun (parser/RunEnd.h): it throws

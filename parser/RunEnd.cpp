@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 

@@ -8,8 +8,8 @@
 
 #include "store/Condition.h"
 #include "store/DBEngine.h"
-#include "store/Output.h"
 #include "store/ResourceLimit.h"
+#include "store/io/Output.h"
 #include "store/RowSet.h"
 
 namespace dbms {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "store/Output.h"
 #include "store/ResourceLimit.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 

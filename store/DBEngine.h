@@ -65,11 +65,14 @@ public:
     // Renames, by name and one step at a time, when oldNames is the relation's whole name list.
     void rename(Relation& relation, std::vector<std::string> oldNames, std::vector<std::string> newNames) const;
 
-    // Writes the history before its last entry, less SAVE, SHOW, OPEN and
-    // CLOSE lines, to name + ".txt". The old file survives a failed save.
-    void save(std::string name) const;
+    // Writes the history before its last entry, less the lines whose first
+    // token is SAVE, SHOW or OPEN, to name + ".txt" (see DurableFile for how
+    // the file is written). A failed save writes a line on standard error.
+    void save(std::string name);
     // Writes the whole history to "savefile.txt".
-    void save() const;
+    void save();
+    // True once a save of this engine has failed.
+    bool hasFailedSave() const { return saveFailed; }
 
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
@@ -87,6 +90,7 @@ private:
     Registry relations;
     CommandHistory commands;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
+    bool saveFailed = false;
 };
 
 }  // namespace dbms

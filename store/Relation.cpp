@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {

@@ -1,23 +1,38 @@
 // Saving the command history of DBEngine to a database file.
 #include <string_view>
 
-#include "store/AtomicFile.h"
 #include "store/DBEngine.h"
-#include "store/Output.h"
+#include "store/io/DurableFile.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
 
+// White space as the tokenizer reads it: blank, tab, line feed, vertical tab,
+// form feed, carriage return.
+bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Statements that a database file leaves out: they show or move databases
-// rather than build them. The test is on the line's first characters.
+// rather than build them. The test is on the line's first token, which must
+// be the keyword exactly, from the line's first character: a line that
+// begins with white space is always written, and so is a query whose target
+// merely begins with a keyword (SHOWROOM <- ...). CLOSE lines are written, so
+// that a replay removes what the session removed.
 bool leftOutOfSave(std::string_view line) {
-    return line.starts_with("SAVE") || line.starts_with("SHOW") || line.starts_with("OPEN") ||
-           line.starts_with("CLOSE");
+    for (std::string_view keyword : {"SAVE", "SHOW", "OPEN"}) {
+        if (line.starts_with(keyword) && (line.size() == keyword.size() || isBlank(line[keyword.size()]))) {
+            return true;
+        }
+    }
+    return false;
 }
 
+// False when the file could not be written, after the line that says why.
+// Running out of memory (the text of a file written in place is held whole)
+// leaves the file as it was and goes to the caller.
 template <typename Keep>
-void writeHistory(const std::string& path, const CommandHistory& commands, std::size_t count, Keep keep) {
-    AtomicFile file(path);
+bool writeHistory(const std::string& path, const CommandHistory& commands, std::size_t count, Keep keep) {
+    DurableFile file(path);
     bool written = file.open();
     if (written) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -27,18 +42,34 @@ void writeHistory(const std::string& path, const CommandHistory& commands, std::
         written = file.commit();
     }
     if (!written) reportError("cannot save " + path + ": " + file.error());
+    return written;
+}
+
+// Runs write; marks failed when it fails or throws.
+template <typename Write>
+void markFailure(bool& failed, Write write) {
+    try {
+        if (!write()) failed = true;
+    } catch (...) {
+        failed = true;
+        throw;
+    }
 }
 
 }  // namespace
 
-void DBEngine::save(std::string name) const {
+void DBEngine::save(std::string name) {
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
-    writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
+    markFailure(saveFailed, [&] {
+        return writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
+    });
 }
 
-void DBEngine::save() const {
-    writeHistory("savefile.txt", commands, commands.size(), [](std::string_view) { return true; });
+void DBEngine::save() {
+    markFailure(saveFailed, [&] {
+        return writeHistory("savefile.txt", commands, commands.size(), [](std::string_view) { return true; });
+    });
 }
 
 }  // namespace dbms

@@ -6,13 +6,20 @@
 # under NAME.expect/ must afterwards exist there with the same bytes; NAME.err
 # holds text that standard error must contain; NAME.absent holds glob patterns,
 # one a line, that must afterwards match nothing in the working directory.
+# For what files cannot hold (links to devices, modes, hard links): NAME.setup,
+# a bash script, runs in the working directory before the program, and
+# NAME.check after it, where it must end with status 0 (what it writes is
+# shown when it fails). With NAME.unprivileged, the setup, the program and the
+# check run as an unprivileged user (nobody, through setpriv, when the test
+# runs as root), so that permissions apply; the test is skipped (status 77)
+# where that cannot be done.
 #
 #   run_transcript.sh PROGRAM NAME.in            check one transcript
 #   run_transcript.sh --update PROGRAM NAME.in...
 #
 # --update runs each script and rewrites what it expects from what the
 # program did: NAME.out, NAME.status (removed when the status is 0) and every
-# file already under NAME.expect/. It leaves NAME.err and NAME.absent alone
+# file already under NAME.expect/. It leaves NAME.err, NAME.absent and NAME.check alone
 # and only reports when they no longer hold. Review the result with git diff.
 set -u
 update=0
@@ -29,16 +36,40 @@ shift
 ((update)) || (($# == 1)) || { echo "$0: one script at a time unless --update" >&2; exit 2; }
 
 # run SCRIPT: runs it in a fresh directory, $work, leaving its standard
-# output, standard error and status in $work/.stdout, .stderr and $status.
+# output, standard error and status in $work/.stdout, .stderr and $status,
+# and in as_user how to run a command as the user the program ran as.
 run() {
   local script=$1 base=${1%.in}
   work=$(mktemp -d)
   [[ -d $base.files ]] && cp -R "$base.files/." "$work/"
-  (cd "$work" && "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
+  as_user=()
+  if [[ -f $base.unprivileged && $(id -u) == 0 ]]; then
+    if ! command -v setpriv >/dev/null; then
+      echo "skipped: runs as root and setpriv (util-linux) is missing, so permissions cannot apply"
+      exit 77
+    fi
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown -R 65534:65534 "$work"
+    if ! "${as_user[@]}" true 2>/dev/null; then
+      echo "skipped: setpriv cannot run a command as the unprivileged user 65534 here"
+      exit 77
+    fi
+  fi
+  if [[ -f $base.setup ]] && ! (cd "$work" && "${as_user[@]}" bash "$(realpath "$base.setup")"); then
+    echo "the setup $base.setup failed"
+    exit 1
+  fi
+  (cd "$work" && "${as_user[@]}" "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
   status=$?
 }
 
-# check_side_files BASE: the checks of NAME.err and NAME.absent.
+# remove_work: removes $work, whatever its setup made read-only.
+remove_work() {
+  chmod -R u+w "$work" 2>/dev/null
+  rm -rf "$work"
+}
+
+# check_side_files BASE: the checks of NAME.err, NAME.absent and NAME.check.
 check_side_files() {
   local base=$1 failed=0
   if [[ -f $base.err ]] && ! grep -qF -f "$base.err" "$work/.stderr"; then
@@ -54,6 +85,12 @@ check_side_files() {
         failed=1
       fi
     done <"$base.absent"
+  fi
+  local checked
+  if [[ -f $base.check ]] && ! checked=$(cd "$work" && "${as_user[@]}" bash "$(realpath "$base.check")" 2>&1); then
+    echo "the check $base.check failed:"
+    printf '%s\n' "$checked" | head -20
+    failed=1
   fi
   return $failed
 }
@@ -82,7 +119,7 @@ check() {
       fi
     done < <(find "$base.expect" -type f -print0)
   fi
-  rm -rf "$work"
+  remove_work
   return $failed
 }
 
@@ -107,7 +144,7 @@ rewrite() {
     done < <(find "$base.expect" -type f -print0)
   fi
   check_side_files "$base" || { echo "$script: the checks above need a change by hand"; failed=1; }
-  rm -rf "$work"
+  remove_work
   return $failed
 }
 

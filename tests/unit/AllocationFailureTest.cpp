@@ -28,7 +28,7 @@
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
 #include "store/ResourceLimit.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "parser/RunEnd.h"
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
-#include "store/Output.h"
+#include "store/io/Output.h"
 #include "store/Relation.h"
 
 namespace dbms::testing {

@@ -17,7 +17,8 @@ public:
     explicit LineReader(int fd, std::function<void()> beforeRead = {});
 
     // False at end of input or when the descriptor cannot be read. A line too
-    // long to hold in memory is skipped, with a message on standard error.
+    // long to hold in memory is skipped, with a message on standard error
+    // written when the skipping begins.
     bool nextLine(std::string& line);
     // As nextLine, with the line as a view, valid until the next call: of the
     // reader's own block when the line lies within it, so that it is not copied.

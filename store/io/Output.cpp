@@ -1,4 +1,4 @@
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "parser/LineReader.h"
+#include "store/io/LineReader.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "store/Output.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 
@@ -36,10 +36,11 @@ bool LineReader::nextLine(std::string& line) {
         try {
             return readLine(line);
         } catch (const std::bad_alloc&) {
-            // The line cannot be held: give its memory back and go on after it.
+            // The line cannot be held: give its memory back and go on after it,
+            // saying so first, since a line that never ends is skipped for ever.
             std::string().swap(line);
-            skipLine();
             reportError("not enough memory to hold a line of the input; it was skipped");
+            skipLine();
         }
     }
 }
