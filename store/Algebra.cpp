@@ -25,15 +25,6 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return true;
 }
 
-// Appends row `row` of source to target, through tuple, whose strings are
-// reused from one row to the next.
-void appendRow(Relation& target, const Relation& source, std::size_t row, std::vector<std::string>& tuple) {
-    const std::vector<Attribute>& columns = source.viewAttributes();
-    tuple.resize(columns.size());
-    for (std::size_t k = 0; k < columns.size(); ++k) tuple[k].assign(columns[k].viewValue(row));
-    target.insertTuple(tuple);
-}
-
 // The columns of the product of a first operand of firstRows tuples and a
 // second of secondRows, left-major: a column of the first operand gives each
 // of its values secondRows times in a row, one of the second gives its whole
@@ -90,8 +81,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     }
     Relation result = first;
     result.setTableName("TEMP");
-    std::vector<std::string> tuple;
-    for (std::size_t row : added) appendRow(result, second, row, tuple);
+    result.appendRows(second, added);
     return result;
 }
 

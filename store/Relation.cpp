@@ -138,6 +138,16 @@ void Relation::removeFromTuple(int32_t attributeIndex, int32_t row) {
     attribute.removeCell(row);
 }
 
+void Relation::appendRows(const Relation& source, const std::vector<std::size_t>& rows) {
+    if (source.attributes.size() != attributes.size()) return;
+    for (std::size_t k = 0; k < attributes.size(); ++k) {
+        const Attribute& from = source.attributes[k];
+        Attribute& to = attributes[k];
+        to.reserve(to.getSize() + rows.size());
+        for (std::size_t row : rows) to.addCell(from.viewValue(row));
+    }
+}
+
 void Relation::dropLastTuple() {
     for (Attribute& attribute : attributes) attribute.dropLastCell();
 }

@@ -59,6 +59,10 @@ public:
     const std::vector<Attribute>& viewAttributes() const { return attributes; }
     // Keeps the rows whose position is marked true, in order; keep has one entry per row.
     void keepRows(const std::vector<bool>& keep);
+    // Appends the rows of source (which has as many attributes) at the given
+    // row numbers, in order, column by column. For a result being built: when
+    // memory runs out it is left part appended, to be thrown away.
+    void appendRows(const Relation& source, const std::vector<std::size_t>& rows);
     // Removes the last value of every attribute: undoes an insertTuple.
     void dropLastTuple();
 

@@ -1,8 +1,13 @@
 #include "store/RowSet.h"
 
-#include "store/KeyedHash.h"
-
 namespace dbms {
+namespace {
+
+// How many rows ahead a row's slot is fetched, so that the table's cache
+// misses overlap rather than follow one another.
+constexpr std::size_t kAhead = 8;
+
+}  // namespace
 
 RowSet::RowSet(const Relation& left, const Relation& right)
     : left_(left),
@@ -10,33 +15,37 @@ RowSet::RowSet(const Relation& left, const Relation& right)
       leftRows_(static_cast<std::size_t>(left.getRowCount())),
       columns_(left.viewAttributes().size()) {
     std::size_t rows = leftRows_ + static_cast<std::size_t>(right.getRowCount());
+    hashes_.reserve(rows);
+    hashRows(left);
+    hashRows(right);
     std::size_t capacity = 16;
     while (capacity < 2 * rows) capacity *= 2;
     slots_.assign(capacity, Slot{kEmpty, 0});
     mask_ = capacity - 1;
 }
 
-uint64_t RowSet::hashRow(std::size_t row) const {
-    KeyedHash hash;
-    for (std::size_t column = 0; column < columns_; ++column) {
-        std::string_view text = value(column, row);
-        hash.add(text);
-        hash.addWord(text.size());
+void RowSet::hashRows(const Relation& relation) {
+    // Column by column, each read from start to end.
+    const std::size_t first = hashes_.size();
+    hashes_.resize(first + static_cast<std::size_t>(relation.getRowCount()), hasher_.begin());
+    for (const Attribute& column : relation.viewAttributes()) {
+        for (std::size_t row = 0; first + row < hashes_.size(); ++row) {
+            uint64_t& hash = hashes_[first + row];
+            hash = hasher_.combine(hash, hasher_.text(column.viewValue(row)));
+        }
     }
-    return hash.finish();
 }
 
 bool RowSet::insert(std::size_t row) {
-    uint64_t hash = hashRow(row);
-    std::size_t slot = find(row, hash);
+    std::size_t slot = find(row);
     if (slots_[slot].row != kEmpty) return false;
-    slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hash >> 32)};
+    slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
     return true;
 }
 
-bool RowSet::containsLeft(std::size_t row) const { return slots_[find(row, hashRow(row))].row != kEmpty; }
-
-std::size_t RowSet::find(std::size_t row, uint64_t hash) const {
+std::size_t RowSet::find(std::size_t row) const {
+    if (row + kAhead < hashes_.size()) __builtin_prefetch(&slots_[hashes_[row + kAhead] & mask_]);
+    const uint64_t hash = hashes_[row];
     const auto fingerprint = static_cast<uint32_t>(hash >> 32);
     std::size_t slot = hash & mask_;
     for (;;) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/KeyedHash.h"
 #include "store/Relation.h"
 
 namespace dbms {
@@ -16,10 +17,12 @@ namespace dbms {
 // Both relations must outlive the set and must not change while it is used.
 //
 // The set is one flat table with room for every row of both relations at
-// most half full, probed linearly. Rows are hashed with the run's keyed hash,
-// so no choice of rows makes their probes run long; each slot keeps 32 bits of
-// its row's hash beside the row number, so that a probe reads the columns only
-// when those bits agree, which for unequal rows is once in four billion.
+// most half full, probed linearly. Rows are hashed once each, column by
+// column, with the run's keyed hash, so no choice of rows makes their probes
+// run long; each slot keeps 32 bits of its row's hash beside the row number,
+// so that a probe reads the columns only when those bits agree, which for
+// unequal rows is once in four billion. Rows are best looked up in order:
+// the slot of a row a few ahead is fetched while the current one is probed.
 class RowSet {
 public:
     RowSet(const Relation& left, const Relation& right);
@@ -27,7 +30,7 @@ public:
     // Adds the row; false when an equal row is in the set already.
     bool insertLeft(std::size_t row) { return insert(row); }
     bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
-    bool containsLeft(std::size_t row) const;
+    bool containsLeft(std::size_t row) const { return slots_[find(row)].row != kEmpty; }
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
@@ -38,9 +41,9 @@ private:
     };
 
     bool insert(std::size_t row);
-    uint64_t hashRow(std::size_t row) const;
+    void hashRows(const Relation& relation);
     // The slot that holds a row equal to row, or else the empty slot where row would go.
-    std::size_t find(std::size_t row, uint64_t hash) const;
+    std::size_t find(std::size_t row) const;
     std::string_view value(std::size_t column, std::size_t row) const;
     bool equalRows(std::size_t a, std::size_t b) const;
 
@@ -48,6 +51,8 @@ private:
     const Relation& right_;
     std::size_t leftRows_;
     std::size_t columns_;
+    KeyedHasher hasher_;
+    std::vector<uint64_t> hashes_;
     // The count is a power of two. Two relations of at most INT32_MAX rows
     // each number their rows below kEmpty.
     std::vector<Slot> slots_;

@@ -10,42 +10,47 @@
 namespace dbms {
 namespace {
 
-TEST(KeyedHash, AStreamHashesAlikeHoweverItIsCutIntoPieces) {
-    const std::string text = "The quick brown fox jumps over the lazy dog, twice over.";
-    const uint64_t whole = keyedHash(text);
-    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-        for (std::size_t second = cut; second <= text.size(); second += 5) {
-            KeyedHash pieces;
-            pieces.add(std::string_view(text).substr(0, cut));
-            pieces.add(std::string_view(text).substr(cut, second - cut));
-            pieces.add(std::string_view(text).substr(second));
-            EXPECT_EQ(pieces.finish(), whole) << cut << " " << second;
+TEST(KeyedHash, EqualTextsHashAlikeWhereverTheyLie) {
+    const std::string text = "The quick brown fox jumps over the lazy dog, twice over and once more.";
+    KeyedHasher hasher;
+    for (std::size_t from = 0; from < text.size(); ++from) {
+        for (std::size_t length = 0; from + length <= text.size(); length += 3) {
+            std::string copy = text.substr(from, length);
+            EXPECT_EQ(hasher.text(copy), hasher.text(std::string_view(text).substr(from, length)))
+                << from << " " << length;
+            EXPECT_EQ(keyedHash(copy), hasher.text(copy));
         }
     }
 }
 
-TEST(KeyedHash, LengthsAfterValuesTellApartRowsWithTheSameBytes) {
-    auto row = [](std::string_view a, std::string_view b) {
-        KeyedHash hash;
-        hash.add(a);
-        hash.addWord(a.size());
-        hash.add(b);
-        hash.addWord(b.size());
-        return hash.finish();
+TEST(KeyedHash, TextsThatDifferInOneByteOrInLengthHashApart) {
+    // Every byte of texts of 0 to 40 bytes, changed in turn, and every length of equal bytes.
+    KeyedHasher hasher;
+    std::set<uint64_t> seen;
+    std::size_t made = 0;
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::string text(length, 'a');
+        EXPECT_TRUE(seen.insert(hasher.text(text)).second) << length;
+        ++made;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string changed = text;
+            changed[at] = 'b';
+            EXPECT_TRUE(seen.insert(hasher.text(changed)).second) << length << " " << at;
+            ++made;
+        }
+    }
+    EXPECT_EQ(seen.size(), made);
+}
+
+TEST(KeyedHash, SequencesTellApartWhereTheirTextsDivide) {
+    KeyedHasher hasher;
+    auto row = [&](std::string_view a, std::string_view b) {
+        return hasher.combine(hasher.combine(hasher.begin(), hasher.text(a)), hasher.text(b));
     };
     EXPECT_NE(row("ab", "c"), row("a", "bc"));
     EXPECT_NE(row("", "abc"), row("abc", ""));
+    EXPECT_NE(row("x", "y"), row("y", "x"));
     EXPECT_EQ(row("ab", "c"), row("ab", "c"));
-}
-
-TEST(KeyedHash, ShortTextsOfEveryLengthHashApart) {
-    // Every text of up to 16 equal bytes, and each one byte longer than the last.
-    std::set<uint64_t> seen;
-    std::string text;
-    for (int length = 0; length <= 64; ++length) {
-        EXPECT_TRUE(seen.insert(keyedHash(text)).second) << length;
-        text.push_back('a');
-    }
     EXPECT_EQ(KeyedTextHash{}(std::string("name")), static_cast<std::size_t>(keyedHash("name")));
 }
 
