@@ -17,8 +17,9 @@
 // database file keeps although they begin SAVE or OPEN (those with white
 // space before the keyword), no SAVE and at most two OPEN lines. A file that
 // saves itself while another file opens it again and again doubles the
-// history with every open, within one statement; the transcript tests cover
-// SAVE inside a replay instead.
+// history with every open, within one statement, until OPEN's guard stops it
+// after millions of lines, far more than the fuzzer's time allows an input;
+// the transcript and hostile tests cover SAVE inside a replay instead.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
