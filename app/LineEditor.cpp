@@ -3,6 +3,7 @@
 #include <histedit.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -102,17 +103,36 @@ LineEditor::~LineEditor() {
     history_end(history_);
 }
 
-bool LineEditor::nextLine(std::string& line) {
+LineEditor::Read LineEditor::nextLine(std::string& line) {
+    if (!kept_.empty()) {
+        // Typed into the new line as if by the person; a control character
+        // goes in quoted (Ctrl-V), so that none of them runs an editing command.
+        std::string typed;
+        for (char c : kept_) {
+            auto code = static_cast<unsigned char>(c);
+            if (code < ' ' || code == 0x7f) typed += '\x16';
+            typed += c;
+        }
+        kept_.clear();
+        el_push(editor_, typed.c_str());
+    }
     int count = 0;
+    errno = 0;
     const char* read = el_gets(editor_, &count);
-    if (read == nullptr || count <= 0) return false;
+    if (read == nullptr && count < 0 && errno == EINTR) return Read::Interrupted;
+    if (read == nullptr || count <= 0) return Read::End;
     line.assign(read, static_cast<std::size_t>(count));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (hasText(line)) {
         HistEvent event;
         history(history_, &event, H_ENTER, line.c_str());
     }
-    return true;
+    return Read::Line;
+}
+
+void LineEditor::keep(const std::string& text) {
+    // A NUL byte cannot be typed back; the line is kept up to it.
+    kept_ = text.substr(0, text.find('\0'));
 }
 
 char* LineEditor::promptOf(EditLine* editor) { return owner(editor)->prompt_.data(); }

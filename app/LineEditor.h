@@ -23,10 +23,14 @@ public:
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
-    // Shows the prompt and reads one line as typed, without its line feed.
-    // False at end of input (Ctrl-D on an empty line) or when the terminal
-    // cannot be read.
-    bool nextLine(std::string& line);
+    enum class Read { Line, Interrupted, End };
+    // Shows the prompt and reads one line as typed, without its line feed:
+    // Line. Interrupted when Ctrl-C discarded the line being typed; End at end
+    // of input (Ctrl-D on an empty line) or when the terminal cannot be read.
+    // The line starts as the text given to keep() before, if any.
+    Read nextLine(std::string& line);
+    // The next line starts as text, for the person to edit or enter again.
+    void keep(const std::string& text);
 
 private:
     static char* promptOf(struct editline* editor);
@@ -34,6 +38,7 @@ private:
     unsigned char complete();
 
     std::string prompt_;
+    std::string kept_;
     std::function<std::vector<std::string>()> names_;
     struct editline* editor_ = nullptr;
     struct history* history_ = nullptr;

@@ -1,14 +1,15 @@
 // CREATE TABLE name ( attr type [,] ... ) [PRIMARY KEY ( attr [,] ... )] ;
 #include <cctype>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
 #include "store/KeyedHash.h"
@@ -54,7 +55,7 @@ bool readType(std::string_view token, PAttribute& definition) {
 
 TokenList createCMD(TokenList tokens, DBEngine& engine) {
     if (tokens.front() != "TABLE") {
-        out() << "Syntax error! 1\n";
+        report(Problem::CreateTable, {tokens.front()});
         return tokens;
     }
     tokens.popFront();
@@ -63,7 +64,12 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
     relation.setPRelation(std::string(tokens.front()));
     tokens.popFront();
     if (tokens.front() != "(") {
-        out() << "Syntax error! 2\n";
+        const std::string name = relation.getName();
+        if (name == "(") {
+            report(Problem::CreateName);
+        } else {
+            report(Problem::CreateParenthesis, {name, tokens.front(), gluedNote(tokens.front(), '(')});
+        }
         return tokens;
     }
     tokens.popFront();
@@ -77,7 +83,7 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
         // The final ";" is no type token: the definition has none.
         if (tokens.size() == 1) throw StatementIncomplete();
         if (!readType(tokens.front(), definition)) {
-            out() << "Failure to create: the declared length in " << tokens.front() << " cannot be read.\n";
+            report(Problem::CreateLength, {tokens.front(), definition.getPAttribute()});
             return tokens;
         }
         tokens.popFront();

@@ -1,11 +1,14 @@
 #include "parser/Parser.h"
 
+#include <cctype>
 #include <iterator>
 #include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "parser/Hints.h"
+#include "parser/InsertCheck.h"
 #include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
 #include "parser/SplitTokens.h"
@@ -14,18 +17,26 @@
 namespace dbms {
 namespace {
 
+std::string join(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
 struct Command {
     std::string_view keyword;
     Handler handler;
+    // Whether the statement is work that a run ending unsaved loses.
+    bool isWork;
 };
 
 // In the order in which the dispatcher tests them.
 const Command kCommands[] = {
-    {"INSERT", insertCMD}, {"CREATE", createCMD}, {"DELETE", deleteCMD},
-    {"UPDATE", updateCMD}, {"SHOW", showCMD},     {"EXIT", exitCMD},
-    {"OPEN", openCMD},     {"SAVE", saveCMD},     {"CLOSE", closeCMD},
+    {"INSERT", insertCMD, true}, {"CREATE", createCMD, true}, {"DELETE", deleteCMD, true},
+    {"UPDATE", updateCMD, true}, {"SHOW", showCMD, false},    {"EXIT", exitCMD, false},
+    {"OPEN", openCMD, true},     {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, true},
 };
 
 // The command echo of kCommands[index], made once and written with one call.
@@ -72,13 +83,61 @@ TokenList tokensOf(std::string_view line, bool stored) {
     return TokenList::viewing(std::move(tokens));
 }
 
+// The message, and hint, of a statement whose tokens ran out in handler.
+[[gnu::cold, gnu::noinline]] void reportIncomplete(Handler handler) {
+    std::string_view keyword;
+    for (const Command& command : kCommands) {
+        if (command.handler == handler) keyword = command.keyword;
+    }
+    report(Problem::Incomplete, {keyword.empty() ? "a query" : keyword, statementForm(keyword)});
+}
+
 void runHandler(Handler handler, TokenList&& tokens, DBEngine& engine) {
     try {
         // The handler's list is dropped; its room serves the next statement.
         spareTokens = handler(std::move(tokens), engine).release();
     } catch (const StatementIncomplete&) {
-        out() << "Syntax error! The statement ends before it is complete.\n";
+        reportIncomplete(handler);
     }
+}
+
+// What the dispatcher does with a statement.
+struct Dispatch {
+    enum class Kind { Nothing, MissingSemicolon, Command, Query, Invalid } kind;
+    // For a command, its index in kCommands.
+    std::size_t command = 0;
+};
+
+// Inlined: the dispatcher runs it for every line.
+[[gnu::always_inline]] inline Dispatch dispatchOf(const TokenList& tokens) {
+    using Kind = Dispatch::Kind;
+    if (tokens.empty()) return {Kind::Nothing};
+    if (!sameText(tokens.back(), ";")) return {Kind::MissingSemicolon};
+    const std::string_view first = tokens.front();
+    for (std::size_t k = 0; k < std::size(kCommands); ++k) {
+        if (sameText(first, kCommands[k].keyword)) return {Kind::Command, k};
+    }
+    if (tokens.size() >= 2 && sameText(tokens.at(1), "<-")) return {Kind::Query};
+    return {Kind::Invalid};
+}
+
+Diagnosis diagnoseInvalid(const TokenList& tokens) {
+    const std::string first(tokens.front());
+    if (tokens.size() == 1) return {Problem::SemicolonAlone, {join(statementKeywords())}};
+    std::string upper = first;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& keyword : statementKeywords()) {
+        if (upper == keyword) return {Problem::LowerCaseKeyword, {first, keyword}};
+    }
+    std::string near = nearestKeyword(first);
+    if (!near.empty()) return {Problem::MistypedKeyword, {first, near}};
+    return {Problem::UnknownWord, {first, "the keywords are " + join(statementKeywords()), std::string(tokens.at(1))}};
+}
+
+Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
+    const std::string last(tokens.back());
+    if (last.size() > 1 && last.back() == ';') return {Problem::GluedSemicolon, {last}};
+    return {Problem::MissingSemicolon, {last}};
 }
 
 }  // namespace
@@ -115,28 +174,64 @@ TokenList tokenize(std::string line) {
 }
 
 void par_line(TokenList tokens, DBEngine& engine) {
-    if (tokens.empty()) return;
-    if (!sameText(tokens.back(), ";")) {
-        out() << "ERROR! missing semicolon \n";
-        return;
-    }
-    const std::string_view first = tokens.front();
-    for (std::size_t k = 0; k < std::size(kCommands); ++k) {
-        const Command& command = kCommands[k];
-        if (sameText(first, command.keyword)) {
-            writeOut(commandEcho(k));
+    Dispatch dispatch = dispatchOf(tokens);
+    switch (dispatch.kind) {
+        case Dispatch::Kind::Nothing:
+            return;
+        case Dispatch::Kind::MissingSemicolon:
+            if (hintsOn()) {
+                report(diagnoseMissingSemicolon(tokens));
+            } else {
+                writeOut("ERROR! missing semicolon \n");
+            }
+            return;
+        case Dispatch::Kind::Command: {
+            const Command& command = kCommands[dispatch.command];
+            writeOut(commandEcho(dispatch.command));
             tokens.popFront();
             runHandler(command.handler, std::move(tokens), engine);
             return;
         }
+        case Dispatch::Kind::Query:
+            out() << "Passing query to dbEngine.\n";
+            runHandler(query, std::move(tokens), engine);
+            return;
+        case Dispatch::Kind::Invalid:
+            report(diagnoseInvalid(tokens));
+            endRun(1);
     }
-    if (tokens.size() >= 2 && sameText(tokens.at(1), "<-")) {
-        out() << "Passing query to dbEngine.\n";
-        runHandler(query, std::move(tokens), engine);
-        return;
+}
+
+std::size_t unsavedStatements(const DBEngine& engine) {
+    const CommandHistory& history = engine.viewCommands();
+    std::size_t count = 0;
+    TokenViews tokens;
+    for (std::size_t i = engine.getSavedCount(); i < history.size(); ++i) {
+        splitTokens(history[i], tokens);
+        if (tokens.empty()) continue;
+        const std::string_view first = tokens[0];
+        bool work = true;
+        for (const Command& command : kCommands) {
+            if (sameText(first, command.keyword)) work = command.isWork;
+        }
+        if (work) ++count;
     }
-    out() << "Not a valid command or query.\n";
-    endRun(1);
+    return count;
+}
+
+std::string whyLineEndsRun(const std::string& line, const DBEngine& engine) {
+    TokenList tokens = tokenize(line);
+    Dispatch dispatch = dispatchOf(tokens);
+    if (dispatch.kind == Dispatch::Kind::Invalid) return hintText(diagnoseInvalid(tokens));
+    if (dispatch.kind != Dispatch::Kind::Command || kCommands[dispatch.command].handler != insertCMD) return "";
+    tokens.popFront();
+    // The name, when the statement gets as far as rejecting a value.
+    const std::string name(tokens.size() >= 2 ? tokens.at(1) : "");
+    InsertVerdict verdict = checkInsert(tokens, engine);
+    if (!verdict.endsRun()) return "";
+    std::string why = hintText(rejectionOf(verdict));
+    if (verdict.found) return why;
+    return hintText(Problem::InsertElsewhere, {name, verdict.relation->viewTableName(), why});
 }
 
 void displayTokenList(TokenList tokens) {

@@ -1,32 +1,74 @@
 // target <- R op S ;   with op one of + (union), - (difference), * (product)
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
 
 namespace dbms {
+namespace {
 
-TokenList query(TokenList tokens, DBEngine& engine) {
-    PRelation target{std::string(tokens.front())};
-    tokens.popFront();
-    tokens.popFront();
-    Relation result = expression(tokens, engine);
-    result.setTableName(target.getName());
-    while (!tokens.empty() && tokens.front() != ";") tokens.popFront();
-    engine.createTable(std::move(result));
-    return tokens;
+// Why an expression gave what it gave, for the hint that follows a query at
+// a terminal: the problem, and its words after the target name.
+struct Explanation {
+    std::optional<Problem> problem;
+    std::string words[4];
+
+    void set(Problem found, std::string a = {}, std::string b = {}, std::string c = {}, std::string d = {}) {
+        problem = found;
+        words[0] = std::move(a);
+        words[1] = std::move(b);
+        words[2] = std::move(c);
+        words[3] = std::move(d);
+    }
+};
+
+std::string namesOf(const Relation& relation) {
+    std::string names;
+    for (const Attribute& attribute : relation.viewAttributes()) {
+        if (!names.empty()) names += ", ";
+        names += attribute.getName();
+    }
+    return names;
 }
 
-Relation expression(TokenList tokens, DBEngine& engine) {
+// Explains an operand token that names no relation.
+void explainMissing(Explanation* why, std::string_view token, const DBEngine& engine) {
+    if (why == nullptr) return;
+    if (token.find_first_of("+-*") != std::string_view::npos && token.size() > 1) {
+        why->set(Problem::QueryGluedOperator, std::string(token));
+    } else {
+        why->set(Problem::QueryMissingOperand, std::string(token), nearNames(engine, token));
+    }
+}
+
+// expression(), telling why through why when it is not null.
+Relation evaluate(TokenList tokens, DBEngine& engine, Explanation* why) {
     Relation empty("TEMP");
-    if (tokens.empty() || tokens.frontIs("select") || tokens.frontIs("project") || tokens.frontIs("rename")) {
+    if (tokens.empty()) {
+        if (why != nullptr) why->set(Problem::QueryNoExpression);
+        return empty;
+    }
+    if (tokens.frontIs("select") || tokens.frontIs("project") || tokens.frontIs("rename")) {
+        if (why != nullptr) why->set(Problem::QueryWord, std::string(tokens.front()));
         return empty;
     }
     // The operands are read where they are: the operations build their
     // results aside and leave the registry as it is. A name is looked up once,
     // and only names that the registry holds are operands.
     const Relation* left = engine.findTable(tokens.front());
-    if (left == nullptr) return empty;
+    if (left == nullptr) {
+        if (why != nullptr && tokens.frontIs(";")) {
+            why->set(Problem::QueryNoExpression);
+        } else if (why != nullptr && tokens.frontIs("(")) {
+            why->set(Problem::QueryParenthesis);
+        } else {
+            explainMissing(why, tokens.front(), engine);
+        }
+        return empty;
+    }
     tokens.popFront();
     char op = 0;
     if (tokens.frontIs("+")) {
@@ -36,6 +78,8 @@ Relation expression(TokenList tokens, DBEngine& engine) {
     } else if (tokens.frontIs("*")) {
         op = '*';
     } else {
+        if (why != nullptr)
+            why->set(Problem::QueryNoOperator, left->getTableName(), tokens.empty() ? "" : std::string(tokens.front()));
         return empty;
     }
     tokens.popFront();
@@ -46,14 +90,30 @@ Relation expression(TokenList tokens, DBEngine& engine) {
         return empty;
     } else if (const Relation* named = engine.findTable(tokens.front())) {
         right = named;
+        tokens.popFront();
+        if (why != nullptr && !tokens.empty() && !tokens.frontIs(";"))
+            why->set(Problem::QueryIgnoredTokens, std::string(tokens.front()));
     } else if (tokens.frontIs("(")) {
         // A parenthesised operand is an expression of its own.
         nested = expression(tokens, engine);
         right = &*nested;
+        if (why != nullptr) {
+            if (op == '*') {
+                why->set(Problem::QueryProductParenthesis, left->getTableName());
+            } else {
+                why->set(Problem::QueryParenthesisOperand,
+                         left->getSize() == 0 ? "a relation without attributes" : "a copy of " + left->getTableName());
+            }
+        }
     } else {
+        explainMissing(why, tokens.front(), engine);
         return empty;
     }
 
+    if (why != nullptr && op != '*' && !nested && namesOf(*left) != namesOf(*right)) {
+        why->set(op == '+' ? Problem::QueryUnionIncompatible : Problem::QueryDiffIncompatible, left->getTableName(),
+                 namesOf(*left), right->getTableName(), namesOf(*right));
+    }
     switch (op) {
         case '+':
             return engine.setUnion(*left, *right);
@@ -63,5 +123,25 @@ Relation expression(TokenList tokens, DBEngine& engine) {
             return engine.crossProduct(*left, *right);
     }
 }
+
+}  // namespace
+
+TokenList query(TokenList tokens, DBEngine& engine) {
+    PRelation target{std::string(tokens.front())};
+    tokens.popFront();
+    tokens.popFront();
+    Explanation why;
+    Relation result = evaluate(tokens, engine, hintsOn() ? &why : nullptr);
+    result.setTableName(target.getName());
+    while (!tokens.empty() && tokens.front() != ";") tokens.popFront();
+    engine.createTable(std::move(result));
+    if (why.problem) {
+        const std::string& name = target.getName();
+        hint(*why.problem, {name, why.words[0], why.words[1], why.words[2], why.words[3]});
+    }
+    return tokens;
+}
+
+Relation expression(TokenList tokens, DBEngine& engine) { return evaluate(std::move(tokens), engine, nullptr); }
 
 }  // namespace dbms

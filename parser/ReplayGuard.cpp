@@ -39,7 +39,7 @@ bool ReplayGuard::mayOpen(const std::string& path) {
 }
 
 bool ReplayGuard::enter(int fd, const std::string& path) {
-    File file{identityOf(fd), {}, path, false, false};
+    File file{identityOf(fd), {}, path, false, false, 0};
     std::error_code error;
     file.canonical = std::filesystem::canonical(path, error).string();
     bool again = std::any_of(replaying_.begin(), replaying_.end(), [&](const File& open) {
@@ -85,7 +85,17 @@ bool ReplayGuard::mayRunLine(std::size_t index) {
             return false;
         }
     }
-    return countFedBack(1);
+    if (!countFedBack(1)) return false;
+    ++file.line;
+    return true;
+}
+
+std::string ReplayGuard::place() const {
+    std::string place;
+    for (auto file = replaying_.rbegin(); file != replaying_.rend(); ++file) {
+        place += (place.empty() ? "line " : ", opened by line ") + std::to_string(file->line) + " of " + file->path;
+    }
+    return place;
 }
 
 void ReplayGuard::noteSaved(const std::string& path, std::size_t lines) {

@@ -46,6 +46,8 @@ public:
         // message that says why, when it may not, and then for the rest of
         // the file.
         bool mayRunLine() { return guard_.mayRunLine(index_); }
+        // The number of the line that runs, from 1; 0 before the first.
+        std::size_t line() const { return guard_.replaying_[index_].line; }
 
     private:
         ReplayGuard& guard_;
@@ -65,6 +67,10 @@ public:
     // The replay of the file enter() last put on the stack.
     Replay replay() { return Replay(*this, replaying_.size() - 1); }
 
+    // Where the replay is, innermost file first: "line 3 of b.txt, opened by
+    // line 5 of a.txt"; "" when no file is being replayed.
+    std::string place() const;
+
     // Notes the file that a SAVE within a replay wrote, as path names it now,
     // and the lines it may have written (at most the history's).
     void noteSaved(const std::string& path, std::size_t lines);
@@ -77,6 +83,8 @@ private:
         std::string path;
         bool fedBack;
         bool started;
+        // The number of the line that runs.
+        std::size_t line;
     };
 
     bool mayRunLine(std::size_t index);

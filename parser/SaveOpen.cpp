@@ -1,10 +1,14 @@
 // SAVE name ; and OPEN name ;  (the file is name followed by ".txt")
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "parser/Hints.h"
 #include "parser/Parser.h"
 #include "parser/ReplayGuard.h"
+#include "store/Interrupt.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
 #include "store/io/Output.h"
@@ -12,16 +16,35 @@
 namespace dbms {
 namespace {
 
-void checkTokenCount(const TokenList& tokens) {
-    if (tokens.size() > 2) out() << "Syntax error!\n";
+void checkTokenCount(const TokenList& tokens, std::string_view keyword) {
+    if (tokens.size() > 2) report(Problem::ExtraTokens, {keyword, statementForm(keyword), tokens.at(0), tokens.at(1)});
+}
+
+std::string linesBefore(std::size_t count) {
+    if (count == 0) return "nothing before it was replayed";
+    if (count == 1) return "the line before it keeps its effects";
+    return "the " + std::to_string(count) + " lines before it keep their effects";
+}
+
+bool fileExists(const std::string& path) {
+    struct stat status {};
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
 
+std::string replayPlace() { return replayGuard().place(); }
+
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens);
+    checkTokenCount(tokens, "SAVE");
     const std::string name(tokens.front());
-    engine.save(name);
+    try {
+        engine.save(name);
+    } catch (Interrupted& cancelled) {
+        const std::string path = name + ".txt";
+        cancelled.setConsequence(path + (fileExists(path) ? " is as it was" : " was not written"));
+        throw;
+    }
     // A file saved within a replay may be opened again by the same statement.
     ReplayGuard& guard = replayGuard();
     if (guard.replaying()) guard.noteSaved(name + ".txt", engine.viewCommands().size());
@@ -30,7 +53,7 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
 }
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens);
+    checkTokenCount(tokens, "OPEN");
     const std::string path = std::string(tokens.front()) + ".txt";
     ReplayGuard& guard = replayGuard();
     if (!guard.mayOpen(path)) return tokens;
@@ -44,8 +67,28 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     ReplayGuard::Replay replay = guard.replay();
     LineReader reader(file.get());
     std::string_view line;
-    while (reader.nextLine(line) && replay.mayRunLine()) {
-        parseLine(line, engine);
+    while (reader.nextLine(line)) {
+        // Each replayed line is a statement of its own: a Ctrl-C stops the
+        // replay after the line that runs, or within it.
+        if (interruptRequested != 0) {
+            const std::size_t done = replay.line();
+            Interrupted cancelled;
+            cancelled.setConsequence(done == 0 ? "OPEN stopped before line 1 of " + path + "; nothing was replayed"
+                                               : "OPEN stopped after line " + std::to_string(done) + " of " + path +
+                                                     "; the lines replayed keep their effects");
+            clearInterrupt();
+            throw cancelled;
+        }
+        if (!replay.mayRunLine()) break;
+        try {
+            parseLine(line, engine);
+        } catch (Interrupted& cancelled) {
+            const std::size_t number = replay.line();
+            std::string inner = cancelled.consequence();
+            cancelled.setConsequence("line " + std::to_string(number) + " of " + path + " was cancelled" +
+                                     (inner.empty() ? "" : " (" + inner + ")") + "; " + linesBefore(number - 1));
+            throw;
+        }
     }
     if (reader.error() != 0) {
         reportError("cannot read " + path + ": " + std::strerror(reader.error()));

@@ -1,6 +1,7 @@
 // SHOW name ; and CLOSE name ;
 #include <utility>
 
+#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
 #include "store/io/Output.h"
@@ -9,16 +10,22 @@ namespace dbms {
 namespace {
 
 // The statement runs with its first token even when more follow.
-void checkTokenCount(const TokenList& tokens, std::size_t most) {
-    if (tokens.size() > most) out() << "Syntax error!\n";
+void checkTokenCount(const TokenList& tokens, std::size_t most, std::string_view keyword) {
+    if (tokens.size() > most)
+        report(Problem::ExtraTokens, {keyword, statementForm(keyword), tokens.at(0), tokens.at(1)});
 }
 
 }  // namespace
 
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens, 3);
+    checkTokenCount(tokens, 3, "SHOW");
     PRelation relation{std::string(tokens.front())};
-    const Relation* shown = std::as_const(engine).lookupTable(relation.getName());
+    const std::string name = relation.getName();
+    const Relation* shown = std::as_const(engine).lookupTable(name);
+    if (hintsOn() && (shown == nullptr || shown->viewTableName() != name)) {
+        hint(Problem::ShowNotFound,
+             {name, nearNames(engine, name), shown == nullptr ? "none" : std::string_view(shown->viewTableName())});
+    }
     if (shown != nullptr) {
         shown->display();
     } else {
@@ -28,7 +35,7 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 }
 
 TokenList closeCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens, 3);
+    checkTokenCount(tokens, 3, "CLOSE");
     engine.deleteRelation(std::string(tokens.front()));
     tokens.popFront();
     return tokens;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
 #include "store/io/Output.h"
@@ -13,7 +14,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
     PRelation relation{std::string(tokens.front())};
     tokens.popFront();
     if (tokens.front() != "SET") {
-        out() << "Syntax error! 1\n";
+        report(Problem::UpdateSet, {relation.getName(), tokens.front()});
         return tokens;
     }
     tokens.popFront();
@@ -32,7 +33,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
                 values.emplace_back(tokens.front());
                 tokens.popFront();
             } else {
-                out() << "Syntax error! 2\n";
+                report(Problem::UpdateEquals, {target.getPAttribute(), tokens.front(), gluedNote(tokens.front(), '=')});
             }
             if (tokens.frontIs(",")) tokens.popFront();
         }
@@ -42,7 +43,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
 
 TokenList deleteCMD(TokenList tokens, DBEngine&) {
     if (tokens.front() != "FROM") {
-        out() << "Syntax error!\n";
+        report(Problem::DeleteFrom, {tokens.front()});
         return tokens;
     }
     tokens.popFront();

@@ -8,9 +8,10 @@
 
 #include "store/Condition.h"
 #include "store/DBEngine.h"
+#include "store/Interrupt.h"
 #include "store/ResourceLimit.h"
-#include "store/io/Output.h"
 #include "store/RowSet.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
@@ -25,6 +26,15 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return true;
 }
 
+// For a loop that makes rowsPerStep rows of a result a step: the mask of
+// the steps on which to poll for Ctrl-C, about every kRowsPerPoll rows, and
+// on every step when a step makes as many.
+std::size_t pollMaskFor(std::size_t rowsPerStep) {
+    std::size_t mask = kRowsPerPoll - 1;
+    while (mask > 0 && (mask + 1) * rowsPerStep > kRowsPerPoll) mask >>= 1;
+    return mask;
+}
+
 // The columns of the product of a first operand of firstRows tuples and a
 // second of secondRows, left-major: a column of the first operand gives each
 // of its values secondRows times in a row, one of the second gives its whole
@@ -33,14 +43,22 @@ bool unionCompatible(const Relation& first, const Relation& second) {
 Attribute firstOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
     column.reserve(firstRows * secondRows, source.textSize() * secondRows);
-    for (std::size_t k = 0; k < firstRows; ++k) column.appendRepeated(source.viewValue(k), secondRows);
+    const std::size_t pollMask = pollMaskFor(secondRows);
+    for (std::size_t k = 0; k < firstRows; ++k) {
+        if ((k & pollMask) == 0) pollInterrupt();
+        column.appendRepeated(source.viewValue(k), secondRows);
+    }
     return column;
 }
 
 Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
     column.reserve(firstRows * secondRows, source.textSize() * firstRows);
-    for (std::size_t k = 0; k < firstRows; ++k) column.appendValues(source);
+    const std::size_t pollMask = pollMaskFor(secondRows);
+    for (std::size_t k = 0; k < firstRows; ++k) {
+        if ((k & pollMask) == 0) pollInterrupt();
+        column.appendValues(source);
+    }
     return column;
 }
 
@@ -73,11 +91,11 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     {
         RowSet seen(first, second);
         auto firstRows = static_cast<std::size_t>(first.getRowCount());
-        for (std::size_t row = 0; row < firstRows; ++row) seen.insertLeft(row);
+        forEachPolled(firstRows, [&](std::size_t row) { seen.insertLeft(row); });
         auto secondRows = static_cast<std::size_t>(second.getRowCount());
-        for (std::size_t row = 0; row < secondRows; ++row) {
+        forEachPolled(secondRows, [&](std::size_t row) {
             if (seen.insertRight(row)) added.push_back(row);
-        }
+        });
     }
     Relation result = first;
     result.setTableName("TEMP");
@@ -95,8 +113,8 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
     {
         RowSet excluded(first, second);
         auto secondRows = static_cast<std::size_t>(second.getRowCount());
-        for (std::size_t row = 0; row < secondRows; ++row) excluded.insertRight(row);
-        for (std::size_t row = 0; row < firstRows; ++row) keep[row] = !excluded.containsLeft(row);
+        forEachPolled(secondRows, [&](std::size_t row) { excluded.insertRight(row); });
+        forEachPolled(firstRows, [&](std::size_t row) { keep[row] = !excluded.containsLeft(row); });
     }
     Relation result = first;
     result.setTableName("TEMP");

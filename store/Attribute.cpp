@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "store/Interrupt.h"
 #include "store/ResourceLimit.h"
 #include "store/io/Output.h"
 
@@ -25,7 +26,8 @@ std::size_t checkedIndex(int32_t index, std::size_t count) {
 
 }  // namespace
 
-Attribute::Attribute(std::string name, std::string type, bool key) : Attribute(std::move(name), std::move(type), key, 20) {}
+Attribute::Attribute(std::string name, std::string type, bool key)
+    : Attribute(std::move(name), std::move(type), key, 20) {}
 
 Attribute::Attribute(std::string name, std::string type, bool key, int32_t length)
     : name(std::move(name)), type(std::move(type)), key(key), length(length), integer(this->type == "INTEGER") {}
@@ -87,12 +89,21 @@ void Attribute::display() const {
     std::ostream& os = out();
     os << kAttributeRuler << name << '\n' << getTypeLine() << "\n\n";
     std::streambuf& sink = *os.rdbuf();
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        std::string_view value = viewValue(i);
-        sink.sputn(value.data(), static_cast<std::streamsize>(value.size()));
-        sink.sputc('\n');
-    }
+    forEachBlockPolled(ends.size(), [&](std::size_t first, std::size_t last) { writeValues(sink, first, last); });
     os << kAttributeRuler;
+}
+
+void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const {
+    // Each value runs from the end of the one before it.
+    const char* const values = text.data();
+    const uint32_t* const valueEnds = ends.data();
+    std::size_t from = start(first);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::size_t end = valueEnds[i];
+        sink.sputn(values + from, static_cast<std::streamsize>(end - from));
+        sink.sputc('\n');
+        from = end;
+    }
 }
 
 void Attribute::clearAllValues() {

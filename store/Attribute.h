@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,8 @@ public:
     void dropLastCell();
 
 private:
+    // Writes the values first to last - 1, a line each, to sink.
+    void writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const;
     // The ends of the values are kept in 32 bits.
     static constexpr std::size_t kMaxText = UINT32_MAX;
 

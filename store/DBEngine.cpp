@@ -77,7 +77,7 @@ namespace {
 template <typename Found, typename Registry>
 Found* lookupIn(Registry& relations, std::string_view tableName) {
     if (Found* found = relations.find(tableName)) return found;
-    out() << "FAILURE TO FIND: could not locate a Relation with this name.";
+    writeOut(DBEngine::kLookupFailure);
     return relations.first();
 }
 

@@ -19,6 +19,9 @@ namespace dbms {
 // operations work on the relations they are given and never touch the registry.
 class DBEngine {
 public:
+    // What a lookup of a name that no relation has writes, with no line end.
+    static constexpr std::string_view kLookupFailure = "FAILURE TO FIND: could not locate a Relation with this name.";
+
     DBEngine() = default;
 
     void createTable(std::string tableName);
@@ -39,6 +42,8 @@ public:
     // The stored relation first in order named tableName, or nullptr; writes
     // nothing. Every other lookup builds on it.
     const Relation* findTable(std::string_view tableName) const;
+    // The first relation of the registry, nullptr when it is empty.
+    const Relation* firstTable() const { return relations.first(); }
     // The stored relation first in order named tableName. When none has the
     // name, writes the lookup failure message and returns the first relation
     // of the registry instead, or nullptr when the registry is empty.
@@ -51,6 +56,11 @@ public:
     // Appends a copy of the statement line to the command history.
     void storeCommands(std::string_view statement);
     const CommandHistory& viewCommands() const { return commands; }
+    // The entries of the command history that the last SAVE to succeed had
+    // seen, its own line included; 0 when none has succeeded. What follows
+    // them is the work that a run ending now would lose.
+    std::size_t getSavedCount() const { return savedCount; }
+    bool hasSaved() const { return saved; }
 
     // Union and difference of union-compatible relations (equal attribute-name
     // lists), named "TEMP"; otherwise a message and the first operand as it came.
@@ -89,6 +99,8 @@ private:
 
     Registry relations;
     CommandHistory commands;
+    std::size_t savedCount = 0;
+    bool saved = false;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
     bool saveFailed = false;
 };

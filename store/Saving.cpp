@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "store/DBEngine.h"
+#include "store/Interrupt.h"
 #include "store/io/DurableFile.h"
 #include "store/io/Output.h"
 
@@ -35,21 +36,25 @@ bool writeHistory(const std::string& path, const CommandHistory& commands, std::
     DurableFile file(path);
     bool written = file.open();
     if (written) {
-        for (std::size_t i = 0; i < count; ++i) {
+        // Cancelling leaves before commit(): the file stays as it was.
+        forEachPolled(count, [&](std::size_t i) {
             std::string_view line = commands[i];
             if (keep(line)) file.writeLine(line);
-        }
+        });
         written = file.commit();
     }
     if (!written) reportError("cannot save " + path + ": " + file.error());
     return written;
 }
 
-// Runs write; marks failed when it fails or throws.
+// Runs write; marks failed when it fails or throws, but for a Ctrl-C at a
+// terminal, which the person asked for.
 template <typename Write>
 void markFailure(bool& failed, Write write) {
     try {
         if (!write()) failed = true;
+    } catch (const Interrupted&) {
+        throw;
     } catch (...) {
         failed = true;
         throw;
@@ -62,7 +67,13 @@ void DBEngine::save(std::string name) {
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
     markFailure(saveFailed, [&] {
-        return writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
+        bool written =
+            writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
+        if (written) {
+            savedCount = commands.size();
+            saved = true;
+        }
+        return written;
     });
 }
 

@@ -15,7 +15,13 @@
 # where that cannot be done.
 #
 #   run_transcript.sh PROGRAM NAME.in            check one transcript
+#   run_transcript.sh --pipe PROGRAM NAME.in     the same through pipes
 #   run_transcript.sh --update PROGRAM NAME.in...
+#
+# --pipe feeds the script through a pipe and reads the output from pipes; then
+# standard error must also hold nothing but the text of NAME.err and the
+# program's own reports of files and memory ("dbms: cannot ...", "dbms: not
+# enough ..."): no hint or other line meant for a terminal.
 #
 # --update runs each script and rewrites what it expects from what the
 # program did: NAME.out, NAME.status (removed when the status is 0) and every
@@ -23,8 +29,12 @@
 # and only reports when they no longer hold. Review the result with git diff.
 set -u
 update=0
+pipe=0
 if [[ ${1:-} == --update ]]; then
   update=1
+  shift
+elif [[ ${1:-} == --pipe ]]; then
+  pipe=1
   shift
 fi
 if (($# < 2)); then
@@ -59,8 +69,16 @@ run() {
     echo "the setup $base.setup failed"
     exit 1
   fi
-  (cd "$work" && "${as_user[@]}" "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
-  status=$?
+  if ((pipe)); then
+    (cd "$work" && cat | "${as_user[@]}" "$program" 2> >(cat >"$work/.stderr") | cat >"$work/.stdout"
+      exit "${PIPESTATUS[1]}") <"$script"
+    status=$?
+    # The process substitution may still be writing.
+    wait
+  else
+    (cd "$work" && "${as_user[@]}" "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
+    status=$?
+  fi
 }
 
 # remove_work: removes $work, whatever its setup made read-only.
@@ -110,6 +128,16 @@ check() {
     failed=1
   fi
   check_side_files "$base" || failed=1
+  if ((pipe)); then
+    local unexpected
+    unexpected=$(grep -vxF -f <([[ -f $base.err ]] && cat "$base.err" || true) "$work/.stderr" |
+      grep -vE '^dbms: (cannot|not enough)' || true)
+    if [[ -n $unexpected ]]; then
+      echo "standard error holds lines meant for a terminal only:"
+      printf '%s\n' "$unexpected" | head -20
+      failed=1
+    fi
+  fi
   if [[ -d $base.expect ]]; then
     while IFS= read -r -d '' file; do
       relative=${file#"$base.expect/"}

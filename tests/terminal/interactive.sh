@@ -6,71 +6,13 @@
 # person must see.
 # Usage: interactive.sh PROGRAM EDITLINE  (EDITLINE is ON when the program was
 # built with the line editor). Exits 77, skipped, where it cannot run.
-set -u
-program=$(realpath "$1")
-editline=$2
+source "$(dirname "$0")/lib.sh"
 
-skip() {
-  echo "SKIPPED: $*"
-  exit 77
-}
-[[ $editline == ON ]] || skip "the program was built without editline, so it has no line editor to test"
-command -v tmux >/dev/null 2>&1 || skip "tmux is not installed (Debian package tmux)"
-
-work=$(mktemp -d)
-socket=$work/tmux.socket
-run_tmux() { tmux -S "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  run_tmux kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The pane stays after the program ends so that its last screen can be read.
-cat >"$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g history-limit 10000
-CONF
-
-fail() {
-  echo "FAILED: $*"
-  echo "--- the last lines of the screen:"
-  screen_text | tail -n 30
-  exit 1
-}
-
-prompt='Enter DBMS Commands:'
-
-# Every line of the pane, history included, without trailing blanks and
-# without the empty lines below the last one written.
-screen_text() {
-  run_tmux capture-pane -p -J -S - -E - -t dbms |
-    sed 's/[[:space:]]*$//' |
-    awk '{ line[NR] = $0; if ($0 != "") last = NR } END { for (i = 1; i <= last; i++) print line[i] }'
-}
 # The screen from the first prompt on: the start-up display comes before it.
 session_text() { screen_text | sed -n "/^$prompt/,\$p"; }
 
-prompts_seen() { screen_text | grep -c "^$prompt"; }
-
-# Waits, at most ten seconds, until the screen shows `count` prompt lines and
-# the last of them waits for input.
 expected_prompts=1
-wait_for_prompt() {
-  local deadline=$((SECONDS + 10))
-  while ((SECONDS < deadline)); do
-    if [[ $(prompts_seen) == "$expected_prompts" && $(screen_text | tail -n 1) == "$prompt" ]]; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  fail "no prompt number $expected_prompts waiting for input within ten seconds"
-}
-
-# Types text exactly, byte by byte (send-keys would take a final ";" as its
-# own command separator).
-type_text() { run_tmux send-keys -t dbms -H $(printf '%s' "$1" | od -An -v -tx1); }
-press() { run_tmux send-keys -t dbms "$@"; }
+wait_for_prompt() { wait_for_prompts $expected_prompts; }
 # Ends the line and waits for the statement to run and the next prompt.
 enter() {
   press Enter
@@ -79,9 +21,7 @@ enter() {
 }
 
 # In the C locale, where editline alone would drop the è of Crème.
-printf -v command 'cd %q && LC_ALL=C %q; echo $? >%q' "$work" "$program" "$work/status"
-run_tmux new-session -d -s dbms -x 100 -y 50 "$command" || fail "tmux could not start a session"
-wait_for_prompt
+start_program
 
 type_text 'CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;'
 enter
@@ -216,9 +156,6 @@ fi
 
 # Ctrl-D on the empty line ends the run with status 0.
 press C-d
-deadline=$((SECONDS + 10))
-while [[ ! -s $work/status ]] && ((SECONDS < deadline)); do sleep 0.05; done
-[[ -s $work/status ]] || fail "the program did not end within ten seconds of Ctrl-D"
-status=$(<"$work/status")
+status=$(wait_for_status)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
 echo "the terminal session showed what was expected"

@@ -66,35 +66,6 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
 };
 
-// The registry in one string: every relation with its definitions and tuples.
-std::string stateOf(const DBEngine& engine) {
-    std::string text;
-    for (const Relation& relation : engine.getRelations()) {
-        text += testing::describe(relation) + " {" + testing::definitionsOf(relation) + "}\n";
-    }
-    return text;
-}
-
-// Every file of the working directory with its content.
-std::string filesOf() {
-    std::string text;
-    DIR* directory = ::opendir(".");
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(directory);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        std::ifstream file(name, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        text += name + ":\n" + content.str();
-    }
-    return text;
-}
-
 struct Scenario {
     const char* name;
     std::vector<std::string> setup;
@@ -171,15 +142,15 @@ TEST_P(AllocationFailure, LeavesTheStateAsItWasOrCompletes) {
         DBEngine engine;
         buildDemoTables(engine);
         for (const std::string& line : scenario.setup) parse(line, engine);
-        before = stateOf(engine);
-        filesBefore = filesOf();
+        before = testing::stateOf(engine);
+        filesBefore = testing::filesOf();
     }
     emptyDirectory();
     {
         DBEngine engine;
         ASSERT_TRUE(run(engine, scenario, -1));
-        after = stateOf(engine);
-        filesAfter = filesOf();
+        after = testing::stateOf(engine);
+        filesAfter = testing::filesOf();
     }
     ASSERT_NE(before + filesBefore, after + filesAfter) << "the statement changes nothing, so proves nothing";
 
@@ -191,8 +162,8 @@ TEST_P(AllocationFailure, LeavesTheStateAsItWasOrCompletes) {
         if (!allocationFailed) break;
         ++failures;
         EXPECT_TRUE(goesOn) << "allocation " << failAt << " ended the run";
-        std::string state = stateOf(engine);
-        std::string files = filesOf();
+        std::string state = testing::stateOf(engine);
+        std::string files = testing::filesOf();
         bool unchanged = state == before && files == filesBefore;
         bool complete = state == after && files == filesAfter;
         EXPECT_TRUE(unchanged || complete) << "allocation " << failAt << " left:\n"
@@ -221,9 +192,11 @@ const Scenario kScenarios[] = {
     {"ProductUnderAnExistingName", {}, "Food <- Food * MoarFood ;"},
     // A name too long to be held inside a string, so that CLOSE allocates at all:
     // with a short one the statement allocates nothing that could fail.
-    {"Close", {"Food_and_MoarFood_paired <- Food * MoarFood ;", "Food_and_MoarFood_paired <- Food + Food ;"},
+    {"Close",
+     {"Food_and_MoarFood_paired <- Food * MoarFood ;", "Food_and_MoarFood_paired <- Food + Food ;"},
      "CLOSE Food_and_MoarFood_paired ;"},
-    {"SaveOverAnEarlierFile", {"CREATE TABLE A ( x INTEGER ) ;", "SAVE db ;", "INSERT INTO A VALUES FROM ( 1 ) ;"},
+    {"SaveOverAnEarlierFile",
+     {"CREATE TABLE A ( x INTEGER ) ;", "SAVE db ;", "INSERT INTO A VALUES FROM ( 1 ) ;"},
      "SAVE db ;"},
 };
 
@@ -235,7 +208,7 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     OutputRedirect redirect(discard);
     DBEngine engine;
     buildDemoTables(engine);
-    const std::string before = stateOf(engine);
+    const std::string before = testing::stateOf(engine);
     Relation food = engine.getTableFromName("Food");
     Relation moarFood = engine.getTableFromName("MoarFood");
 
@@ -261,7 +234,7 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     std::streambuf* savedError = std::cerr.rdbuf(&discardBuffer);
     parse("X <- Food * MoarFood ;", engine);
     std::cerr.rdbuf(savedError);
-    EXPECT_EQ(stateOf(engine), before);
+    EXPECT_EQ(testing::stateOf(engine), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, AllocationFailure, ::testing::ValuesIn(kScenarios),

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +18,8 @@
 #include "parser/RunEnd.h"
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
-#include "store/io/Output.h"
 #include "store/Relation.h"
+#include "store/io/Output.h"
 
 namespace dbms::testing {
 
@@ -87,15 +92,42 @@ inline std::string definitionsOf(const Relation& rel) {
 }
 
 // The whole of a relation in one line: "TEMP[A,B](1,2)(3,4)".
-inline std::string describe(const Relation& rel) {
-    return rel.getTableName() + "[" + namesOf(rel) + "]" + rowsOf(rel);
-}
+inline std::string describe(const Relation& rel) { return rel.getTableName() + "[" + namesOf(rel) + "]" + rowsOf(rel); }
 
 // The registry in order, each relation described: "Food[a](1) Drinks[b]".
 inline std::string registryOf(const DBEngine& engine) {
     std::vector<std::string> parts;
     for (const Relation& rel : engine.getRelations()) parts.push_back(describe(rel));
     return join(parts, " ");
+}
+
+// The registry in one string: every relation with its definitions and tuples.
+inline std::string stateOf(const DBEngine& engine) {
+    std::string text;
+    for (const Relation& relation : engine.getRelations()) {
+        text += describe(relation) + " {" + definitionsOf(relation) + "}\n";
+    }
+    return text;
+}
+
+// Every file of the working directory with its content.
+inline std::string filesOf() {
+    std::string text;
+    DIR* directory = ::opendir(".");
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(directory);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::ifstream file(name, std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        text += name + ":\n" + content.str();
+    }
+    return text;
 }
 
 }  // namespace dbms::testing

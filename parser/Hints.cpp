@@ -1,0 +1,284 @@
+#include "parser/Hints.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <iterator>
+
+#include "parser/Parser.h"
+#include "store/io/Output.h"
+
+namespace dbms {
+namespace {
+
+struct Entry {
+    Problem problem;
+    // The message as the statement writes it; "" for a statement that writes
+    // none, or (marked) a message that the store writes itself.
+    std::string_view message;
+    std::string_view hint;
+};
+
+// Every message and its hint. The messages are the system's own and stay
+// exactly as they are; the hints say what a person must change.
+constexpr Entry kEntries[] = {
+    {Problem::MissingSemicolon, "ERROR! missing semicolon \n",
+     "a statement ends with the token \";\" after a blank; this line ends with \"{1}\""},
+    {Problem::GluedSemicolon, "ERROR! missing semicolon \n",
+     "the \";\" is glued to \"{1}\": put a blank before it, so that \";\" is a token of its own"},
+    {Problem::LowerCaseKeyword, "Not a valid command or query.\n",
+     "\"{1}\" is not a statement keyword (keywords are upper case: {2})"},
+    {Problem::MistypedKeyword, "Not a valid command or query.\n",
+     "\"{1}\" is not a statement keyword (did you mean {2}?)"},
+    {Problem::UnknownWord, "Not a valid command or query.\n",
+     "\"{1}\" is not a statement keyword ({2}), and the line is no query, which has \"<-\" as its second token "
+     "(target <- R + S ;)"},
+    {Problem::SemicolonAlone, "Not a valid command or query.\n",
+     "the line holds \";\" alone: a statement begins with a keyword ({1}) or is a query (target <- R + S ;)"},
+    {Problem::Incomplete, "Syntax error! The statement ends before it is complete.\n",
+     "the tokens ran out before the statement was complete; {1} is written {2}"},
+
+    {Problem::CreateTable, "Syntax error! 1\n", "CREATE expects TABLE after it; found \"{1}\""},
+    {Problem::CreateName, "Syntax error! 2\n",
+     "CREATE TABLE expects the relation name before \"(\"; found \"(\" where the name goes"},
+    {Problem::CreateParenthesis, "Syntax error! 2\n",
+     "CREATE TABLE expects \"(\" after the relation name \"{1}\"; found \"{2}\"{3}"},
+    {Problem::CreateLength, "Failure to create: the declared length in {1} cannot be read.\n",
+     "attribute {2} needs a length as a number in parentheses, as in VARCHAR(20); found \"{1}\""},
+
+    {Problem::InsertInto, "Syntax error! 1\n", "INSERT expects INTO after it; found \"{1}\""},
+    {Problem::InsertValuesFrom, "Syntax error! 2\n",
+     "INSERT expects VALUES FROM ( ... ) after the relation name; found \"{1}\""},
+    {Problem::InsertParenthesis, "Syntax error! 3\nSyntax error! 2\n",
+     "INSERT expects \"(\" after VALUES FROM; found \"{1}\"{2}"},
+    {Problem::InsertRelation, "Not yet implemented.\n",
+     "VALUES FROM RELATION is not available; give the values as VALUES FROM ( value , ... )"},
+    {Problem::InsertString, "Incorrect type matching. Tried to insert string.\n",
+     "the value {1} for attribute {2} ({3}) is in double quotes; INTEGER values are written without them"},
+    {Problem::InsertInteger, "Incorrect type matching. Tried to insert integer.\n",
+     "the value {1} for attribute {2} ({3}) needs double quotes, as in \"{1}\""},
+    {Problem::InsertMissingValue, "Incorrect type matching. Tried to insert integer.\n",
+     "a value is missing: \"{6}\" stands where attribute {1} ({2}) wants its value; {3} takes {4} values ({5})"},
+    {Problem::InsertTooMany, "Too many values trying to be inserted. Only insert {1} values.",
+     "{2} takes {1} values ({3}); found \"{4}\" where the \")\" after the last of them belongs"},
+    {Problem::InsertUnclosed, "Too many values trying to be inserted. Only insert {1} values.",
+     "the values end without \")\"{4}; {2} takes {1} values ({3})"},
+    {Problem::InsertElsewhere, "",
+     "no relation is named \"{1}\", so the values are tested against {2}, the first relation: {3}"},
+    {Problem::InsertValueTaken, "Too many values trying to be inserted. Only insert {1} values.",
+     "a value is missing: \")\" was taken as the value of attribute {4}, so \";\" came where \")\" belongs; "
+     "{2} takes {1} values ({3})"},
+
+    // Written by DBEngine::lookupTable.
+    {Problem::ShowNotFound, DBEngine::kLookupFailure,
+     "no relation is named \"{1}\" ({2}); the first relation, {3}, is shown instead"},
+    {Problem::InsertNotFound, DBEngine::kLookupFailure, "no relation is named \"{1}\" ({2}); nothing is inserted"},
+
+    {Problem::ExtraTokens, "Syntax error!\n",
+     "{1} takes one name before \";\" ({2}); it runs with \"{3}\", and \"{4}\" and what follows are ignored"},
+
+    {Problem::UpdateSet, "Syntax error! 1\n", "UPDATE expects SET after the relation name \"{1}\"; found \"{2}\""},
+    {Problem::UpdateEquals, "Syntax error! 2\n",
+     "UPDATE expects \"=\" after the attribute name \"{1}\"; found \"{2}\"{3}"},
+    {Problem::DeleteFrom, "Syntax error!\n", "DELETE expects FROM after it; found \"{1}\""},
+
+    {Problem::QueryNoExpression, "",
+     "the query has no expression after \"<-\", so {1} was registered empty (no attributes, no tuples)"},
+    {Problem::QueryWord, "",
+     "\"{2}\" is not evaluated by a query, so {1} was registered empty; a query is written target <- R + S ; "
+     "with \"+\", \"-\" or \"*\""},
+    {Problem::QueryParenthesis, "",
+     "a query does not evaluate parentheses, so {1} was registered empty; write target <- R + S ;"},
+    {Problem::QueryMissingOperand, "", "\"{2}\" names no relation ({3}), so {1} was registered empty"},
+    {Problem::QueryGluedOperator, "",
+     "\"{2}\" names no relation: the operator must stand apart, as in R + S; so {1} was registered empty"},
+    {Problem::QueryNoOperator, "",
+     "a query expects \"+\", \"-\" or \"*\" after {2}; found \"{3}\", so {1} was registered empty"},
+    {Problem::QueryParenthesisOperand, "",
+     "a parenthesised operand is not evaluated and counts as a relation without attributes, so {1} was "
+     "registered as {2}"},
+    {Problem::QueryProductParenthesis, "",
+     "a parenthesised operand is not evaluated and counts as a relation without attributes, so {1} was "
+     "registered with the attributes of {2} and no tuples"},
+    // Written by DBEngine::setUnion and DBEngine::setDiff.
+    {Problem::QueryUnionIncompatible,
+     "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n",
+     "{2} has the attributes ({3}) and {4} has ({5}): a union needs the same names in the same order, so {1} was "
+     "registered as a copy of {2}"},
+    {Problem::QueryDiffIncompatible,
+     "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n",
+     "{2} has the attributes ({3}) and {4} has ({5}): a difference needs the same names in the same order, so {1} "
+     "was registered as a copy of {2}"},
+    {Problem::QueryIgnoredTokens, "", "a query applies one operator: \"{2}\" and what follows were ignored"},
+
+    {Problem::WouldEndRun, "",
+     "{1}. Running this line ends the session with status 1, and {2} since {3} {4} lost. Press Enter again to run "
+     "it as it is, or edit it."},
+};
+
+// One entry for each problem.
+static_assert(std::size(kEntries) == static_cast<std::size_t>(Problem::WouldEndRun) + 1);
+
+bool hintsEnabled = false;
+
+const Entry& entryOf(Problem problem) {
+    const Entry* entry = std::find_if(std::begin(kEntries), std::end(kEntries),
+                                      [&](const Entry& candidate) { return candidate.problem == problem; });
+    static constexpr Entry kNone{Problem::WouldEndRun, "", ""};
+    return entry == std::end(kEntries) ? kNone : *entry;
+}
+
+// Fills {1} to {9} with words, in order; a placeholder without a word stays empty.
+std::string fill(std::string_view text, Words words) {
+    std::string filled;
+    filled.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}') {
+            auto index = static_cast<std::size_t>(text[i + 1] - '1');
+            if (index < words.size()) filled.append(*(words.begin() + index));
+            i += 2;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
+// The edit distance of a and b, a transposition counting as one edit, with
+// letters compared regardless of case.
+std::size_t distance(std::string_view a, std::string_view b) {
+    auto same = [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    };
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            std::size_t cost = same(a[i - 1], b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// A word within this many edits of a name is taken for a slip of it.
+std::size_t slipsAllowed(std::string_view name) { return name.size() <= 4 ? 1 : 2; }
+
+}  // namespace
+
+void setHints(bool on) { hintsEnabled = on; }
+bool hintsOn() { return hintsEnabled; }
+
+std::string messageText(Problem problem, Words words) { return fill(entryOf(problem).message, words); }
+
+std::string hintText(Problem problem, Words words) { return fill(entryOf(problem).hint, words); }
+
+void report(Problem problem, Words words) {
+    std::string_view message = entryOf(problem).message;
+    if (message.find('{') == std::string_view::npos) {
+        writeOut(message);
+    } else {
+        writeOut(fill(message, words));
+    }
+    hint(problem, words);
+}
+
+void report(const Diagnosis& diagnosis) {
+    const auto& w = diagnosis.words;
+    report(diagnosis.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+}
+
+std::string hintText(const Diagnosis& diagnosis) {
+    const auto& w = diagnosis.words;
+    return hintText(diagnosis.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+}
+
+void hint(Problem problem, Words words) {
+    if (!hintsEnabled) return;
+    std::string place = replayPlace();
+    std::string text = "dbms: hint: " + (place.empty() ? "" : "in " + place + ": ") + hintText(problem, words);
+    // On the screen the hint goes below what standard output has written,
+    // also when that ends within a line.
+    flushOutput();
+    if (!outputAtLineStart()) text.insert(0, 1, '\n');
+    std::cerr << text << std::endl;
+}
+
+std::string_view statementForm(std::string_view keyword) {
+    struct Form {
+        std::string_view keyword;
+        std::string_view form;
+    };
+    static constexpr Form kForms[] = {
+        {"INSERT", "INSERT INTO name VALUES FROM ( value , ... ) ;"},
+        {"CREATE", "CREATE TABLE name ( attribute type , ... ) PRIMARY KEY ( attribute , ... ) ;"},
+        {"DELETE", "DELETE FROM name ;"},
+        {"UPDATE", "UPDATE name SET ( attribute = value , ... ) ;"},
+        {"SHOW", "SHOW name ;"},
+        {"EXIT", "EXIT ;"},
+        {"OPEN", "OPEN name ;"},
+        {"SAVE", "SAVE name ;"},
+        {"CLOSE", "CLOSE name ;"},
+    };
+    for (const Form& form : kForms) {
+        if (form.keyword == keyword) return form.form;
+    }
+    return "target <- R + S ; (or R - S, R * S)";
+}
+
+std::string nearestKeyword(std::string_view word) {
+    std::string best;
+    std::size_t bestDistance = 0;
+    for (const std::string& keyword : statementKeywords()) {
+        std::size_t d = distance(word, keyword);
+        if (d <= slipsAllowed(keyword) && (best.empty() || d < bestDistance)) {
+            best = keyword;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::string nearNames(const DBEngine& engine, std::string_view name) {
+    std::vector<std::string> names = engine.getRelationNames();
+    if (names.empty()) return "the registry is empty";
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::string> near;
+    for (const std::string& candidate : names) {
+        if (distance(name, candidate) <= slipsAllowed(candidate)) near.push_back(candidate);
+    }
+    const bool guessed = !near.empty();
+    if (!guessed) near = names;
+    constexpr std::size_t kMostNamed = 8;
+    std::string text = guessed ? "did you mean " : "the relations are ";
+    for (std::size_t i = 0; i < near.size() && i < kMostNamed; ++i) {
+        if (i > 0) text += i + 1 == near.size() && guessed ? " or " : ", ";
+        text += near[i];
+    }
+    if (near.size() > kMostNamed) text += ", ...";
+    if (guessed) text += "?";
+    return text;
+}
+
+std::string gluedNote(std::string_view token, char expected) {
+    if (token.size() > 1 && token.front() == expected) {
+        return std::string("; the \"") + expected + "\" must stand apart, with blanks around it";
+    }
+    return "";
+}
+
+std::string attributeList(const Relation& relation) {
+    std::string text;
+    for (const Attribute& attribute : relation.viewAttributes()) {
+        if (!text.empty()) text += ", ";
+        text += attribute.getName() + " " + attribute.getTypeLine();
+    }
+    return text.empty() ? "no attributes" : text;
+}
+
+}  // namespace dbms

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// The messages of the statement language, and the hint that explains each
+// to a person at a terminal. The terse messages go to standard output, as
+// they always have; when hints are on (the program turns them on at a
+// terminal only) each is followed by one line on standard error,
+// "dbms: hint: ...", that names the token at fault and what was expected.
+// Off the terminal the output is the messages alone, byte for byte.
+//
+// Messages and hints are texts with the placeholders {1} to {9}, filled with
+// the words given to report() or hint(), in order.
+enum class Problem {
+    // The dispatcher.
+    MissingSemicolon,
+    GluedSemicolon,
+    LowerCaseKeyword,
+    MistypedKeyword,
+    UnknownWord,
+    SemicolonAlone,
+    Incomplete,
+    // CREATE TABLE.
+    CreateTable,
+    CreateName,
+    CreateParenthesis,
+    CreateLength,
+    // INSERT INTO.
+    InsertInto,
+    InsertValuesFrom,
+    InsertParenthesis,
+    InsertRelation,
+    InsertString,
+    InsertInteger,
+    InsertMissingValue,
+    InsertTooMany,
+    InsertUnclosed,
+    InsertValueTaken,
+    InsertElsewhere,
+    // The relation lookup of SHOW and INSERT.
+    ShowNotFound,
+    InsertNotFound,
+    // SHOW, CLOSE, SAVE and OPEN with tokens past the name.
+    ExtraTokens,
+    // UPDATE and DELETE.
+    UpdateSet,
+    UpdateEquals,
+    DeleteFrom,
+    // Queries, which register their target whatever the expression is.
+    QueryNoExpression,
+    QueryWord,
+    QueryParenthesis,
+    QueryMissingOperand,
+    QueryGluedOperator,
+    QueryNoOperator,
+    QueryParenthesisOperand,
+    QueryProductParenthesis,
+    QueryUnionIncompatible,
+    QueryDiffIncompatible,
+    QueryIgnoredTokens,
+    // The line editor's warning before a line that would end the session.
+    WouldEndRun,
+};
+
+using Words = std::initializer_list<std::string_view>;
+
+// A problem with its words, for a problem found away from where it is told.
+struct Diagnosis {
+    Problem problem;
+    std::array<std::string, 6> words;
+};
+
+// Turns hints on or off (off when the program starts).
+void setHints(bool on);
+bool hintsOn();
+
+// Writes the message of problem, its placeholders filled with words, to
+// out(); then, when hints are on, its hint.
+void report(Problem problem, Words words = {});
+// When hints are on, writes the hint of problem, for a message written
+// elsewhere (by the store) or for a statement that writes none.
+void hint(Problem problem, Words words = {});
+
+// The texts, filled in, without "dbms: hint: " and the place in a database
+// file: for the line editor's warnings, and for tests.
+std::string messageText(Problem problem, Words words = {});
+std::string hintText(Problem problem, Words words = {});
+void report(const Diagnosis& diagnosis);
+std::string hintText(const Diagnosis& diagnosis);
+
+// How a statement of each keyword, and a query, is written: "SHOW name ;".
+std::string_view statementForm(std::string_view keyword);
+// The statement keyword that word is most likely a typing slip for, "" when none.
+std::string nearestKeyword(std::string_view word);
+// About the names of the registry close to name, for a name that none has:
+// "did you mean Meals?", "the relations are Food, MoarFood", "the registry is empty".
+std::string nearNames(const DBEngine& engine, std::string_view name);
+// For a hint, when token begins with the punctuation expected and more is
+// glued to it: "; the "(" must stand apart, with blanks around it"; else "".
+std::string gluedNote(std::string_view token, char expected);
+// The attributes of a relation with their types: "id INTEGER, dish VARCHAR(20)".
+std::string attributeList(const Relation& relation);
+
+// While OPEN replays a database file, the line that runs, for hints:
+// "line 3 of b.txt, opened by line 5 of a.txt"; "" at the prompt.
+std::string replayPlace();
+
+}  // namespace dbms

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace dbms {
+
+// Ctrl-C at a terminal asks the statement that runs to stop. The signal
+// handler only sets a flag; the long loops of the engine (product, union,
+// difference, display, saving, replaying a file) test it every few thousand
+// rows with pollInterrupt() and throw Interrupted when it is set. Everything
+// a statement builds is registered only once it is complete, so unwinding
+// leaves the registry and the database files as they were, as running out of
+// memory does. The flag is never set unless a handler is installed, which the
+// program does only at a terminal.
+extern volatile std::sig_atomic_t interruptRequested;
+
+// Thrown by pollInterrupt(); caught by the prompt loop, which says what was
+// cancelled. Statements that know more about the state they leave (OPEN,
+// SAVE) add it on the way out.
+class Interrupted {
+public:
+    // What the cancellation left behind, "" when nothing changed.
+    const std::string& consequence() const { return consequence_; }
+    void setConsequence(std::string text) { consequence_ = std::move(text); }
+
+private:
+    std::string consequence_;
+};
+
+[[noreturn]] void throwInterrupted();
+
+// Throws Interrupted when Ctrl-C was pressed since the flag was last cleared.
+inline void pollInterrupt() {
+    if (interruptRequested != 0) throwInterrupted();
+}
+
+// The rows between two polls in the engine's loops: a poll costs one load
+// and one branch per this many rows.
+constexpr std::size_t kRowsPerPoll = 4096;
+
+// Calls body(first, last) for the runs of kRowsPerPoll rows, or fewer at the
+// end, that make up rows 0 to count - 1, in order, and polls before each.
+template <typename Body>
+void forEachBlockPolled(std::size_t count, Body body) {
+    for (std::size_t first = 0; first < count; first += kRowsPerPoll) {
+        pollInterrupt();
+        body(first, count - first < kRowsPerPoll ? count : first + kRowsPerPoll);
+    }
+}
+
+// Calls body(i) for every i from 0 to count - 1, in order, and polls before
+// each run of kRowsPerPoll of them: the loop itself tests nothing per row.
+template <typename Body>
+void forEachPolled(std::size_t count, Body body) {
+    forEachBlockPolled(count, [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) body(i);
+    });
+}
+
+// Sets interruptRequested on SIGINT from now on (without ending the run).
+void catchInterrupts();
+void clearInterrupt();
+
+}  // namespace dbms

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Ctrl-C at a real terminal, in tmux: at the prompt it discards the line being
+# typed; while a statement runs (a large product, a SHOW of a million tuples,
+# an OPEN of a long file) it stops it, says on standard error what was
+# cancelled, and the session goes on with the registry as it was. Ctrl-C
+# never ends the run; Ctrl-D on an empty line does, with status 0.
+# Usage: cancel.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
+source "$(dirname "$0")/lib.sh"
+
+# A of 6000 rows and B of 4000 rows of 4 attributes: their product has 24
+# million tuples, which takes a good part of a second to build. C of 250
+# rows makes a relation of a million tuples with A.
+{
+  echo 'CREATE TABLE A ( a INTEGER ) ;'
+  for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
+  echo 'CREATE TABLE B ( b INTEGER , c INTEGER , d INTEGER , e INTEGER ) ;'
+  for ((i = 0; i < 4000; i++)); do echo "INSERT INTO B VALUES FROM ( $i $i $i $i ) ;"; done
+  echo 'CREATE TABLE C ( c INTEGER ) ;'
+  for ((i = 0; i < 250; i++)); do echo "INSERT INTO C VALUES FROM ( $i ) ;"; done
+} >"$work/big.txt"
+# Each replayed line writes its command echo to the screen, which takes the
+# terminal long enough for a Ctrl-C to come in the middle.
+for ((i = 0; i < 200000; i++)); do echo "INSERT INTO C VALUES FROM ( $i ) ;"; done >"$work/long.txt"
+
+start_program
+prompts=1
+
+# At the prompt: the line typed is discarded and a fresh prompt waits.
+type_text 'SHOW Fo'
+press C-c
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+type_text 'SHOW MoarFood ;'
+press Enter
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+[[ $(screen_text | sed -n "/^$prompt SHOW MoarFood ;\$/,\$p" | grep -c 'Ice Cream Sundae') == 1 ]] ||
+  fail "SHOW MoarFood ; typed after Ctrl-C did not show MoarFood"
+
+# Quietly (its echoes go to the screen, but it is quick), the relations.
+type_text 'OPEN big ;'
+press Enter
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+
+# Ctrl-C while a statement runs: it is cancelled and says so; the prompt follows.
+# cancel STATEMENT MESSAGE: runs the statement and presses Ctrl-C once it is at work.
+cancel() {
+  type_text "$1"
+  press Enter
+  wait_until_busy || fail "the program was not seen at work on $1"
+  press C-c
+  wait_for_text "dbms: cancelled \"$1\": $2"
+  wait_for_text "$prompt"
+  # What was written before the Ctrl-C can be more than the history holds.
+  sleep 0.2
+  [[ $(screen_text | tail -n 1) == "$prompt" ]] || fail "no prompt after the cancelled $1"
+  cancelled=$(screen_text | grep -F 'dbms: cancelled')
+  reset_screen
+  prompts=1
+}
+cancel 'P <- A * B ;' 'nothing was changed'
+# The product was not registered.
+type_text 'SHOW P ;'
+press Enter
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+wait_for_text 'dbms: hint: no relation is named "P"'
+
+type_text 'M <- A * C ;'
+press Enter
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+cancel 'SHOW M ;' 'nothing was changed'
+
+cancel 'OPEN long ;' ''
+grep -qE '^dbms: cancelled "OPEN long ;": OPEN stopped after line [0-9]+ of long.txt; the lines replayed keep their effects$' \
+  <<<"$cancelled" || fail "the cancelled OPEN did not say where it stopped: $cancelled"
+
+# Ctrl-C never ends the run; Ctrl-D on the empty line does, with status 0.
+press C-c
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+press C-d
+status=$(wait_for_status)
+[[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
+echo "Ctrl-C discarded the line or cancelled the statement, and the session went on"

@@ -1,0 +1,160 @@
+// A statement cancelled by Ctrl-C (the interrupt flag set while it runs)
+// leaves the registry and the database files as they were before it, and
+// says what it left; an OPEN keeps the effects of the lines before the one
+// that was running.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/DemoTables.h"
+#include "parser/Parser.h"
+#include "store/Interrupt.h"
+
+namespace dbms {
+namespace {
+
+// Takes every byte, and sets the interrupt flag once `trigger` has been
+// written: Ctrl-C pressed at that point of a statement's output.
+class TriggerBuffer : public std::streambuf {
+public:
+    void armAt(std::string trigger) {
+        trigger_ = std::move(trigger);
+        seen_.clear();
+    }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) take(std::string(1, traits_type::to_char_type(ch)));
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        take(std::string(data, static_cast<std::size_t>(count)));
+        return count;
+    }
+
+private:
+    void take(const std::string& text) {
+        if (trigger_.empty()) return;
+        seen_ += text;
+        if (seen_.find(trigger_) != std::string::npos) {
+            interruptRequested = 1;
+            trigger_.clear();
+        }
+    }
+    std::string trigger_;
+    std::string seen_;
+};
+
+class Cancellation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        redirectOutput(&stream_);
+        char pattern[] = "/tmp/dbms-cancel.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
+        ASSERT_EQ(::chdir(directory_.c_str()), 0);
+        buildDemoTables(engine);
+    }
+    void TearDown() override {
+        clearInterrupt();
+        EXPECT_EQ(::chdir(previous_), 0);
+        std::string command = "rm -rf '" + directory_ + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        redirectOutput(nullptr);
+    }
+
+    static void writeFile(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+
+    // Runs line with Ctrl-C pressed once trigger is written (at once when
+    // it is empty); the consequence it reports, or "not cancelled".
+    std::string cancel(const std::string& line, const std::string& trigger = "") {
+        if (trigger.empty()) {
+            interruptRequested = 1;
+        } else {
+            buffer_.armAt(trigger);
+        }
+        std::string said = "not cancelled";
+        try {
+            parse(line, engine);
+        } catch (const Interrupted& cancelled) {
+            said = cancelled.consequence();
+        }
+        buffer_.armAt("");
+        return said;
+    }
+
+    DBEngine engine;
+
+private:
+    TriggerBuffer buffer_;
+    std::ostream stream_{&buffer_};
+    std::string directory_;
+    char previous_[4096] = {};
+};
+
+TEST_F(Cancellation, AQueryOrShowLeavesTheRegistryAsItWas) {
+    parse("CREATE TABLE A ( x INTEGER ) ;", engine);
+    parse("INSERT INTO A VALUES FROM ( 1 ) ;", engine);
+    parse("INSERT INTO A VALUES FROM ( 2 ) ;", engine);
+    const std::string before = testing::stateOf(engine);
+    for (const char* line : {"P <- Food * MoarFood ;", "U <- A + A ;", "D <- A - A ;", "SHOW Food ;"}) {
+        EXPECT_EQ(cancel(line), "") << line;
+        EXPECT_EQ(testing::stateOf(engine), before) << line;
+        EXPECT_EQ(interruptRequested, 0) << "the flag stays set after " << line;
+    }
+    // Nothing is left pending: the next statement runs whole.
+    parse("P <- Food * MoarFood ;", engine);
+    EXPECT_EQ(engine.getTableFromName("P").getRowCount(), 6);
+}
+
+TEST_F(Cancellation, ASaveLeavesTheOldFileWhole) {
+    parse("CREATE TABLE A ( x INTEGER ) ;", engine);
+    parse("SAVE db ;", engine);
+    parse("INSERT INTO A VALUES FROM ( 1 ) ;", engine);
+    const std::string files = testing::filesOf();
+    EXPECT_EQ(cancel("SAVE db ;"), "db.txt is as it was");
+    EXPECT_EQ(testing::filesOf(), files);
+    EXPECT_EQ(cancel("SAVE other ;"), "other.txt was not written");
+    EXPECT_EQ(testing::filesOf(), files);
+}
+
+TEST_F(Cancellation, AnOpenStopsAfterTheLineThatRunsAndKeepsTheLinesBefore) {
+    writeFile("db.txt",
+              "CREATE TABLE A ( x INTEGER ) ;\n"
+              "P <- Food * MoarFood ;\n"
+              "CREATE TABLE B ( y INTEGER ) ;\n");
+    const std::string before = testing::stateOf(engine);
+    EXPECT_EQ(cancel("OPEN db ;"), "OPEN stopped before line 1 of db.txt; nothing was replayed");
+    EXPECT_EQ(testing::stateOf(engine), before);
+
+    // Ctrl-C during the product of line 2: line 1 stays, the product is not registered, line 3 does not run.
+    EXPECT_EQ(cancel("OPEN db ;", "Passing query"),
+              "line 2 of db.txt was cancelled; the line before it keeps its effects");
+    EXPECT_EQ(testing::registryOf(engine).substr(testing::registryOf(engine).rfind(' ') + 1), "A[x]");
+
+    // Ctrl-C during line 1, which does not stop for it: the replay stops after it.
+    EXPECT_EQ(cancel("OPEN db ;", "Command: CREATE"),
+              "OPEN stopped after line 1 of db.txt; the lines replayed keep their effects");
+    EXPECT_EQ(engine.getRelationNames().size(), 4u);
+}
+
+TEST_F(Cancellation, ANestedOpenSaysWhereItStopped) {
+    writeFile("outer.txt", "CREATE TABLE A ( x INTEGER ) ;\nOPEN inner ;\n");
+    writeFile("inner.txt", "P <- Food * MoarFood ;\n");
+    EXPECT_EQ(cancel("OPEN outer ;", "Passing query"),
+              "line 2 of outer.txt was cancelled (line 1 of inner.txt was cancelled; nothing before it was "
+              "replayed); the line before it keeps its effects");
+    EXPECT_FALSE(engine.isRelation("P"));
+    EXPECT_TRUE(engine.isRelation("A"));
+}
+
+}  // namespace
+}  // namespace dbms

@@ -1,0 +1,252 @@
+// The table of messages and hints, the guesses that hints make, and the check
+// that decides whether a line typed at a terminal would end the run.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "TestSupport.h"
+#include "parser/Hints.h"
+#include "parser/InsertCheck.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+
+namespace dbms {
+namespace {
+
+using testing::CapturedOutput;
+
+// Collects standard error, and turns hints on, for the duration of a test.
+class Hinting : public CapturedOutput {
+protected:
+    void SetUp() override {
+        CapturedOutput::SetUp();
+        savedError_ = std::cerr.rdbuf(error_.rdbuf());
+    }
+    void TearDown() override {
+        setHints(false);
+        std::cerr.rdbuf(savedError_);
+        CapturedOutput::TearDown();
+    }
+    std::string takeError() {
+        std::string text = error_.str();
+        error_.str("");
+        return text;
+    }
+
+private:
+    std::ostringstream error_;
+    std::streambuf* savedError_ = nullptr;
+};
+
+TEST(HintTable, EveryProblemHasAHintAndEveryPlaceholderAWord) {
+    for (int k = 0; k <= static_cast<int>(Problem::WouldEndRun); ++k) {
+        auto problem = static_cast<Problem>(k);
+        std::string hint = hintText(problem, {"1", "2", "3", "4", "5", "6"});
+        EXPECT_FALSE(hint.empty()) << "problem " << k;
+        EXPECT_EQ(hint.find('{'), std::string::npos) << "problem " << k << ": " << hint;
+        EXPECT_EQ(messageText(problem, {"1"}).find('{'), std::string::npos) << "problem " << k;
+    }
+}
+
+TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnStandardError) {
+    report(Problem::InsertValuesFrom, {"VALUE"});
+    report(Problem::InsertTooMany, {"3", "Meals", "id INTEGER", "x"});
+    EXPECT_EQ(takeOutput(), "Syntax error! 2\nToo many values trying to be inserted. Only insert 3 values.");
+    EXPECT_EQ(takeError(), "");
+
+    setHints(true);
+    report(Problem::InsertValuesFrom, {"VALUE"});
+    EXPECT_EQ(takeOutput(), "Syntax error! 2\n");
+    EXPECT_EQ(takeError(), "dbms: hint: INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\"\n");
+}
+
+// Every message of every handler that goes on with the run, each followed
+// by the hint that names what was wrong.
+TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
+    DBEngine engine;
+    parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
+    takeOutput();
+    setHints(true);
+    struct Case {
+        const char* line;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"SHOW Meals", "a statement ends with the token \";\" after a blank; this line ends with \"Meals\""},
+        {"SHOW Meals;", "the \";\" is glued to \"Meals;\": put a blank before it, so that \";\" is a token of its own"},
+        {"CREATE INDEX x ;", "CREATE expects TABLE after it; found \"INDEX\""},
+        {"CREATE TABLE T a INTEGER ;", "CREATE TABLE expects \"(\" after the relation name \"T\"; found \"a\""},
+        {"CREATE TABLE ( a INTEGER ) ;",
+         "CREATE TABLE expects the relation name before \"(\"; found \"(\" where the name goes"},
+        {"CREATE TABLE T ( a VARCHAR ) ;",
+         "attribute a needs a length as a number in parentheses, as in VARCHAR(20); found \"VARCHAR\""},
+        {"CREATE TABLE T ( a ;",
+         "the tokens ran out before the statement was complete; CREATE is written CREATE TABLE name ( attribute "
+         "type , ... ) PRIMARY KEY ( attribute , ... ) ;"},
+        {"INSERT Meals VALUES FROM ( 7 ) ;", "INSERT expects INTO after it; found \"Meals\""},
+        {"INSERT INTO Meals VALUE FROM ( 7 ) ;",
+         "INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\""},
+        {"INSERT INTO Meals VALUES FROM (7 ) ;",
+         "INSERT expects \"(\" after VALUES FROM; found \"(7\"; the \"(\" must stand apart, with blanks around it"},
+        {"INSERT INTO Meals VALUES FROM RELATION x ;",
+         "VALUES FROM RELATION is not available; give the values as VALUES FROM ( value , ... )"},
+        {"INSERT INTO Meal VALUES FROM ( 7 , \"Soup\" ) ;",
+         "no relation is named \"Meal\" (did you mean Meals?); nothing is inserted"},
+        {"SHOW Meal ;",
+         "no relation is named \"Meal\" (did you mean Meals?); the first relation, Meals, is shown instead"},
+        {"SHOW Meals a b ;",
+         "SHOW takes one name before \";\" (SHOW name ;); it runs with \"Meals\", and \"a\" and what follows are "
+         "ignored"},
+        {"CLOSE X a b ;",
+         "CLOSE takes one name before \";\" (CLOSE name ;); it runs with \"X\", and \"a\" and what follows are "
+         "ignored"},
+        {"OPEN none a ;",
+         "OPEN takes one name before \";\" (OPEN name ;); it runs with \"none\", and \"a\" and what follows are "
+         "ignored"},
+        {"UPDATE Meals id = 1 ;", "UPDATE expects SET after the relation name \"Meals\"; found \"id\""},
+        {"UPDATE Meals SET ( id 1 = 2 ) ;", "UPDATE expects \"=\" after the attribute name \"id\"; found \"1\""},
+        {"DELETE Meals ;", "DELETE expects FROM after it; found \"Meals\""},
+        {"X <- Meals + Nothing ;",
+         "\"Nothing\" names no relation (the relations are Meals), so X was registered empty"},
+        {"X <- Meals x Meals ;",
+         "a query expects \"+\", \"-\" or \"*\" after Meals; found \"x\", so X was registered empty"},
+        {"X <- Meals+Meals ;",
+         "\"Meals+Meals\" names no relation: the operator must stand apart, as in R + S; so X was registered empty"},
+        {"X <- ;", "the query has no expression after \"<-\", so X was registered empty (no attributes, no tuples)"},
+    };
+    for (const Case& c : cases) {
+        parse(c.line, engine);
+        std::string error = takeError();
+        // A hint after a message that ends within a line starts on a line of its own.
+        if (!error.empty() && error.front() == '\n') error.erase(0, 1);
+        // The hint comes first; a report of the statement's own (OPEN of a missing file) may follow.
+        EXPECT_EQ(error.substr(0, error.find('\n') + 1), std::string("dbms: hint: ") + c.hint + "\n") << c.line;
+    }
+    takeOutput();
+}
+
+TEST(HintGuesses, AMistypedKeywordIsNamedAndAnyOtherWordIsNot) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SHWO", "SHOW"}, {"INSRET", "INSERT"}, {"CRATE", "CREATE"}, {"EXTI", "EXIT"}, {"Close", "CLOSE"},
+        {"HELP", ""},     {"Food", ""},         {"X", ""},           {"", ""},
+    };
+    for (const auto& [word, keyword] : cases) EXPECT_EQ(nearestKeyword(word), keyword) << word;
+}
+
+TEST(HintGuesses, AMissingNameGetsTheCloseNamesOrElseAllOfThem) {
+    DBEngine engine;
+    EXPECT_EQ(nearNames(engine, "Food"), "the registry is empty");
+    engine.createTable("Food");
+    engine.createTable("MoarFood");
+    engine.createTable("Food");
+    EXPECT_EQ(nearNames(engine, "Fod"), "did you mean Food?");
+    EXPECT_EQ(nearNames(engine, "food"), "did you mean Food?");
+    EXPECT_EQ(nearNames(engine, "Drinks"), "the relations are Food, MoarFood");
+}
+
+// The line editor holds back a line exactly when running it ends the run:
+// the check and the statement must agree on every INSERT.
+class EndsRun : public CapturedOutput {
+protected:
+    void SetUp() override {
+        CapturedOutput::SetUp();
+        parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
+        parse("CREATE TABLE Empty ( ) ;", engine);
+        takeOutput();
+    }
+    DBEngine engine;
+};
+
+TEST_F(EndsRun, TheCheckOfALineAgreesWithRunningIt) {
+    const char* lines[] = {
+        "INSERT INTO Meals VALUES FROM ( 7 , \"Soup\" ) ;",
+        "INSERT INTO Meals VALUES FROM ( 7 \"Soup\" , ) ;",
+        "INSERT INTO Meals VALUES FROM ( \"7\" , \"Soup\" ) ;",
+        "INSERT INTO Meals VALUES FROM ( 7 , Soup ) ;",
+        "INSERT INTO Meals VALUES FROM ( 7 , \"Soup\" , 8 ) ;",
+        "INSERT INTO Meals VALUES FROM ( 7 ) ;",
+        "INSERT INTO Meals VALUES FROM ( 7 , \"Soup\" ;",
+        "INSERT INTO Meals VALUES FROM ( 7 , ;",
+        "INSERT INTO Meals VALUES FROM ( ;",
+        "INSERT INTO Meals VALUES FROM 7 ;",
+        "INSERT INTO Meals VALUES ( 7 ) ;",
+        "INSERT INTO Meals VALUES FROM RELATION x ;",
+        "INSERT INTO Nothing VALUES FROM ( 7 , \"Soup\" ) ;",
+        "INSERT INTO Nothing VALUES FROM ( \"7\" , \"Soup\" ) ;",
+        "INSERT INTO Empty VALUES FROM ( ) ;",
+        "INSERT INTO Empty VALUES FROM ( 1 ) ;",
+        "INSERT INTO ;",
+        "INSERT Meals VALUES FROM ( \"7\" ) ;",
+        "INSERT INTO Meals VALUES FROM ( 7 , \"Soup\" )",
+        "show Meals ;",
+        "SHWO Meals ;",
+        ";",
+        "Meals Meals ;",
+        "X <- Meals + Nothing ;",
+        "SHOW Meals ;",
+        "",
+    };
+    for (const char* line : lines) {
+        const std::size_t history = engine.viewCommands().size();
+        const std::string registry = testing::registryOf(engine);
+        const std::string why = whyLineEndsRun(line, engine);
+        EXPECT_EQ(takeOutput(), "") << "the check wrote output for " << line;
+        EXPECT_EQ(testing::registryOf(engine), registry) << "the check changed the registry for " << line;
+        EXPECT_EQ(engine.viewCommands().size(), history) << line;
+
+        bool ended = false;
+        try {
+            parse(line, engine);
+        } catch (const RunEnd& end) {
+            ended = end.status() == 1;
+        }
+        takeOutput();
+        EXPECT_EQ(!why.empty(), ended) << line << ": " << why;
+    }
+}
+
+TEST_F(EndsRun, TheReasonNamesTheValueTheAttributeAndWhatItsTypeWants) {
+    EXPECT_EQ(whyLineEndsRun("INSERT INTO Meals VALUES FROM ( 7 , Soup ) ;", engine),
+              "the value Soup for attribute dish (VARCHAR(20)) needs double quotes, as in \"Soup\"");
+    EXPECT_EQ(whyLineEndsRun("INSERT INTO Meals VALUES FROM ( 7 ) ;", engine),
+              "a value is missing: \")\" stands where attribute dish (VARCHAR(20)) wants its value; Meals takes 2 "
+              "values (id INTEGER, dish VARCHAR(20))");
+    EXPECT_EQ(whyLineEndsRun("INSERT INTO Meal VALUES FROM ( 7 , \"Soup\" ) ;", engine), "");
+    EXPECT_EQ(whyLineEndsRun("show Meals ;", engine),
+              "\"show\" is not a statement keyword (keywords are upper case: SHOW)");
+}
+
+TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndExit) {
+    EXPECT_EQ(unsavedStatements(engine), 2u);
+    parse("SHOW Meals ;", engine);
+    parse("", engine);
+    EXPECT_EQ(unsavedStatements(engine), 2u);
+    parse("X <- Meals * Meals ;", engine);
+    parse("CLOSE X ;", engine);
+    // A SHOW without its ";" is no work either; a CREATE without it is saved, so it counts.
+    parse("SHOW Meals", engine);
+    parse("CREATE TABLE T ( a INTEGER );", engine);
+    EXPECT_EQ(unsavedStatements(engine), 5u);
+    // A SAVE that fails leaves the count; one that succeeds clears it.
+    parse("SAVE no/such/directory/db ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), 5u);
+    EXPECT_FALSE(engine.hasSaved());
+    char directory[] = "/tmp/dbms-unsaved.XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    parse(std::string("SAVE ") + directory + "/db ;", engine);
+    EXPECT_TRUE(engine.hasSaved());
+    EXPECT_EQ(unsavedStatements(engine), 0u);
+    parse("EXIT", engine);
+    parse("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), 1u);
+    std::filesystem::remove_all(directory);
+    takeOutput();
+}
+
+}  // namespace
+}  // namespace dbms
