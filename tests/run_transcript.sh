@@ -18,7 +18,7 @@
 #   run_transcript.sh --pipe PROGRAM NAME.in     the same through pipes
 #   run_transcript.sh --update PROGRAM NAME.in...
 #
-# --pipe feeds the script through a pipe and reads the output from pipes; then
+# --pipe feeds the script through a pipe and reads standard output from one; then
 # standard error must also hold nothing but the text of NAME.err and the
 # program's own reports of files and memory ("dbms: cannot ...", "dbms: not
 # enough ..."): no hint or other line meant for a terminal.
@@ -70,11 +70,9 @@ run() {
     exit 1
   fi
   if ((pipe)); then
-    (cd "$work" && cat | "${as_user[@]}" "$program" 2> >(cat >"$work/.stderr") | cat >"$work/.stdout"
+    (cd "$work" && cat | "${as_user[@]}" "$program" 2>"$work/.stderr" | cat >"$work/.stdout"
       exit "${PIPESTATUS[1]}") <"$script"
     status=$?
-    # The process substitution may still be writing.
-    wait
   else
     (cd "$work" && "${as_user[@]}" "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
     status=$?

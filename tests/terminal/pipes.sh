@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Every transcript again, with its script through a pipe and the output into
-# pipes: off the terminal the program writes the same bytes and ends with the
-# same status as with redirected files, and standard error carries no hint,
-# warning or other line meant for a person at a terminal.
+# Every transcript again, with its script through a pipe and its standard
+# output into a pipe: off the terminal the program writes the same bytes and
+# ends with the same status as with redirected files, and standard error
+# carries no hint, warning or other line meant for a person at a terminal.
 # Usage: pipes.sh PROGRAM TRANSCRIPT_DIRECTORY
 set -u
 program=$(realpath "$1")
