@@ -13,10 +13,11 @@
 //                                          rows, sharing N/2, whose values all have one and the
 //                                          same std::hash<std::string_view>
 //   dbms_bench_growth DIR plain N          the same with ordinary values of the same length
+//   dbms_bench_growth DIR closes N         N CREATE TABLE of distinct names, then N CLOSE of them in order
 //
 // The key workloads write no SQL (the sqlite3 shell allows at most 2000
-// columns); the collide and plain values are 16 bytes that are not white
-// space, written to sqlite3 as blobs.
+// columns), nor does closes; the collide and plain values are 16 bytes that
+// are not white space, written to sqlite3 as blobs.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,7 @@ std::string hex(std::string_view bytes) {
 }
 
 int usage() {
-    std::cerr << "usage: dbms_bench_growth DIR relations|results|mixed|key|nokey|collide|plain COUNT [M]\n";
+    std::cerr << "usage: dbms_bench_growth DIR relations|results|mixed|key|nokey|collide|plain|closes COUNT [M]\n";
     return 2;
 }
 
@@ -202,6 +203,11 @@ int main(int argc, char** argv) {
         line += " ;";
         const uint64_t repeats = more == 0 ? 20 : more;
         for (uint64_t r = 0; r < repeats; ++r) w.both(line, "");
+    } else if (workload == "closes") {
+        // No SQL: the sqlite3 shell's schema grows with every table, so a
+        // hundred thousand of them measure the shell and not the statement.
+        for (uint64_t i = 0; i < count; ++i) w.both("CREATE TABLE R" + std::to_string(i) + " ( x INTEGER ) ;", "");
+        for (uint64_t i = 0; i < count; ++i) w.both("CLOSE R" + std::to_string(i) + " ;", "");
     } else if (workload == "collide" || workload == "plain") {
         std::vector<std::string> values = values16(count + count / 2, workload == "collide", 7);
         for (const char* name : {"A", "B"}) {

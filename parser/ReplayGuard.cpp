@@ -10,19 +10,6 @@
 
 namespace dbms {
 
-ReplayGuard& replayGuard() {
-    static ReplayGuard guard;
-    return guard;
-}
-
-void ReplayGuard::beginStatement() {
-    exhausted_ = false;
-    stopped_ = false;
-    nestedOpens_ = 0;
-    fedBackLines_ = 0;
-    saved_.clear();
-}
-
 bool ReplayGuard::mayOpen(const std::string& path) {
     if (stopped_) return false;
     if (replaying_.size() >= kMaxOpenDepth) {

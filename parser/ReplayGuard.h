@@ -56,8 +56,15 @@ public:
 
     // True while a database file is being replayed.
     bool replaying() const { return !replaying_.empty(); }
-    // Starts the count afresh, for a statement typed at the prompt.
-    void beginStatement();
+    // Starts the count afresh, for a statement typed at the prompt. Inline:
+    // it runs once for every statement.
+    void beginStatement() {
+        exhausted_ = false;
+        stopped_ = false;
+        nestedOpens_ = 0;
+        fedBackLines_ = 0;
+        if (!saved_.empty()) saved_.clear();
+    }
 
     // Whether OPEN may try to open path now; false after the message that says why.
     bool mayOpen(const std::string& path);
@@ -109,6 +116,9 @@ private:
 };
 
 // The guard of the process (see Parser.h).
-ReplayGuard& replayGuard();
+inline ReplayGuard& replayGuard() {
+    static ReplayGuard guard;
+    return guard;
+}
 
 }  // namespace dbms

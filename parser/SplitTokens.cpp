@@ -96,11 +96,13 @@ void split(std::string_view line, TokenViews& tokens) {
     for (std::size_t base = 0; base < size; base += 64) {
         const std::size_t left = size - base;
         uint64_t space;
-        if (padded || left >= 64) {
+        if (left >= 64) {
             space = sixteenSpaceBits(text + base) | (sixteenSpaceBits(text + base + 16) << 16) |
                     (sixteenSpaceBits(text + base + 32) << 32) | (sixteenSpaceBits(text + base + 48) << 48);
-            // Past the end of the line, white space.
-            if (left < 64) space |= ~uint64_t{0} << left;
+        } else if (padded) {
+            // The last bytes, sixteen at a time as far as they go; past the end of the line, white space.
+            space = ~uint64_t{0} << left;
+            for (std::size_t at = 0; at < left; at += 16) space |= sixteenSpaceBits(text + base + at) << at;
         } else {
             space = lastSpaceBits(text + base, left);
         }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "parser/SplitTokens.h"
-#include "store/SameText.h"
+#include "store/Bytes.h"
 
 namespace dbms {
 

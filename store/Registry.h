@@ -10,7 +10,7 @@
 
 #include "store/KeyedHash.h"
 #include "store/Relation.h"
-#include "store/SameText.h"
+#include "store/Bytes.h"
 
 namespace dbms {
 

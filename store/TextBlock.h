@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "store/Bytes.h"
 #include "store/GrowingArray.h"
 
 namespace dbms {
@@ -28,7 +29,7 @@ public:
             return;
         }
         char* to = chars_.data() + chars_.size();
-        copyShort(to, text.data(), text.size());
+        copyBytes(to, text.data(), text.size());
         chars_.endAt(to + text.size());
     }
     void append(std::size_t count, char c);
@@ -40,32 +41,6 @@ public:
     char* begin() { return chars_.data(); }
 
 private:
-    // Copies count bytes; short counts, the common case, without a call.
-    static void copyShort(char* to, const char* from, std::size_t count) {
-        if (count > 32) {
-            std::memmove(to, from, count);
-        } else if (count > 16) {
-            copyEnds<16>(to, from, count);
-        } else if (count >= 8) {
-            copyEnds<8>(to, from, count);
-        } else if (count >= 4) {
-            copyEnds<4>(to, from, count);
-        } else if (count != 0) {
-            to[0] = from[0];
-            to[count / 2] = from[count / 2];
-            to[count - 1] = from[count - 1];
-        }
-    }
-    // The first and the last width bytes of count (width <= count <= 2 * width).
-    template <std::size_t width>
-    static void copyEnds(char* to, const char* from, std::size_t count) {
-        char head[width];
-        char tail[width];
-        std::memcpy(head, from, width);
-        std::memcpy(tail, from + count - width, width);
-        std::memcpy(to, head, width);
-        std::memcpy(to + count - width, tail, width);
-    }
     void appendGrowing(std::string_view text);
 
     GrowingArray<char> chars_;

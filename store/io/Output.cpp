@@ -9,6 +9,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "store/Bytes.h"
+
 namespace dbms {
 namespace {
 
@@ -30,7 +32,7 @@ public:
     // Writes count bytes, straight into the buffer when they fit.
     void put(const char* data, std::size_t count) {
         if (static_cast<std::size_t>(epptr() - pptr()) >= count) {
-            traits_type::copy(pptr(), data, count);
+            copyBytes(pptr(), data, count);
             pbump(static_cast<int>(count));
         } else {
             xsputn(data, static_cast<std::streamsize>(count));
