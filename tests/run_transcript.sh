@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one transcript test: feeds NAME.in to the program in a fresh working
-# directory and compares, byte for byte, its standard output with NAME.out and
-# its exit status with NAME.status (0 when that file is missing).
+# directory and compares, byte for byte, its standard output with the
+# start-up display that every run begins with (startup.display, kept once
+# beside the scripts) followed by NAME.out, and its exit status with
+# NAME.status (0 when that file is missing).
 # Optional: NAME.files/ is copied into the working directory first; every file
 # under NAME.expect/ must afterwards exist there with the same bytes; NAME.err
 # holds text that standard error must contain; NAME.absent holds glob patterns,
@@ -23,10 +25,13 @@
 # program's own reports of files and memory ("dbms: cannot ...", "dbms: not
 # enough ..."): no hint or other line meant for a terminal.
 #
-# --update runs each script and rewrites what it expects from what the
-# program did: NAME.out, NAME.status (removed when the status is 0) and every
-# file already under NAME.expect/. It leaves NAME.err, NAME.absent and NAME.check alone
-# and only reports when they no longer hold. Review the result with git diff.
+# --update rewrites startup.display from a run on empty input (what the
+# program writes before its first prompt), then runs each script and rewrites
+# what it expects from what the program did: NAME.out (what follows the
+# start-up display), NAME.status (removed when the status is 0) and every
+# file already under NAME.expect/. It leaves NAME.err, NAME.absent and
+# NAME.check alone and only reports when they no longer hold. Review the
+# result with git diff.
 set -u
 update=0
 pipe=0
@@ -43,6 +48,8 @@ if (($# < 2)); then
 fi
 program=$(realpath "$1")
 shift
+startup=$(dirname "$1")/startup.display
+prompt='Enter DBMS Commands: '
 ((update)) || (($# == 1)) || { echo "$0: one script at a time unless --update" >&2; exit 2; }
 
 # run SCRIPT: runs it in a fresh directory, $work, leaving its standard
@@ -116,9 +123,15 @@ check() {
   run "$script"
   local expected_status=0
   [[ -f $base.status ]] && expected_status=$(<"$base.status")
-  if ! cmp -s "$work/.stdout" "$base.out"; then
-    echo "standard output differs from $base.out:"
-    diff <(cat -A "$base.out") <(cat -A "$work/.stdout") | head -40
+  local startup_size
+  startup_size=$(wc -c <"$startup")
+  if ! cmp -s -n "$startup_size" "$startup" "$work/.stdout"; then
+    echo "standard output does not begin with the start-up display of $startup:"
+    diff <(cat -A "$startup") <(head -c "$startup_size" "$work/.stdout" | cat -A) | head -40
+    failed=1
+  elif ! tail -c +$((startup_size + 1)) "$work/.stdout" | cmp -s - "$base.out"; then
+    echo "standard output after the start-up display differs from $base.out:"
+    diff <(cat -A "$base.out") <(tail -c +$((startup_size + 1)) "$work/.stdout" | cat -A) | head -40
     failed=1
   fi
   if [[ $status != "$expected_status" ]]; then
@@ -150,9 +163,15 @@ check() {
 }
 
 rewrite() {
-  local script=$1 base=${1%.in} failed=0
+  local script=$1 base=${1%.in} failed=0 startup_size
   run "$script"
-  cp "$work/.stdout" "$base.out"
+  startup_size=$(wc -c <"$startup")
+  if ! cmp -s -n "$startup_size" "$startup" "$work/.stdout"; then
+    echo "$script: standard output does not begin with the start-up display; $base.out is left as it was"
+    remove_work
+    return 1
+  fi
+  tail -c +$((startup_size + 1)) "$work/.stdout" >"$base.out"
   if [[ $status == 0 ]]; then
     rm -f "$base.status"
   else
@@ -174,7 +193,23 @@ rewrite() {
   return $failed
 }
 
+# The start-up display: what the program writes on empty input, before its prompt.
+rewrite_startup() {
+  local output size
+  output=$(mktemp)
+  "$program" </dev/null >"$output" 2>/dev/null
+  size=$(($(wc -c <"$output") - ${#prompt}))
+  if ((size < 0)) || [[ $(tail -c "${#prompt}" "$output") != "$prompt" ]]; then
+    echo "on empty input the program does not end its output with the prompt; $startup is left as it was"
+    rm -f "$output"
+    return 1
+  fi
+  head -c "$size" "$output" >"$startup"
+  rm -f "$output"
+}
+
 if ((update)); then
+  rewrite_startup || exit 1
   failed=0
   for script in "$@"; do
     if [[ $script != *.in || ! -f $script ]]; then
