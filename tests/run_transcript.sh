@@ -217,8 +217,8 @@ if ((update)); then
       failed=1
       continue
     fi
-    rewrite "$script" || failed=1
+    rewrite "$(realpath "$script")" || failed=1
   done
   exit $failed
 fi
-check "$1"
+check "$(realpath "$1")"
