@@ -37,7 +37,7 @@ bool ReplayGuard::enter(int fd, const std::string& path) {
         out() << "Failure to open: " << path << " opens itself again, directly or through other files.\n";
         return false;
     }
-    file.fedBack = saved_.count({file.identity.device, file.identity.inode}) != 0;
+    file.fedBack = saved_.contains({file.identity.device, file.identity.inode});
     replaying_.push_back(std::move(file));
     if (replaying_.back().fedBack) ++fedBackOpen_;
     return true;
@@ -79,8 +79,9 @@ bool ReplayGuard::mayRunLine(std::size_t index) {
 
 std::string ReplayGuard::place() const {
     std::string place;
-    for (auto file = replaying_.rbegin(); file != replaying_.rend(); ++file) {
-        place += (place.empty() ? "line " : ", opened by line ") + std::to_string(file->line) + " of " + file->path;
+    for (std::size_t k = replaying_.size(); k-- > 0;) {
+        const File& file = replaying_[k];
+        place += (place.empty() ? "line " : ", opened by line ") + std::to_string(file.line) + " of " + file.path;
     }
     return place;
 }

@@ -1,6 +1,6 @@
 #include "store/Interrupt.h"
 
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX's, declared here only
 
 namespace dbms {
 

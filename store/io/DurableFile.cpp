@@ -126,7 +126,12 @@ bool DurableFile::followLinks(std::string& where) {
         }
         if (target.empty()) return fail(ENOENT);
         std::size_t slash = where.rfind('/');
-        where = target.front() == '/' || slash == std::string::npos ? target : where.substr(0, slash + 1) + target;
+        if (target.front() == '/' || slash == std::string::npos) {
+            where = target;
+        } else {
+            where.resize(slash + 1);
+            where += target;
+        }
     }
 }
 
