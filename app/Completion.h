@@ -10,7 +10,6 @@ namespace dbms {
 // word to the name of a relation registered at that moment. Matching is exact
 // and case-sensitive, as every lookup of the statement language is.
 
-
 struct Completion {
     // The text to insert after the word: the rest of the only match followed
     // by a blank, or the part that every match shares beyond the word.

@@ -106,8 +106,8 @@ void runSession(const std::string& input) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                          "/dbms-fuzz.XXXXXX";
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dbms-fuzz.XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("dbms fuzz: cannot make a working directory");
         std::exit(1);

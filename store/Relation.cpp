@@ -120,7 +120,8 @@ void Relation::removeTuple(int32_t row) {
     }
     // A column shortened by removeFromTuple may lack the row: refuse before changing any.
     for (const Attribute& attribute : attributes) {
-        if (row >= attribute.getSize()) throw std::out_of_range("attribute has no value at index " + std::to_string(row));
+        if (row >= attribute.getSize())
+            throw std::out_of_range("attribute has no value at index " + std::to_string(row));
     }
     for (Attribute& attribute : attributes) attribute.removeCell(row);
 }

@@ -21,8 +21,10 @@ using testing::relation;
 
 using Rows = std::vector<std::vector<std::string>>;
 
-const char* const kUnionFailure = "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
-const char* const kDiffFailure = "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+const char* const kUnionFailure =
+    "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+const char* const kDiffFailure =
+    "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
 
 class Algebra : public CapturedOutput {
 protected:
@@ -48,8 +50,7 @@ std::vector<SetCase> setCases() {
          relation("B", xy, {{"3", "c"}, {"2", "b"}, {"3", "c"}, {"4", "d"}, {"1", "a"}}),
          "TEMP[x,y](1,a)(1,a)(2,b)(3,c)(4,d)", "", "TEMP[x,y]", ""},
         {"order of each operand", relation("A", {"x"}, {{"b"}, {"a"}, {"c"}, {"a"}}),
-         relation("B", {"x"}, {{"d"}, {"c"}, {"a"}, {"e"}, {"d"}}), "TEMP[x](b)(a)(c)(a)(d)(e)", "",
-         "TEMP[x](b)", ""},
+         relation("B", {"x"}, {{"d"}, {"c"}, {"a"}, {"e"}, {"d"}}), "TEMP[x](b)(a)(c)(a)(d)(e)", "", "TEMP[x](b)", ""},
         {"kept duplicates in the difference", relation("A", {"x"}, {{"1"}, {"2"}, {"1"}, {"3"}, {"2"}}),
          relation("B", {"x"}, {{"2"}, {"4"}}), "TEMP[x](1)(2)(1)(3)(2)(4)", "", "TEMP[x](1)(1)(3)", ""},
         {"values compared as exact text", relation("A", xy, {{"7", "a"}, {"ab", ""}, {"", "ab"}}),
@@ -207,7 +208,8 @@ TEST_F(Algebra, ProductPairsEveryTupleLeftMajorWithTheAttributesOfBoth) {
               "TEMP[Dessert,Snack,Breakfast,Lunch,Dinner]"
               "(Sundae,Chips,Pancakes,Pizza,Steak)(Sundae,Chips,Waffles,Salad,Ribs)(Sundae,Chips,Toast,Soup,Fish)"
               "(Bar,Hummus,Pancakes,Pizza,Steak)(Bar,Hummus,Waffles,Salad,Ribs)(Bar,Hummus,Toast,Soup,Fish)");
-    EXPECT_EQ(describe(food), "Food[Breakfast,Lunch,Dinner](Pancakes,Pizza,Steak)(Waffles,Salad,Ribs)(Toast,Soup,Fish)");
+    EXPECT_EQ(describe(food),
+              "Food[Breakfast,Lunch,Dinner](Pancakes,Pizza,Steak)(Waffles,Salad,Ribs)(Toast,Soup,Fish)");
     EXPECT_EQ(takeOutput(), "");
 }
 
@@ -219,8 +221,8 @@ TEST_F(Algebra, ProductShapesTable) {
         std::string result;
     };
     const Case cases[] = {
-        {"one attribute, three tuples", relation("A", {"a"}, {{"1"}, {"2"}}), relation("B", {"b"}, {{"x"}, {"y"}, {"z"}}),
-         "TEMP[a,b](1,x)(1,y)(1,z)(2,x)(2,y)(2,z)"},
+        {"one attribute, three tuples", relation("A", {"a"}, {{"1"}, {"2"}}),
+         relation("B", {"b"}, {{"x"}, {"y"}, {"z"}}), "TEMP[a,b](1,x)(1,y)(1,z)(2,x)(2,y)(2,z)"},
         {"four attributes, one tuple", relation("A", {"a"}, {{"1"}, {"2"}}),
          relation("B", {"p", "q", "r", "s"}, {{"5", "6", "7", "8"}}), "TEMP[a,p,q,r,s](1,5,6,7,8)(2,5,6,7,8)"},
         {"second without tuples", relation("A", {"a"}, {{"1"}}), relation("B", {"b", "c"}), "TEMP[a,b,c]"},
@@ -230,8 +232,8 @@ TEST_F(Algebra, ProductShapesTable) {
         {"both without attributes", relation("A", {}), relation("B", {}), "TEMP[]"},
         {"duplicate tuples repeat", relation("A", {"a"}, {{"1"}, {"1"}}), relation("B", {"b"}, {{"x"}, {"x"}}),
          "TEMP[a,b](1,x)(1,x)(1,x)(1,x)"},
-        {"with itself", relation("A", {"a", "b"}, {{"1", "2"}, {"3", "4"}}), relation("A", {"a", "b"}, {{"1", "2"}, {"3", "4"}}),
-         "TEMP[a,b,a,b](1,2,1,2)(1,2,3,4)(3,4,1,2)(3,4,3,4)"},
+        {"with itself", relation("A", {"a", "b"}, {{"1", "2"}, {"3", "4"}}),
+         relation("A", {"a", "b"}, {{"1", "2"}, {"3", "4"}}), "TEMP[a,b,a,b](1,2,1,2)(1,2,3,4)(3,4,1,2)(3,4,3,4)"},
     };
     for (const Case& c : cases) EXPECT_EQ(describe(engine.crossProduct(c.first, c.second)), c.result) << c.title;
     EXPECT_EQ(takeOutput(), "");

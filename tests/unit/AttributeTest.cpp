@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "store/Attribute.h"
 #include "TestSupport.h"
+#include "store/Attribute.h"
 
 namespace dbms {
 namespace {
@@ -48,17 +48,13 @@ TEST_P(AttributeTypeLine, DisplaysTheLengthOnlyForExactlyVarchar) {
     EXPECT_EQ(takeOutput(), "-------------\na\n" + c.typeLine + "\n\n-------------\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, AttributeTypeLine,
-                         ::testing::Values(TypeLineCase{"VARCHAR", 12, "VARCHAR(12)"},
-                                           TypeLineCase{"VARCHAR", 0, "VARCHAR(0)"},
-                                           TypeLineCase{"VARCHAR", -3, "VARCHAR(-3)"},
-                                           TypeLineCase{"VARCHAR(20)", 20, "VARCHAR(20)"},
-                                           TypeLineCase{"VARCHAR(20)", 7, "VARCHAR(20)"},
-                                           TypeLineCase{"varchar", 12, "varchar"},
-                                           TypeLineCase{"VARCHAR ", 12, "VARCHAR "},
-                                           TypeLineCase{"INTEGER", 0, "INTEGER"},
-                                           TypeLineCase{"CHAR", 8, "CHAR"},
-                                           TypeLineCase{"", 5, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, AttributeTypeLine,
+    ::testing::Values(TypeLineCase{"VARCHAR", 12, "VARCHAR(12)"}, TypeLineCase{"VARCHAR", 0, "VARCHAR(0)"},
+                      TypeLineCase{"VARCHAR", -3, "VARCHAR(-3)"}, TypeLineCase{"VARCHAR(20)", 20, "VARCHAR(20)"},
+                      TypeLineCase{"VARCHAR(20)", 7, "VARCHAR(20)"}, TypeLineCase{"varchar", 12, "varchar"},
+                      TypeLineCase{"VARCHAR ", 12, "VARCHAR "}, TypeLineCase{"INTEGER", 0, "INTEGER"},
+                      TypeLineCase{"CHAR", 8, "CHAR"}, TypeLineCase{"", 5, ""}));
 
 TEST_F(AttributeDisplay, WritesRulersNameTypeBlankLineAndEveryValue) {
     Attribute breakfast("Breakfast", "VARCHAR", false, 12);

@@ -23,14 +23,8 @@ using testing::valuesOf;
 // values, values of neighbouring lengths, a long one and one holding quotes
 // and blanks: each must come back from the block of text with exactly its own
 // bytes, which only the recorded ends tell apart.
-const std::vector<std::string> kMixed = {"",
-                                         "a",
-                                         "fifteen-chars-x",
-                                         "sixteen-chars-xy",
-                                         "",
-                                         std::string(300, 'z'),
-                                         "with \"quotes\" and blanks",
-                                         "b"};
+const std::vector<std::string> kMixed = {
+    "", "a", "fifteen-chars-x", "sixteen-chars-xy", "", std::string(300, 'z'), "with \"quotes\" and blanks", "b"};
 
 TEST(ColumnStorage, ValuesOfEveryLengthComeBackExactlyAndInOrder) {
     Attribute attribute = column("v", kMixed);
@@ -116,8 +110,7 @@ TEST(ColumnStorage, ProductColumnsRepeatEachValueWhole) {
     Relation product = DBEngine().crossProduct(left, right);
     EXPECT_EQ(valuesOf(product[0]),
               ",,,left-value-longer-than-sixteen,left-value-longer-than-sixteen,left-value-longer-than-sixteen");
-    EXPECT_EQ(valuesOf(product[1]),
-              "r1,,right-value-longer-than-sixteen,r1,,right-value-longer-than-sixteen");
+    EXPECT_EQ(valuesOf(product[1]), "r1,,right-value-longer-than-sixteen,r1,,right-value-longer-than-sixteen");
 }
 
 }  // namespace

@@ -38,26 +38,27 @@ TEST_P(CompleteWord, OffersKeywordsFirstAndRelationNamesAfter) {
 
 const std::vector<std::string> kDemo = {"Food", "MoarFood"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, CompleteWord,
-    ::testing::Values(
-        // The first word of a line: the keywords only, never a relation name.
-        CompleteCase{"SH", true, kDemo, "SHOW+[OW ]"}, CompleteCase{"EXIT", true, {}, "EXIT+[ ]"},
-        CompleteCase{"S", true, {"Steak"}, "SAVE|SHOW+[]"}, CompleteCase{"C", true, {"Cars"}, "CLOSE|CREATE+[]"},
-        CompleteCase{"Fo", true, kDemo, "+[]"},
-        CompleteCase{"", true, kDemo, "CLOSE|CREATE|DELETE|EXIT|INSERT|OPEN|SAVE|SHOW|UPDATE+[]"},
-        // Later words: the relation names only, never a keyword.
-        CompleteCase{"Mo", false, kDemo, "MoarFood+[arFood ]"}, CompleteCase{"Meals", false, {"Meals"}, "Meals+[ ]"},
-        CompleteCase{"SH", false, kDemo, "+[]"}, CompleteCase{"", false, kDemo, "Food|MoarFood+[]"},
-        CompleteCase{"", false, {}, "+[]"},
-        // Several names: what they share beyond the word; nothing when they
-        // part at once, so the caller lists them. Each name once, byte order.
-        CompleteCase{"Mea", false, {"MealsOld", "Meals"}, "Meals|MealsOld+[ls]"},
-        CompleteCase{"Food", false, {"FoodX", "Food"}, "Food|FoodX+[]"},
-        CompleteCase{"C", false, {"cars", "Cars", "Cars", "CLOSED"}, "CLOSED|Cars+[]"},
-        // Exact case, as every name in a statement; a longer word fits nothing.
-        CompleteCase{"sh", true, kDemo, "+[]"}, CompleteCase{"food", false, kDemo, "+[]"},
-        CompleteCase{"Foods", false, kDemo, "+[]"}));
+INSTANTIATE_TEST_SUITE_P(Words, CompleteWord,
+                         ::testing::Values(
+                             // The first word of a line: the keywords only, never a relation name.
+                             CompleteCase{"SH", true, kDemo, "SHOW+[OW ]"}, CompleteCase{"EXIT", true, {}, "EXIT+[ ]"},
+                             CompleteCase{"S", true, {"Steak"}, "SAVE|SHOW+[]"},
+                             CompleteCase{"C", true, {"Cars"}, "CLOSE|CREATE+[]"},
+                             CompleteCase{"Fo", true, kDemo, "+[]"},
+                             CompleteCase{"", true, kDemo, "CLOSE|CREATE|DELETE|EXIT|INSERT|OPEN|SAVE|SHOW|UPDATE+[]"},
+                             // Later words: the relation names only, never a keyword.
+                             CompleteCase{"Mo", false, kDemo, "MoarFood+[arFood ]"},
+                             CompleteCase{"Meals", false, {"Meals"}, "Meals+[ ]"},
+                             CompleteCase{"SH", false, kDemo, "+[]"},
+                             CompleteCase{"", false, kDemo, "Food|MoarFood+[]"}, CompleteCase{"", false, {}, "+[]"},
+                             // Several names: what they share beyond the word; nothing when they
+                             // part at once, so the caller lists them. Each name once, byte order.
+                             CompleteCase{"Mea", false, {"MealsOld", "Meals"}, "Meals|MealsOld+[ls]"},
+                             CompleteCase{"Food", false, {"FoodX", "Food"}, "Food|FoodX+[]"},
+                             CompleteCase{"C", false, {"cars", "Cars", "Cars", "CLOSED"}, "CLOSED|Cars+[]"},
+                             // Exact case, as every name in a statement; a longer word fits nothing.
+                             CompleteCase{"sh", true, kDemo, "+[]"}, CompleteCase{"food", false, kDemo, "+[]"},
+                             CompleteCase{"Foods", false, kDemo, "+[]"}));
 
 // Completion reads the names from the registry as it is at each Tab.
 TEST(RelationNames, FollowTheRegistryInOrderWithDuplicates) {

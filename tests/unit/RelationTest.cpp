@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,8 +204,8 @@ class RelationInsertFromRelation : public CapturedOutput {};
 TEST_F(RelationInsertFromRelation, AppendsTheOtherTuplesInOrderAfterTheExistingOnes) {
     Relation food = meals();
     // Same names, other types: only names are compared.
-    Relation more("More", {column("Breakfast", {"Biscuits", "Pancakes"}, "INTEGER"),
-                           column("Count", {"4", "2"}, "VARCHAR")});
+    Relation more("More",
+                  {column("Breakfast", {"Biscuits", "Pancakes"}, "INTEGER"), column("Count", {"4", "2"}, "VARCHAR")});
     food.insertFromRelation(more);
     EXPECT_EQ(takeOutput(), "");
     EXPECT_EQ(describe(food), "Meals[Breakfast,Count](Pancakes,2)(Waffles,3)(Biscuits,4)(Pancakes,2)");

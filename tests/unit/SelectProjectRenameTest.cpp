@@ -87,8 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Both, Selection, ::testing::Values("DBEngine::selection
 
 class Projection : public CapturedOutput {
 protected:
-    Relation food = relation("Food", {"Breakfast", "Lunch", "Dinner"},
-                             {{"Pancakes", "Pizza", "Steak"}, {"Waffles", "Salad", "Ribs"}, {"Pancakes", "Pizza", "Steak"}});
+    Relation food =
+        relation("Food", {"Breakfast", "Lunch", "Dinner"},
+                 {{"Pancakes", "Pizza", "Steak"}, {"Waffles", "Salad", "Ribs"}, {"Pancakes", "Pizza", "Steak"}});
     DBEngine engine;
 };
 
@@ -166,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RenameCase{{"A", "B"}, {"A", "B"}, {"B", "C"}, "C,B", ""},
                       RenameCase{{"A", "B", "C"}, {"A", "B", "C"}, {"C", "A", "B"}, "B,A,C", ""},
                       RenameCase{{"X", "X"}, {"X", "X"}, {"Y", "Z"}, "Y,Z", ""},
-                      RenameCase{{"A", "B"}, {"A", "B"}, {"A", "B"}, "A,B", ""},
-                      RenameCase{{}, {}, {}, "", ""},
+                      RenameCase{{"A", "B"}, {"A", "B"}, {"A", "B"}, "A,B", ""}, RenameCase{{}, {}, {}, "", ""},
                       RenameCase{{"A", "B"}, {"A", "B"}, {"C"}, "A,B", kRenameCount},
                       RenameCase{{"A", "B"}, {"Z"}, {"C", "D"}, "A,B", kRenameCount},
                       RenameCase{{"A", "B"}, {"B", "A"}, {"C", "D"}, "A,B", kRenameNames},

@@ -34,16 +34,20 @@ TEST_P(Tokenize, SplitsOnlyAtWhiteSpace) { EXPECT_EQ(bracketed(tokenize(GetParam
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Tokenize,
-    ::testing::Values(
-        TokenizeCase{"", ""}, TokenizeCase{" \t\n\v\f\r ", ""}, TokenizeCase{"SHOW Food ;", "[SHOW][Food][;]"},
-        TokenizeCase{"SHOW\tFood  ;\r", "[SHOW][Food][;]"}, TokenizeCase{"   SHOW Food ;  ", "[SHOW][Food][;]"},
-        TokenizeCase{"a\tb\nc\vd\fe\rf g", "[a][b][c][d][e][f][g]"},
-        TokenizeCase{"SHOW Food;", "[SHOW][Food;]"}, TokenizeCase{"X <- A+B ;", "[X][<-][A+B][;]"},
-        TokenizeCase{"( 7 , \"Ice Cream\" )", "[(][7][,][\"Ice][Cream\"][)]"},
-        TokenizeCase{"(7,\"a\")", "[(7,\"a\")]"}, TokenizeCase{"x", "[x]"},
-        // Other control characters and bytes of multi-byte characters are not white space.
-        TokenizeCase{"a\x01" "b \xc2\xa0 c\x1f", "[a\x01" "b][\xc2\xa0][c\x1f]"},
-        TokenizeCase{std::string("a\0b c", 5), std::string("[a\0b][c]", 8)}));
+    ::testing::Values(TokenizeCase{"", ""}, TokenizeCase{" \t\n\v\f\r ", ""},
+                      TokenizeCase{"SHOW Food ;", "[SHOW][Food][;]"},
+                      TokenizeCase{"SHOW\tFood  ;\r", "[SHOW][Food][;]"},
+                      TokenizeCase{"   SHOW Food ;  ", "[SHOW][Food][;]"},
+                      TokenizeCase{"a\tb\nc\vd\fe\rf g", "[a][b][c][d][e][f][g]"},
+                      TokenizeCase{"SHOW Food;", "[SHOW][Food;]"}, TokenizeCase{"X <- A+B ;", "[X][<-][A+B][;]"},
+                      TokenizeCase{"( 7 , \"Ice Cream\" )", "[(][7][,][\"Ice][Cream\"][)]"},
+                      TokenizeCase{"(7,\"a\")", "[(7,\"a\")]"}, TokenizeCase{"x", "[x]"},
+                      // Other control characters and bytes of multi-byte characters are not white space.
+                      TokenizeCase{"a\x01"
+                                   "b \xc2\xa0 c\x1f",
+                                   "[a\x01"
+                                   "b][\xc2\xa0][c\x1f]"},
+                      TokenizeCase{std::string("a\0b c", 5), std::string("[a\0b][c]", 8)}));
 
 // One character at a time, as the tokens are defined.
 std::vector<std::string> referenceTokens(const std::string& line) {
@@ -76,7 +80,8 @@ TEST(Tokenize, AgreesWithACharacterByCharacterSplitOnRandomLinesOfEveryByte) {
         ASSERT_EQ(views.size(), expected.size());
         for (std::size_t k = 0; k < views.size(); ++k) {
             EXPECT_EQ(views[k], expected[k]);
-            EXPECT_TRUE(views[k].data() >= line.data() && views[k].data() + views[k].size() <= line.data() + line.size());
+            EXPECT_TRUE(views[k].data() >= line.data() &&
+                        views[k].data() + views[k].size() <= line.data() + line.size());
         }
     }
 }
@@ -140,7 +145,6 @@ TEST(TokenList, CopiesAreConsumedIndependently) {
     original.popFront();
     EXPECT_EQ(bracketed(copy), "[;]");
 }
-
 
 // A list of strings converts to a token list, and a token list to the strings
 // still in it, whether it is kept (copied out) or given up (moved out).
