@@ -70,9 +70,9 @@ deb: $(BUILD)/CMakeCache.txt
 # check-format fails on any that differs.
 FORMAT_SOURCES = $(shell find app bench fuzz parser store tests -name '*.cpp' -o -name '*.h')
 format:
-	$(CLANG_FORMAT) -i $(FORMAT_SOURCES)
+	@$(CLANG_FORMAT) -i $(FORMAT_SOURCES)
 check-format:
-	$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_SOURCES)
+	@$(CLANG_FORMAT) --dry-run -Werror $(FORMAT_SOURCES) && echo "clang-format: every source is in the house style"
 
 # clang-tidy with the checks of .clang-tidy over the program's sources (store/,
 # parser/, app/), as the build compiles them (its compile_commands.json).

@@ -16,8 +16,9 @@ test=(libgtest-dev tmux groff-base)
 # libraries that the program uses.
 deb=(dpkg-dev file)
 # clang with its sanitizer and libFuzzer runtimes; the sqlite3 shell and GNU
-# time for the benchmark's smoke run.
-ci=(clang libclang-rt-14-dev sqlite3 time)
+# time for the benchmark's smoke run; clang-format and clang-tidy for the
+# checks of the sources.
+ci=(clang libclang-rt-14-dev sqlite3 time clang-format clang-tidy)
 
 case ${1:-build} in
   build) wanted=("${build[@]}") ;;
