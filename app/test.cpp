@@ -31,14 +31,6 @@ namespace {
 
 const char* const kPrompt = "Enter DBMS Commands: ";
 
-// Flushes standard output; the exit status to end with: 2 instead of 0 when
-// standard output cannot be written or a SAVE of the run failed, so that a
-// script can tell that its work was not saved.
-int finish(int status, const dbms::DBEngine& engine) {
-    int code = dbms::finishOutput(status);
-    return code == 0 && engine.hasFailedSave() ? 2 : code;
-}
-
 // Reads every input that is not a terminal, writing the prompt itself.
 int runPlain(dbms::DBEngine& engine) {
     bool outputFailed = false;
@@ -55,7 +47,7 @@ int runPlain(dbms::DBEngine& engine) {
             dbms::writeOut(kPrompt);
         }
     } catch (const dbms::RunEnd& end) {
-        return finish(end.status(), engine);
+        return dbms::finishRun(end.status(), engine);
     }
     if (input.error() != 0) {
         // Not the end of the input: what was left of it could not be read.
@@ -63,7 +55,7 @@ int runPlain(dbms::DBEngine& engine) {
         dbms::finishOutput(2);
         return 2;
     }
-    return finish(0, engine);
+    return dbms::finishRun(0, engine);
 }
 
 #ifdef DBMS_HAVE_EDITLINE
@@ -154,7 +146,7 @@ int runAtTerminal(dbms::DBEngine& engine) {
         status = end.status();
         if (!dbms::outputAtLineStart()) dbms::out() << '\n';
     }
-    return finish(status, engine);
+    return dbms::finishRun(status, engine);
 }
 #endif
 

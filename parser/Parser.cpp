@@ -240,7 +240,7 @@ void displayTokenList(TokenList tokens) {
     for (const std::string& token : tokens.remaining()) os << token << '\n';
 }
 
-TokenList exitCMD(TokenList, DBEngine&) { endRun(0); }
+TokenList exitCMD(TokenList, DBEngine& engine) { endRun(0, engine); }
 
 void throwStatementIncomplete() { throw StatementIncomplete(); }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "store/DBEngine.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -14,6 +15,16 @@ int catchers = 0;
 RunEndCatcher::RunEndCatcher() { ++catchers; }
 
 RunEndCatcher::~RunEndCatcher() { --catchers; }
+
+int finishRun(int status, const DBEngine& engine) {
+    int code = finishOutput(status);
+    return code == 0 && engine.hasFailedSave() ? 2 : code;
+}
+
+void endRun(int status, const DBEngine& engine) {
+    if (catchers > 0) throw RunEnd(status);
+    std::exit(finishRun(status, engine));
+}
 
 void endRun(int status) {
     if (catchers > 0) throw RunEnd(status);

@@ -28,9 +28,19 @@ public:
     RunEndCatcher& operator=(const RunEndCatcher&) = delete;
 };
 
+class DBEngine;
+
+// The status a run of engine ends with, once standard output is flushed:
+// status, or 2 when standard output cannot be written (as finishOutput says)
+// or when status is 0 and a SAVE of the run failed, so that a script can tell
+// that its work was not saved.
+int finishRun(int status, const DBEngine& engine);
+
 // Ends the run with status: throws RunEnd(status) while a RunEndCatcher
-// exists; otherwise flushes standard output and ends the process with status
-// (2 when standard output cannot be written, as finishOutput says).
+// exists; otherwise ends the process with finishRun(status, engine).
+[[noreturn]] void endRun(int status, const DBEngine& engine);
+// The same for a statement that ends the run with status 1, which no failed
+// SAVE changes: the process ends with finishOutput(status).
 [[noreturn]] void endRun(int status);
 
 }  // namespace dbms

@@ -45,6 +45,12 @@ int main(int argc, char** argv) {
         std::cerr << "the run went on after " << statement << "\n";
         return 3;
     }
+    if (scenario == "savefails") {
+        // EXIT after a SAVE that failed ends with 2, as in the program.
+        dbms::parse("SAVE missing/db ;", engine);
+        dbms::parse("EXIT ;", engine);
+        return 3;
+    }
     if (scenario == "caught") {
         // A caller that catches the end of the run carries on after it.
         dbms::RunEndCatcher catchesRunEnd;
@@ -56,6 +62,6 @@ int main(int argc, char** argv) {
         dbms::parse("SHOW Meals ;", engine);
         return 4;
     }
-    std::cerr << "usage: " << argv[0] << " display|tokens|exit|invalid|insert|caught\n";
+    std::cerr << "usage: " << argv[0] << " display|tokens|exit|invalid|insert|savefails|caught\n";
     return 64;
 }

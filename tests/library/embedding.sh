@@ -3,8 +3,8 @@
 # libraries and knows nothing of flushOutput, once for each scenario, and
 # checks its standard output byte for byte and its exit status: output is
 # written when the program ends normally; EXIT, an invalid statement and a
-# rejected INSERT end the process with their status after writing it, unless
-# the caller catches the end of the run; the token list converts to and from
+# rejected INSERT end the process with their status after writing it (EXIT
+# with 2 after a failed SAVE), unless the caller catches the end of the run; the token list converts to and from
 # a list of strings.
 # Usage: embedding.sh PROGRAM
 set -u
@@ -49,6 +49,7 @@ check() {
   setup && echo_of INSERT
   printf 'Incorrect type matching. Tried to insert string.\nThe values should be: INTEGER\nVARCHAR(20)\n'
 } | check insert 1
+{ setup && echo_of SAVE && echo_of EXIT; } | check savefails 2 "cannot save missing/db.txt"
 { setup && echo_of EXIT && echo_of SHOW && meals; } | check caught 4 "caught the end of the run with status 0"
 
 # The end of the run reports standard output that cannot be written, as the program does.
