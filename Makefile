@@ -23,10 +23,11 @@ build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Builds the program alone and runs it. The status it ends with is its own
-# (EXIT, an invalid statement): make does not report it as a failed build.
+# (1 after an invalid statement, 2 after a failed SAVE): make does not report
+# it as a failed build, but does fail when the program cannot be run (126, 127).
 run: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target dbms
-	@./$(BUILD)/dbms || true
+	@$(BUILD)/dbms || [ $$? -lt 126 ]
 
 # Configures again every time: GoogleTest may have been installed since the
 # first configure (make run on a fresh machine, then make test).

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# make run, as the README gives it: runs the program of BUILD_DIR on what
+# standard input holds, and the status the program ends with is not reported
+# as a failed build: make prints no error of its own and succeeds after an
+# invalid statement (status 1) as after EXIT.
+# Usage: run.sh SOURCE_DIR BUILD_DIR
+set -u
+source=$1
+build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset MAKEFLAGS MAKELEVEL MFLAGS
+
+fail() {
+  echo "FAILED: $*"
+  exit 1
+}
+
+# check NAME INPUT LAST_LINE: make run on INPUT must succeed, print no make
+# error, show the start-up display and end with LAST_LINE.
+check() {
+  local name=$1 input=$2 last=$3
+  printf '%s\n' "$input" | make -s -C "$source" run BUILD="$build" >"$work/$name.out" 2>"$work/$name.err"
+  local status=$?
+  ((status == 0)) || fail "make run on \"$input\" ended with status $status: $(cat "$work/$name.err")"
+  if grep -q 'make.*\(Error\|\*\*\*\)' "$work/$name.err"; then
+    fail "make run on \"$input\" reports an error: $(cat "$work/$name.err")"
+  fi
+  grep -qx 'TEMP' "$work/$name.out" || fail "make run on \"$input\" did not run the program: $(cat "$work/$name.out" "$work/$name.err")"
+  [[ $(tail -n 1 "$work/$name.out") == "$last" ]] ||
+    fail "make run on \"$input\" ends with \"$(tail -n 1 "$work/$name.out")\", expected \"$last\""
+}
+
+check exit 'EXIT ;' 'Command: EXIT'
+check invalid 'bogus ;' 'Enter DBMS Commands: Not a valid command or query.'
+echo "make run ran the program and reported no failed build for its status"
