@@ -8,16 +8,10 @@
 # is left (as root, on a machine where dbms is not installed).
 # Usage: deb.sh SOURCE_DIR BUILD_DIR [--install]
 set -u
+source "$(dirname "$0")/lib.sh"
 source=$1
 build=$2
 install=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg --print-architecture)

@@ -8,15 +8,9 @@
 # Usage: gtest_installed_later.sh SOURCE_DIR. Exits 77, skipped, where mount
 # namespaces are not allowed or GoogleTest is not installed.
 set -u
+source "$(dirname "$0")/lib.sh"
 source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset MAKEFLAGS MAKELEVEL MFLAGS
 
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
 
 hidden=()
 for path in /usr/include/gtest /usr/lib/*/cmake/GTest /usr/lib/cmake/GTest /usr/share/cmake/GTest; do

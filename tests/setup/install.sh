@@ -5,18 +5,11 @@
 # else, are there and that the installed program runs.
 # Usage: install.sh SOURCE_DIR BUILD_DIR
 set -u
+source "$(dirname "$0")/lib.sh"
 source=$1
 build=$2
 page=$source/man/dbms.1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Not the jobserver of a make that runs the tests.
-unset MAKEFLAGS MAKELEVEL MFLAGS
 
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
 
 # check NAME PREFIX MAKE_ARGUMENTS...
 check() {

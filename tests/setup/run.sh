@@ -5,16 +5,10 @@
 # invalid statement (status 1) as after EXIT.
 # Usage: run.sh SOURCE_DIR BUILD_DIR
 set -u
+source "$(dirname "$0")/lib.sh"
 source=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset MAKEFLAGS MAKELEVEL MFLAGS
 
-fail() {
-  echo "FAILED: $*"
-  exit 1
-}
 
 # check NAME INPUT LAST_LINE: make run on INPUT must succeed, print no make
 # error, show the start-up display and end with LAST_LINE.
