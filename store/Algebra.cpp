@@ -42,7 +42,7 @@ std::size_t pollMaskFor(std::size_t rowsPerStep) {
 // of whole runs of text.
 Attribute firstOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
-    column.reserve(firstRows * secondRows, source.textSize() * secondRows);
+    column.reserveExactly(firstRows * secondRows, source.textSize() * secondRows);
     const std::size_t pollMask = pollMaskFor(secondRows);
     for (std::size_t k = 0; k < firstRows; ++k) {
         if ((k & pollMask) == 0) pollInterrupt();
@@ -53,7 +53,7 @@ Attribute firstOperandColumn(const Attribute& source, std::size_t firstRows, std
 
 Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
-    column.reserve(firstRows * secondRows, source.textSize() * firstRows);
+    column.reserveExactly(firstRows * secondRows, source.textSize() * firstRows);
     const std::size_t pollMask = pollMaskFor(secondRows);
     for (std::size_t k = 0; k < firstRows; ++k) {
         if ((k & pollMask) == 0) pollInterrupt();

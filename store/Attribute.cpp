@@ -53,7 +53,7 @@ void Attribute::removeCell(int32_t index) {
     std::size_t from = start(at);
     std::size_t length = ends[at] - from;
     text.erase(from, length);
-    ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(at));
+    ends.erase(at);
     for (std::size_t i = at; i < ends.size(); ++i) ends[i] -= static_cast<uint32_t>(length);
 }
 
@@ -118,6 +118,12 @@ void Attribute::reserve(std::size_t count, std::size_t textBytes) {
     text.reserve(textBytes);
 }
 
+void Attribute::reserveExactly(std::size_t count, std::size_t textBytes) {
+    if (textBytes > kMaxText) throw ResourceLimit(kColumnFull);
+    ends.reserveFilled(count);
+    text.reserveFilled(textBytes);
+}
+
 void Attribute::appendValues(const Attribute& source) {
     const std::size_t base = text.size();
     const std::size_t count = source.ends.size();
@@ -126,7 +132,12 @@ void Attribute::appendValues(const Attribute& source) {
     // and the counts are taken first, for source may be this attribute.
     ends.reserve(ends.size() + count);
     text.append(source.text.view());
-    for (std::size_t i = 0; i < count; ++i) ends.push_back(static_cast<uint32_t>(base + source.ends[i]));
+    // Written in place, a plain loop over the whole run.
+    uint32_t* to = ends.makeRoom(count);
+    const uint32_t* from = source.ends.data();
+    const auto shift = static_cast<uint32_t>(base);
+    for (std::size_t i = 0; i < count; ++i) to[i] = shift + from[i];
+    ends.endAt(to + count);
 }
 
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
@@ -146,7 +157,14 @@ void Attribute::appendRepeated(std::string_view value, std::size_t times) {
             made += more;
         }
     }
-    for (std::size_t i = 1; i <= times; ++i) ends.push_back(static_cast<uint32_t>(base + i * value.size()));
+    uint32_t* to = ends.makeRoom(times);
+    auto end = static_cast<uint32_t>(base);
+    const auto step = static_cast<uint32_t>(value.size());
+    for (std::size_t i = 0; i < times; ++i) {
+        end += step;
+        to[i] = end;
+    }
+    ends.endAt(to + times);
 }
 
 void Attribute::keepValues(const std::vector<bool>& keep) {
@@ -164,7 +182,7 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
         from = end;
     }
     text.truncate(written);
-    ends.resize(kept);
+    ends.truncate(kept);
 }
 
 void Attribute::dropLastCell() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/GrowingArray.h"
 #include "store/TextBlock.h"
 
 namespace dbms {
@@ -78,6 +79,9 @@ public:
     Attribute withoutValues() const;
     // Makes room for count values in all, of textBytes characters in all.
     void reserve(std::size_t count, std::size_t textBytes = 0);
+    // The same for an attribute with no values, which is about to get exactly
+    // count values of textBytes characters in all.
+    void reserveExactly(std::size_t count, std::size_t textBytes);
     // Appends every value of source, in order; source may be this attribute.
     void appendValues(const Attribute& source);
     // Appends value times over; value must not lie within this attribute.
@@ -98,7 +102,7 @@ private:
 
     // Value i is text[start(i), ends[i]).
     TextBlock text;
-    std::vector<uint32_t> ends;
+    GrowingArray<uint32_t> ends;
     std::string name;
     std::string type;
     bool key = false;

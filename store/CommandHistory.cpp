@@ -1,33 +1,47 @@
 #include "store/CommandHistory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 namespace dbms {
 namespace {
 
-// The size of a block of lines; a longer line has a block of its own.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// The size of a block of lines, whose offsets fit in 16 bits; a longer line
+// has a block of its own.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 
 }  // namespace
 
 void CommandHistory::append(std::string_view line) {
-    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size()) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size() ||
+        blocks_.back().used > kMaxStart) {
         std::size_t capacity = std::max(kBlockBytes, line.size());
-        if (capacity >= (std::size_t{1} << kOffsetBits)) throw std::bad_alloc();
+        if (capacity > SIZE_MAX - kReadableAfter) throw std::bad_alloc();
+        // Room in both arrays before either grows, so that a failure changes nothing.
         if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
-        // Written only as lines arrive: the pages of a block are touched as it fills.
+        if (firstLines_.size() == firstLines_.capacity()) {
+            firstLines_.reserve(std::max<std::size_t>(16, 2 * firstLines_.size()));
+        }
         // Written only as lines arrive, so that its pages are touched as it fills.
         blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity + kReadableAfter]), 0, capacity});
+        firstLines_.push_back(starts_.size());
     }
-    Block& block = blocks_.back();
-    if (!line.empty()) std::memcpy(block.text.get() + block.used, line.data(), line.size());
-    // What may be read past the line is set, until the next line overwrites it.
-    std::memset(block.text.get() + block.used + line.size(), 0, kReadableAfter);
+    const std::size_t block = blocks_.size() - 1;
+    Block& last = blocks_.back();
+    if ((starts_.size() & ((std::size_t{1} << kChunkBits) - 1)) == 0) chunkBlocks_.push_back(block);
     // The line counts once its start is recorded, the last step that can fail.
-    starts_.push_back((uint64_t{blocks_.size() - 1} << kOffsetBits) | block.used);
-    block.used += line.size();
+    try {
+        starts_.push_back(static_cast<uint16_t>(last.used));
+    } catch (...) {
+        if ((starts_.size() & ((std::size_t{1} << kChunkBits) - 1)) == 0) chunkBlocks_.pop_back();
+        throw;
+    }
+    if (!line.empty()) std::memcpy(last.text.get() + last.used, line.data(), line.size());
+    // What may be read past the line is set, until the next line overwrites it.
+    std::memset(last.text.get() + last.used + line.size(), 0, kReadableAfter);
+    last.used += line.size();
 }
 
 bool operator==(const CommandHistory& history, const std::vector<std::string>& lines) {

@@ -8,11 +8,16 @@
 #include <string_view>
 #include <vector>
 
+#include "store/GrowingArray.h"
+
 namespace dbms {
 
 // The command history: every statement line received, in order. The lines
-// lie end to end in large blocks of text, with the start of each line in one
-// array, so that a line costs no allocation of its own. A block, once made,
+// lie end to end in large blocks of text, with the offset of each line within
+// its block in one array of 16-bit offsets and the number of the first line of
+// each block in another, so that a line costs no allocation of its own and
+// two bytes beside its text. A block holds 64 KiB of lines, or one longer line
+// (and empty lines after it). A block, once made,
 // never moves: a view of a stored line stays valid for the life of the
 // history, also while later lines are appended (as OPEN does while its own
 // statement's tokens are in use). Every stored line is followed by at least
@@ -53,16 +58,19 @@ public:
     bool empty() const { return starts_.empty(); }
     // The line at index, which must be below size().
     std::string_view operator[](std::size_t index) const {
-        const uint64_t start = starts_[index];
-        const std::size_t block = start >> kOffsetBits;
-        const std::size_t offset = start & kOffsetMask;
-        std::size_t end = blocks_[block].used;
-        if (index + 1 < starts_.size() && (starts_[index + 1] >> kOffsetBits) == block) {
-            end = starts_[index + 1] & kOffsetMask;
-        }
+        const std::size_t block = blockOf(index);
+        const std::size_t offset = starts_[index];
+        const std::size_t next = index + 1;
+        const std::size_t end = next < linesBefore(block + 1) ? starts_[next] : blocks_[block].used;
         return std::string_view(blocks_[block].text.get() + offset, end - offset);
     }
-    std::string_view back() const { return (*this)[size() - 1]; }
+    // The last line, which the parser reads once it is stored.
+    std::string_view back() const {
+        const Block& last = blocks_.back();
+        if (firstLines_.back() >= size()) return (*this)[size() - 1];
+        const std::size_t offset = starts_.back();
+        return std::string_view(last.text.get() + offset, last.used - offset);
+    }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size()); }
 
@@ -74,12 +82,41 @@ private:
         std::size_t used;
         std::size_t capacity;
     };
-    // A line's start: its block in the high bits, its offset in the low ones.
-    static constexpr int kOffsetBits = 40;
-    static constexpr uint64_t kOffsetMask = (uint64_t{1} << kOffsetBits) - 1;
+    // The lines are numbered in chunks of 2^kChunkBits; for each chunk, the
+    // block of its first line. A chunk's lines lie in that block and the
+    // blocks after it up to the block of the next chunk's first line (a
+    // block holds a line at least), so that the block of any line is found
+    // among a few, and among one or two in the usual case.
+    static constexpr int kChunkBits = 9;
+    // A line starts at an offset of at most this within its block.
+    static constexpr std::size_t kMaxStart = UINT16_MAX;
+
+    // The number of lines in the blocks before block; size() past the last one.
+    std::size_t linesBefore(std::size_t block) const {
+        return block < firstLines_.size() ? firstLines_[block] : starts_.size();
+    }
+    std::size_t blockOf(std::size_t index) const {
+        const std::size_t chunk = index >> kChunkBits;
+        std::size_t low = chunkBlocks_[chunk];
+        std::size_t high = chunk + 1 < chunkBlocks_.size() ? chunkBlocks_[chunk + 1] : blocks_.size() - 1;
+        // The last block of [low, high] whose first line is at most index.
+        while (low < high) {
+            const std::size_t middle = low + (high - low + 1) / 2;
+            if (firstLines_[middle] <= index) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        return low;
+    }
 
     std::vector<Block> blocks_;
-    std::vector<uint64_t> starts_;
+    // The number of the first line of each block.
+    std::vector<std::size_t> firstLines_;
+    std::vector<std::size_t> chunkBlocks_;
+    // The offset of each line within its block.
+    GrowingArray<uint16_t> starts_;
 };
 
 }  // namespace dbms

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
+#include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
+
+#include "store/BlockMemory.h"
 
 namespace dbms {
 
@@ -12,7 +15,9 @@ namespace dbms {
 // a writer may fill in place: makeRoom(n) gives where the next n elements go,
 // endAt(p) then says where they end. Copies are independent. It serves where
 // a std::vector's checks on every element would cost more than the work
-// itself: the text of a column, the token views of a statement.
+// itself: the text and the value ends of a column, the token views of a
+// statement, the line starts of the command history. Its memory comes from
+// block_memory, so a large array grows without a copy.
 template <typename T>
 class GrowingArray {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -21,13 +26,13 @@ public:
     GrowingArray() = default;
     GrowingArray(const GrowingArray& other) {
         if (other.size_ == 0) return;
-        data_.reset(new T[other.size_]);
-        std::copy(other.begin(), other.end(), data_.get());
+        data_ = static_cast<T*>(block_memory::allocate(other.size_ * sizeof(T), block_memory::Fill::whole));
+        std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
         size_ = other.size_;
         capacity_ = other.size_;
     }
     GrowingArray(GrowingArray&& other) noexcept
-        : data_(std::move(other.data_)),
+        : data_(std::exchange(other.data_, nullptr)),
           size_(std::exchange(other.size_, 0)),
           capacity_(std::exchange(other.capacity_, 0)) {}
     GrowingArray& operator=(const GrowingArray& other) {
@@ -35,46 +40,77 @@ public:
         return *this;
     }
     GrowingArray& operator=(GrowingArray&& other) noexcept {
-        data_ = std::move(other.data_);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
+        if (this != &other) {
+            if (data_ != nullptr) block_memory::release(data_, capacity_ * sizeof(T));
+            data_ = std::exchange(other.data_, nullptr);
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
         return *this;
+    }
+    ~GrowingArray() {
+        if (data_ != nullptr) block_memory::release(data_, capacity_ * sizeof(T));
     }
 
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     bool empty() const { return size_ == 0; }
-    T* data() { return data_.get(); }
-    const T* data() const { return data_.get(); }
-    const T* begin() const { return data_.get(); }
-    const T* end() const { return data_.get() + size_; }
+    T* data() { return data_; }
+    const T* data() const { return data_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    T& operator[](std::size_t index) { return data_[index]; }
     const T& operator[](std::size_t index) const { return data_[index]; }
+    const T& back() const { return data_[size_ - 1]; }
 
-    // Room for count elements in all.
+    // Room for count elements in all, grown as needed.
     void reserve(std::size_t count) {
+        if (count > capacity_) growTo(count);
+    }
+    // Room for count elements in all, every one of which is about to be
+    // written: an empty array gets its room ready for writing at once.
+    void reserveFilled(std::size_t count) {
         if (count <= capacity_) return;
-        std::unique_ptr<T[]> grown(new T[count]);
-        std::copy(begin(), end(), grown.get());
-        data_ = std::move(grown);
+        if (data_ != nullptr) {
+            growTo(count);
+            return;
+        }
+        if (count > kMaxCount) throw std::bad_alloc();
+        data_ = static_cast<T*>(block_memory::allocate(count * sizeof(T), block_memory::Fill::whole));
         capacity_ = count;
     }
     // Room for count elements more, at least doubling; the next one goes where it points.
     T* makeRoom(std::size_t count) {
-        if (capacity_ - size_ < count) reserve(std::max({size_ + count, 2 * capacity_, std::size_t{16}}));
-        return data_.get() + size_;
+        if (capacity_ - size_ < count) growTo(std::max({size_ + count, 2 * capacity_, std::size_t{16}}));
+        return data_ + size_;
     }
     // After elements were written through makeRoom: the array ends before end.
-    void endAt(const T* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    void endAt(const T* end) { size_ = static_cast<std::size_t>(end - data_); }
     void push_back(const T& value) {
-        *makeRoom(1) = value;
-        ++size_;
+        if (size_ == capacity_) growTo(std::max(2 * capacity_, std::size_t{16}));
+        data_[size_++] = value;
+    }
+    void pop_back() { --size_; }
+    // Removes the element at index; later ones move down.
+    void erase(std::size_t index) {
+        std::memmove(static_cast<void*>(data_ + index), data_ + index + 1, (size_ - index - 1) * sizeof(T));
+        --size_;
     }
     // Keeps the first count elements; count must not be above size().
     void truncate(std::size_t count) { size_ = count; }
     void clear() { size_ = 0; }
 
 private:
-    std::unique_ptr<T[]> data_;
+    static constexpr std::size_t kMaxCount = ~std::size_t{0} / sizeof(T);
+
+    void growTo(std::size_t count) {
+        if (count > kMaxCount) throw std::bad_alloc();
+        data_ = static_cast<T*>(
+            block_memory::grow(data_, capacity_ * sizeof(T), size_ * sizeof(T), count * sizeof(T)));
+        capacity_ = count;
+    }
+
+    T* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

@@ -22,6 +22,8 @@ public:
 
     // Makes room for count characters in all.
     void reserve(std::size_t count) { chars_.reserve(count); }
+    // The same, for a block whose room is about to be written in full.
+    void reserveFilled(std::size_t count) { chars_.reserveFilled(count); }
     // Appends text, which may lie within this block.
     void append(std::string_view text) {
         if (chars_.capacity() - chars_.size() < text.size()) {

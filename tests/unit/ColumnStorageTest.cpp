@@ -113,5 +113,31 @@ TEST(ColumnStorage, ProductColumnsRepeatEachValueWhole) {
     EXPECT_EQ(valuesOf(product[1]), "r1,,right-value-longer-than-sixteen,r1,,right-value-longer-than-sixteen");
 }
 
+// Columns large enough that their room is mapped pages, reserved exactly and
+// made ready for writing: every value in its place, the last one too.
+TEST(ColumnStorage, LargeProductColumnsHoldEveryValue) {
+    auto label = [](const char* prefix, std::size_t number) {
+        std::string text(prefix);
+        text.append(std::to_string(number));
+        return text;
+    };
+    std::vector<std::vector<std::string>> leftRows;
+    std::vector<std::vector<std::string>> rightRows;
+    for (std::size_t i = 0; i < 300; ++i) leftRows.push_back({label("left-", i)});
+    for (std::size_t i = 0; i < 1000; ++i) rightRows.push_back({label("r", i)});
+    Relation product = DBEngine().crossProduct(testing::relation("L", {"a"}, leftRows),
+                                               testing::relation("R", {"b"}, rightRows));
+    const Attribute& left = product.viewAttributes()[0];
+    const Attribute& right = product.viewAttributes()[1];
+    ASSERT_EQ(left.getSize(), 300000);
+    ASSERT_EQ(right.getSize(), 300000);
+    for (std::size_t row = 0; row < 300000; row += 997) {
+        ASSERT_EQ(left.viewValue(row), label("left-", row / 1000)) << row;
+        ASSERT_EQ(right.viewValue(row), label("r", row % 1000)) << row;
+    }
+    EXPECT_EQ(left.viewValue(299999), "left-299");
+    EXPECT_EQ(right.viewValue(299999), "r999");
+}
+
 }  // namespace
 }  // namespace dbms

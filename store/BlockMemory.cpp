@@ -1,0 +1,73 @@
+#include "store/BlockMemory.h"
+
+#include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace dbms::block_memory {
+namespace {
+
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+constexpr bool kMapped = true;
+#else
+constexpr bool kMapped = false;
+#endif
+
+bool mapped(std::size_t bytes) { return kMapped && bytes >= kMappedBlockBytes; }
+
+#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+void* mapPages(std::size_t bytes, Fill fill) {
+    // Pages that are all about to be written are supplied at once; that is
+    // only advice, and a mapping the kernel cannot fill is still usable.
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    if (fill == Fill::whole) flags |= MAP_POPULATE;
+#else
+    (void)fill;
+#endif
+    void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    return block;
+}
+
+void* remapPages(void* block, std::size_t oldBytes, std::size_t bytes) {
+    void* moved = ::mremap(block, oldBytes, bytes, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    return moved;
+}
+
+void unmapPages(void* block, std::size_t bytes) noexcept { ::munmap(block, bytes); }
+#else
+void* mapPages(std::size_t, Fill) { throw std::bad_alloc(); }
+void* remapPages(void*, std::size_t, std::size_t) { throw std::bad_alloc(); }
+void unmapPages(void*, std::size_t) noexcept {}
+#endif
+
+}  // namespace
+
+void* allocate(std::size_t bytes, Fill fill) {
+    if (mapped(bytes)) return mapPages(bytes, fill);
+    return ::operator new(bytes);
+}
+
+void* grow(void* block, std::size_t oldBytes, std::size_t keptBytes, std::size_t bytes) {
+    if (block != nullptr && mapped(oldBytes)) return remapPages(block, oldBytes, bytes);
+    void* grown = allocate(bytes, Fill::asUsed);
+    if (keptBytes != 0) std::memcpy(grown, block, keptBytes);
+    release(block, oldBytes);
+    return grown;
+}
+
+void release(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (mapped(bytes)) {
+        unmapPages(block, bytes);
+    } else {
+        ::operator delete(block);
+    }
+}
+
+}  // namespace dbms::block_memory

@@ -1,0 +1,78 @@
+// The command history and the growing arrays keep their contents in blocks:
+// the history in blocks of lines found through 16-bit offsets and a table of
+// each block's first line, a large array in mapped pages that grow by moving
+// rather than copying. These tests aim at the boundaries: lines that fill a
+// block exactly or do not fit the rest of one, lines longer than a block,
+// empty lines after them, arrays that cross into mapped pages and grow there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/BlockMemory.h"
+#include "store/CommandHistory.h"
+#include "store/GrowingArray.h"
+
+namespace dbms {
+namespace {
+
+// A line of the given length that begins with its number, as far as it fits.
+std::string numberedLine(std::size_t number, std::size_t length) {
+    std::string line(length, static_cast<char>('a' + number % 26));
+    const std::string digits = std::to_string(number);
+    line.replace(0, std::min(length, digits.size()), digits, 0, std::min(length, digits.size()));
+    return line;
+}
+
+TEST(CommandHistoryBlocks, EveryLineComesBackWhateverTheBlocksItFalls) {
+    // Lengths around the block size (64 KiB), longer ones, and many short and
+    // empty lines, so that blocks end full, nearly full and after a long line.
+    const std::vector<std::size_t> special = {65536, 65535, 1, 0, 0, 65537, 200000, 0, 65534, 2, 0};
+    std::mt19937 random(7);
+    std::vector<std::string> lines;
+    CommandHistory history;
+    for (std::size_t i = 0; i < 6000; ++i) {
+        std::size_t length = i % 97 == 0 ? special[(i / 97) % special.size()] : random() % 150;
+        lines.push_back(numberedLine(i, length));
+        history.append(lines.back());
+        ASSERT_EQ(history.back(), lines.back()) << i;
+    }
+    ASSERT_EQ(history.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(history[i], lines[i]) << i;
+    EXPECT_TRUE(history == lines);
+    std::size_t i = 0;
+    for (std::string_view line : history) ASSERT_EQ(line, lines[i++]);
+}
+
+TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
+    const std::size_t count = 3 * block_memory::kMappedBlockBytes / sizeof(uint32_t);
+    GrowingArray<uint32_t> numbers;
+    for (std::size_t i = 0; i < count; ++i) numbers.push_back(static_cast<uint32_t>(i * 2654435761u));
+    GrowingArray<uint32_t> copy = numbers;
+    numbers.erase(1);
+    ASSERT_EQ(numbers.size(), count - 1);
+    ASSERT_EQ(copy.size(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(copy[i], static_cast<uint32_t>(i * 2654435761u)) << i;
+    EXPECT_EQ(numbers[0], copy[0]);
+    for (std::size_t i = 1; i < count - 1; ++i) ASSERT_EQ(numbers[i], copy[i + 1]) << i;
+
+    // Room made ready for writing at once holds what is then written.
+    GrowingArray<char> filled;
+    filled.reserveFilled(block_memory::kMappedBlockBytes + 5);
+    char* to = filled.makeRoom(block_memory::kMappedBlockBytes + 5);
+    for (std::size_t i = 0; i < block_memory::kMappedBlockBytes + 5; ++i) to[i] = static_cast<char>(i % 251);
+    filled.endAt(to + block_memory::kMappedBlockBytes + 5);
+    GrowingArray<char> moved = std::move(filled);
+    EXPECT_TRUE(filled.empty());
+    moved.push_back('!');
+    ASSERT_EQ(moved.size(), block_memory::kMappedBlockBytes + 6);
+    for (std::size_t i = 0; i < block_memory::kMappedBlockBytes + 5; ++i) ASSERT_EQ(moved[i], static_cast<char>(i % 251));
+    EXPECT_EQ(moved.back(), '!');
+}
+
+}  // namespace
+}  // namespace dbms
