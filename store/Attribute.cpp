@@ -52,9 +52,15 @@ void Attribute::removeCell(int32_t index) {
     out() << viewValue(at) << ' ' << index << '\n';
     std::size_t from = start(at);
     std::size_t length = ends[at] - from;
+    // The ends without the value's, the later ones less its length: made
+    // before anything changes, as making them may fail.
+    const std::size_t count = ends.size();
+    ValueEnds kept;
+    kept.reserve(count - 1);
+    for (std::size_t i = 0; i < at; ++i) kept.push_back(ends[i]);
+    for (std::size_t i = at + 1; i < count; ++i) kept.push_back(static_cast<uint32_t>(ends[i] - length));
     text.erase(from, length);
-    ends.erase(at);
-    for (std::size_t i = at; i < ends.size(); ++i) ends[i] -= static_cast<uint32_t>(length);
+    ends = std::move(kept);
 }
 
 std::string Attribute::operator[](int32_t index) const {
@@ -96,10 +102,9 @@ void Attribute::display() const {
 void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const {
     // Each value runs from the end of the one before it.
     const char* const values = text.data();
-    const uint32_t* const valueEnds = ends.data();
     std::size_t from = start(first);
     for (std::size_t i = first; i < last; ++i) {
-        const std::size_t end = valueEnds[i];
+        const std::size_t end = ends[i];
         sink.sputn(values + from, static_cast<std::streamsize>(end - from));
         sink.sputc('\n');
         from = end;
@@ -127,24 +132,40 @@ void Attribute::reserveExactly(std::size_t count, std::size_t textBytes) {
 void Attribute::appendValues(const Attribute& source) {
     const std::size_t base = text.size();
     const std::size_t count = source.ends.size();
+    const std::size_t before = ends.size();
     if (base + source.text.size() > kMaxText) throw ResourceLimit(kColumnFull);
-    // Both blocks have room before either changes, so a failure changes nothing;
-    // and the counts are taken first, for source may be this attribute.
-    ends.reserve(ends.size() + count);
+    // Room for the text first, then the ends, which are taken back if one
+    // cannot be added; the text, which cannot fail, last. The counts are taken
+    // first, for source may be this attribute.
+    growTextFor(source.text.size());
+    ends.reserve(before + count);
+    try {
+        for (std::size_t i = 0; i < count; ++i) ends.push_back(static_cast<uint32_t>(base + source.ends[i]));
+    } catch (...) {
+        ends.truncate(before);
+        throw;
+    }
     text.append(source.text.view());
-    // Written in place, a plain loop over the whole run.
-    uint32_t* to = ends.makeRoom(count);
-    const uint32_t* from = source.ends.data();
-    const auto shift = static_cast<uint32_t>(base);
-    for (std::size_t i = 0; i < count; ++i) to[i] = shift + from[i];
-    ends.endAt(to + count);
 }
 
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
     const std::size_t base = text.size();
+    const std::size_t before = ends.size();
     if (times == 0) return;
     if (value.size() > (kMaxText - base) / times) throw ResourceLimit(kColumnFull);
-    ends.reserve(ends.size() + times);
+    growTextFor(value.size() * times);
+    ends.reserve(before + times);
+    try {
+        auto end = static_cast<uint32_t>(base);
+        const auto step = static_cast<uint32_t>(value.size());
+        for (std::size_t i = 0; i < times; ++i) {
+            end += step;
+            ends.push_back(end);
+        }
+    } catch (...) {
+        ends.truncate(before);
+        throw;
+    }
     if (value.size() == 1) {
         text.append(times, value.front());
     } else {
@@ -157,32 +178,40 @@ void Attribute::appendRepeated(std::string_view value, std::size_t times) {
             made += more;
         }
     }
-    uint32_t* to = ends.makeRoom(times);
-    auto end = static_cast<uint32_t>(base);
-    const auto step = static_cast<uint32_t>(value.size());
-    for (std::size_t i = 0; i < times; ++i) {
-        end += step;
-        to[i] = end;
-    }
-    ends.endAt(to + times);
+}
+
+void Attribute::growTextFor(std::size_t more) {
+    const std::size_t needed = text.size() + more;
+    if (needed > text.capacity()) text.reserve(std::max(needed, 2 * text.capacity()));
 }
 
 void Attribute::keepValues(const std::vector<bool>& keep) {
-    std::size_t kept = 0;
+    // The ends of the values kept first, as making them may fail; then the
+    // text moves down, which cannot.
+    ValueEnds keptEnds;
     std::size_t written = 0;
     std::size_t from = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        std::size_t end = ends[i];
+        if (i < keep.size() && keep[i]) {
+            written += end - from;
+            keptEnds.push_back(static_cast<uint32_t>(written));
+        }
+        from = end;
+    }
+    written = 0;
+    from = 0;
     for (std::size_t i = 0; i < ends.size(); ++i) {
         std::size_t end = ends[i];
         if (i < keep.size() && keep[i]) {
             // Forward, onto earlier places: the ranges may overlap.
             if (written != from) std::copy(text.begin() + from, text.begin() + end, text.begin() + written);
             written += end - from;
-            ends[kept++] = static_cast<uint32_t>(written);
         }
         from = end;
     }
     text.truncate(written);
-    ends.truncate(kept);
+    ends = std::move(keptEnds);
 }
 
 void Attribute::dropLastCell() {

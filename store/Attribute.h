@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/GrowingArray.h"
 #include "store/TextBlock.h"
+#include "store/ValueEnds.h"
 
 namespace dbms {
 
@@ -17,9 +17,10 @@ namespace dbms {
 // never parsed; the key flag and the length are recorded and limit nothing.
 // Copies are independent: copying an attribute copies its values.
 //
-// The values lie end to end in one block of text, with the end of each in a
-// second block, so that a column costs two allocations however many values
-// it holds, and copying or appending a column copies two blocks. A column
+// The values lie end to end in one block of text, with the end of each kept
+// beside it (in two bytes a value, see ValueEnds), so that a column costs a
+// few allocations however many values it holds, and copying it copies a few
+// blocks. A column
 // holds at most 4 GiB of text; adding past that throws ResourceLimit, a
 // std::bad_alloc.
 class Attribute {
@@ -74,7 +75,7 @@ public:
     // The characters of all values together.
     std::size_t textSize() const { return text.size(); }
     // About the bytes of memory that the values take.
-    std::size_t footprint() const { return text.size() + ends.size() * sizeof(uint32_t); }
+    std::size_t footprint() const { return text.size() + ends.footprint(); }
     // The same definition (name, type, key, length) with no values.
     Attribute withoutValues() const;
     // Makes room for count values in all, of textBytes characters in all.
@@ -98,11 +99,13 @@ private:
     static constexpr std::size_t kMaxText = UINT32_MAX;
 
     void addCellGrowing(std::string_view value);
+    // Room in the text for more characters, at least doubling it when it grows.
+    void growTextFor(std::size_t more);
     std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends[index - 1]; }
 
     // Value i is text[start(i), ends[i]).
     TextBlock text;
-    GrowingArray<uint32_t> ends;
+    ValueEnds ends;
     std::string name;
     std::string type;
     bool key = false;

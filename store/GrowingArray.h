@@ -90,6 +90,8 @@ public:
         if (size_ == capacity_) growTo(std::max(2 * capacity_, std::size_t{16}));
         data_[size_++] = value;
     }
+    // Appends where room was made before: size() must be below capacity().
+    void appendWithinRoom(const T& value) { data_[size_++] = value; }
     void pop_back() { --size_; }
     // Removes the element at index; later ones move down.
     void erase(std::size_t index) {

@@ -1,4 +1,4 @@
-// The command history and the growing arrays keep their contents in blocks:
+// The command history, the value ends of a column and the growing arrays keep their contents in blocks:
 // the history in blocks of lines found through 16-bit offsets and a table of
 // each block's first line, a large array in mapped pages that grow by moving
 // rather than copying. These tests aim at the boundaries: lines that fill a
@@ -16,6 +16,7 @@
 #include "store/BlockMemory.h"
 #include "store/CommandHistory.h"
 #include "store/GrowingArray.h"
+#include "store/ValueEnds.h"
 
 namespace dbms {
 namespace {
@@ -72,6 +73,50 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     ASSERT_EQ(moved.size(), block_memory::kMappedBlockBytes + 6);
     for (std::size_t i = 0; i < block_memory::kMappedBlockBytes + 5; ++i) ASSERT_EQ(moved[i], static_cast<char>(i % 251));
     EXPECT_EQ(moved.back(), '!');
+}
+
+// Steps of every size: nothing, short values, values whose group passes 64
+// KiB (which turns the group wide) and values longer than 64 KiB themselves.
+// Every end must read back as pushed after appends, removals from the end,
+// truncation into and past wide groups, and copies.
+TEST(ValueEndsGroups, EveryEndReadsBackAsPushedAcrossNarrowAndWideGroups) {
+    std::mt19937 random(11);
+    const std::vector<uint32_t> steps = {0, 1, 7, 20, 255, 256, 300, 65535, 65536, 70000};
+    ValueEnds ends;
+    std::vector<uint32_t> expected;
+    auto check = [&](const ValueEnds& actual, const char* after) {
+        ASSERT_EQ(actual.size(), expected.size()) << after;
+        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << after << " " << i;
+    };
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t pushes = random() % 1500;
+        // Mostly short steps, so that groups stay narrow, with runs of long ones.
+        const bool longRun = round % 3 == 0;
+        for (std::size_t i = 0; i < pushes; ++i) {
+            uint32_t step = longRun ? steps[random() % steps.size()] : steps[random() % 5];
+            uint32_t end = (expected.empty() ? 0 : expected.back()) + step;
+            ends.push_back(end);
+            expected.push_back(end);
+        }
+        check(ends, "pushes");
+        const std::size_t keep = expected.empty() ? 0 : random() % (expected.size() + 1);
+        if (round % 2 == 0) {
+            ends.truncate(keep);
+            expected.resize(keep);
+            check(ends, "truncate");
+        } else {
+            for (std::size_t i = 0; i < 300 && !expected.empty(); ++i) {
+                ends.pop_back();
+                expected.pop_back();
+            }
+            check(ends, "pop_back");
+        }
+        ValueEnds copy = ends;
+        check(copy, "copy");
+    }
+    ends.clear();
+    expected.clear();
+    check(ends, "clear");
 }
 
 }  // namespace

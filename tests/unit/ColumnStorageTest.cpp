@@ -113,6 +113,48 @@ TEST(ColumnStorage, ProductColumnsRepeatEachValueWhole) {
     EXPECT_EQ(valuesOf(product[1]), "r1,,right-value-longer-than-sixteen,r1,,right-value-longer-than-sixteen");
 }
 
+// Values long enough that a group of them passes 64 KiB, where the ends are
+// kept in full: removals, selections, appends to itself and the undo of an
+// append must keep every boundary, on both sides of such values.
+TEST_F(ColumnRemoval, LongValuesKeepTheirBoundariesThroughEveryChange) {
+    std::vector<std::string> model;
+    for (std::size_t i = 0; i < 700; ++i) {
+        std::size_t length = i % 50 == 7 ? 70000 + i : (i % 9 == 0 ? 400 : i % 13);
+        model.push_back(std::string(length, static_cast<char>('a' + i % 26)));
+    }
+    Attribute attribute = column("v", model);
+    ASSERT_EQ(attribute.getValues(), model);
+
+    std::vector<bool> keep(model.size());
+    std::vector<std::string> kept;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        keep[i] = i % 3 != 1;
+        if (keep[i]) kept.push_back(model[i]);
+    }
+    attribute.keepValues(keep);
+    ASSERT_EQ(attribute.getValues(), kept);
+
+    for (int32_t at : {0, 5, 100, 250}) {
+        attribute.removeCell(at);
+        kept.erase(kept.begin() + at);
+    }
+    ASSERT_EQ(attribute.getValues(), kept);
+
+    attribute.appendValues(attribute);
+    std::vector<std::string> twice = kept;
+    twice.insert(twice.end(), kept.begin(), kept.end());
+    ASSERT_EQ(attribute.getValues(), twice);
+
+    attribute.addCell(std::string(66000, 'q'));
+    attribute.dropLastCell();
+    attribute.dropLastCell();
+    twice.pop_back();
+    ASSERT_EQ(attribute.getValues(), twice);
+    attribute.appendRepeated(std::string(300, 'r'), 500);
+    twice.insert(twice.end(), 500, std::string(300, 'r'));
+    ASSERT_EQ(attribute.getValues(), twice);
+}
+
 // Columns large enough that their room is mapped pages, reserved exactly and
 // made ready for writing: every value in its place, the last one too.
 TEST(ColumnStorage, LargeProductColumnsHoldEveryValue) {
