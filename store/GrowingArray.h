@@ -107,8 +107,7 @@ private:
 
     void growTo(std::size_t count) {
         if (count > kMaxCount) throw std::bad_alloc();
-        data_ = static_cast<T*>(
-            block_memory::grow(data_, capacity_ * sizeof(T), size_ * sizeof(T), count * sizeof(T)));
+        data_ = static_cast<T*>(block_memory::grow(data_, capacity_ * sizeof(T), size_ * sizeof(T), count * sizeof(T)));
         capacity_ = count;
     }
 

@@ -71,7 +71,8 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     EXPECT_TRUE(filled.empty());
     moved.push_back('!');
     ASSERT_EQ(moved.size(), block_memory::kMappedBlockBytes + 6);
-    for (std::size_t i = 0; i < block_memory::kMappedBlockBytes + 5; ++i) ASSERT_EQ(moved[i], static_cast<char>(i % 251));
+    for (std::size_t i = 0; i < block_memory::kMappedBlockBytes + 5; ++i)
+        ASSERT_EQ(moved[i], static_cast<char>(i % 251));
     EXPECT_EQ(moved.back(), '!');
 }
 

@@ -167,8 +167,8 @@ TEST(ColumnStorage, LargeProductColumnsHoldEveryValue) {
     std::vector<std::vector<std::string>> rightRows;
     for (std::size_t i = 0; i < 300; ++i) leftRows.push_back({label("left-", i)});
     for (std::size_t i = 0; i < 1000; ++i) rightRows.push_back({label("r", i)});
-    Relation product = DBEngine().crossProduct(testing::relation("L", {"a"}, leftRows),
-                                               testing::relation("R", {"b"}, rightRows));
+    Relation product =
+        DBEngine().crossProduct(testing::relation("L", {"a"}, leftRows), testing::relation("R", {"b"}, rightRows));
     const Attribute& left = product.viewAttributes()[0];
     const Attribute& right = product.viewAttributes()[1];
     ASSERT_EQ(left.getSize(), 300000);
