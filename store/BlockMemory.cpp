@@ -56,7 +56,7 @@ void* allocate(std::size_t bytes, Fill fill) {
 void* grow(void* block, std::size_t oldBytes, std::size_t keptBytes, std::size_t bytes) {
     if (block != nullptr && mapped(oldBytes)) return remapPages(block, oldBytes, bytes);
     void* grown = allocate(bytes, Fill::asUsed);
-    if (keptBytes != 0) std::memcpy(grown, block, keptBytes);
+    if (block != nullptr && keptBytes != 0) std::memcpy(grown, block, keptBytes);
     release(block, oldBytes);
     return grown;
 }

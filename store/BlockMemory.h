@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace dbms {
+namespace dbms::block_memory {
 
 // The memory of the growing blocks that hold a column's values and the
 // command history's arrays. A block of less than kMappedBlockBytes comes from
@@ -11,7 +11,6 @@ namespace dbms {
 // block at once), and a block whose every byte is about to be written may have
 // its pages supplied up front, in one step rather than a fault per page.
 // Where pages cannot be mapped, every block comes from operator new.
-namespace block_memory {
 
 constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
 
@@ -27,5 +26,4 @@ void* grow(void* block, std::size_t oldBytes, std::size_t keptBytes, std::size_t
 // Gives back a block of bytes that allocate or grow returned; null does nothing.
 void release(void* block, std::size_t bytes) noexcept;
 
-}  // namespace block_memory
-}  // namespace dbms
+}  // namespace dbms::block_memory
