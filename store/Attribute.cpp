@@ -140,7 +140,8 @@ void Attribute::appendValues(const Attribute& source) {
     growTextFor(source.text.size());
     ends.reserve(before + count);
     try {
-        for (std::size_t i = 0; i < count; ++i) ends.push_back(static_cast<uint32_t>(base + source.ends[i]));
+        const auto shift = static_cast<uint32_t>(base);
+        ends.appendEach(count, [&](std::size_t i) { return shift + source.ends[i]; });
     } catch (...) {
         ends.truncate(before);
         throw;
@@ -156,12 +157,9 @@ void Attribute::appendRepeated(std::string_view value, std::size_t times) {
     growTextFor(value.size() * times);
     ends.reserve(before + times);
     try {
-        auto end = static_cast<uint32_t>(base);
+        const auto first = static_cast<uint32_t>(base);
         const auto step = static_cast<uint32_t>(value.size());
-        for (std::size_t i = 0; i < times; ++i) {
-            end += step;
-            ends.push_back(end);
-        }
+        ends.appendEach(times, [&](std::size_t i) { return first + static_cast<uint32_t>(i + 1) * step; });
     } catch (...) {
         ends.truncate(before);
         throw;

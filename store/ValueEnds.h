@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,6 +41,32 @@ public:
             }
         }
         pushSlow(end);
+    }
+    // Appends endOf(0), ..., endOf(count - 1), which never decrease and are
+    // at least the last end. Whole groups that start with room made and stay
+    // under 64 KiB are written in one loop. On failure some may have been
+    // appended: the caller truncates.
+    template <typename EndOf>
+    void appendEach(std::size_t count, EndOf endOf) {
+        std::size_t k = 0;
+        while (k < count) {
+            const std::size_t index = offsets_.size();
+            const std::size_t run = std::min(kGroup, count - k);
+            if ((index & kGroupMask) == 0 && offsets_.capacity() - index >= run &&
+                groups_.size() < groups_.capacity()) {
+                const uint32_t base = index == 0 ? 0 : back();
+                if (endOf(k + run - 1) - base <= UINT16_MAX) {
+                    groups_.appendWithinRoom(base);
+                    uint16_t* to = offsets_.makeRoom(run);
+                    for (std::size_t i = 0; i < run; ++i) to[i] = static_cast<uint16_t>(endOf(k + i) - base);
+                    offsets_.endAt(to + run);
+                    k += run;
+                    continue;
+                }
+            }
+            push_back(endOf(k));
+            ++k;
+        }
     }
     void pop_back();
     // Keeps the first count ends; count must not be above size().
