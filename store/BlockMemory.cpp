@@ -10,7 +10,18 @@
 namespace dbms::block_memory {
 namespace {
 
-#if defined(__linux__) && defined(MREMAP_MAYMOVE)
+// Under AddressSanitizer every block comes from operator new, so that the
+// sanitizer guards the large blocks too: it puts no red zones around pages
+// mapped here.
+#if defined(__SANITIZE_ADDRESS__)
+#define DBMS_BLOCKS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DBMS_BLOCKS_SANITIZED 1
+#endif
+#endif
+
+#if defined(__linux__) && defined(MREMAP_MAYMOVE) && !defined(DBMS_BLOCKS_SANITIZED)
 constexpr bool kMapped = true;
 #else
 constexpr bool kMapped = false;

@@ -10,7 +10,8 @@ namespace dbms::block_memory {
 // or by moving its pages (no copy, so growth never holds the old and the new
 // block at once), and a block whose every byte is about to be written may have
 // its pages supplied up front, in one step rather than a fault per page.
-// Where pages cannot be mapped, every block comes from operator new.
+// Where pages cannot be mapped, and under AddressSanitizer, every block comes
+// from operator new.
 
 constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
 
