@@ -26,15 +26,6 @@ bool unionCompatible(const Relation& first, const Relation& second) {
     return true;
 }
 
-// For a loop that makes rowsPerStep rows of a result a step: the mask of
-// the steps on which to poll for Ctrl-C, about every kRowsPerPoll rows, and
-// on every step when a step makes as many.
-std::size_t pollMaskFor(std::size_t rowsPerStep) {
-    std::size_t mask = kRowsPerPoll - 1;
-    while (mask > 0 && (mask + 1) * rowsPerStep > kRowsPerPoll) mask >>= 1;
-    return mask;
-}
-
 // The columns of the product of a first operand of firstRows tuples and a
 // second of secondRows, left-major: a column of the first operand gives each
 // of its values secondRows times in a row, one of the second gives its whole
@@ -43,22 +34,15 @@ std::size_t pollMaskFor(std::size_t rowsPerStep) {
 Attribute firstOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
     column.reserveExactly(firstRows * secondRows, source.textSize() * secondRows);
-    const std::size_t pollMask = pollMaskFor(secondRows);
-    for (std::size_t k = 0; k < firstRows; ++k) {
-        if ((k & pollMask) == 0) pollInterrupt();
-        column.appendRepeated(source.viewValue(k), secondRows);
-    }
+    forEachStepPolled(firstRows, secondRows,
+                      [&](std::size_t k) { column.appendRepeated(source.viewValue(k), secondRows); });
     return column;
 }
 
 Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, std::size_t secondRows) {
     Attribute column = source.withoutValues();
     column.reserveExactly(firstRows * secondRows, source.textSize() * firstRows);
-    const std::size_t pollMask = pollMaskFor(secondRows);
-    for (std::size_t k = 0; k < firstRows; ++k) {
-        if ((k & pollMask) == 0) pollInterrupt();
-        column.appendValues(source);
-    }
+    forEachStepPolled(firstRows, secondRows, [&](std::size_t) { column.appendValues(source); });
     return column;
 }
 

@@ -60,6 +60,19 @@ void forEachPolled(std::size_t count, Body body) {
     });
 }
 
+// Calls body(i) for every i from 0 to count - 1, in order, where each call
+// makes rowsPerStep rows: polls before about every kRowsPerPoll rows' worth
+// of calls, and before every call when one call makes as many.
+template <typename Body>
+void forEachStepPolled(std::size_t count, std::size_t rowsPerStep, Body body) {
+    std::size_t mask = kRowsPerPoll - 1;
+    while (mask > 0 && (mask + 1) * rowsPerStep > kRowsPerPoll) mask >>= 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if ((i & mask) == 0) pollInterrupt();
+        body(i);
+    }
+}
+
 // Sets interruptRequested on SIGINT from now on (without ending the run).
 void catchInterrupts();
 void clearInterrupt();
