@@ -21,19 +21,6 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr int kMostLinks = 40;
 constexpr int kNameAttempts = 100;
 
-bool writeAll(int fd, const char* data, std::size_t count) {
-    while (count > 0) {
-        ssize_t written = ::write(fd, data, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // A short name, not in use by the time it is made (the caller creates it
 // exclusively and tries another when it exists): the target's own name may
 // already be as long as a name can be.

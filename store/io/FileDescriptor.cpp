@@ -30,6 +30,19 @@ FileIdentity identityOf(int fd) {
     return {status.st_dev, status.st_ino};
 }
 
+bool writeAll(int fd, const char* data, std::size_t count) {
+    while (count > 0) {
+        ssize_t written = ::write(fd, data, count);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
 FileDescriptor openForReading(const std::string& path, int& error) {
     error = 0;
     if (path.find('\0') != std::string::npos) {

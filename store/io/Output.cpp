@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/Bytes.h"
+#include "store/io/FileDescriptor.h"
 
 namespace dbms {
 namespace {
@@ -70,16 +71,7 @@ protected:
 private:
     void writeOut(const char* data, std::size_t count) {
         if (count > 0) lastWasLineEnd_ = data[count - 1] == '\n';
-        while (count > 0 && error_ == 0) {
-            ssize_t written = ::write(STDOUT_FILENO, data, count);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                error_ = errno;
-                return;
-            }
-            data += written;
-            count -= static_cast<std::size_t>(written);
-        }
+        if (error_ == 0 && !writeAll(STDOUT_FILENO, data, count)) error_ = errno;
     }
 
     std::vector<char> buffer_;
