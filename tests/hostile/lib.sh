@@ -51,7 +51,12 @@ expect_clean_run() {
   "$program" <"$2" >out 2>err
   expect_status "$1" 0 $?
   expect_same "$1 output" expected out
-  [[ -s err ]] && fail "$1 wrote to standard error: $(head -c 200 err)"
+  expect_quiet "$1"
+}
+
+# expect_quiet WHAT [FILE]: FILE (by default err), where standard error went, is empty.
+expect_quiet() {
+  if [[ -s ${2:-err} ]]; then fail "$1 wrote to standard error: $(head -c 200 "${2:-err}")"; fi
 }
 
 prompt='Enter DBMS Commands: '

@@ -64,7 +64,7 @@ expect_status "reopening run" 0 $?
 expect_same "reopening run output" expected reopen.out
 expect_same "file saved after reopening" db.txt again.txt
 for name in save reopen; do
-  [[ -s $name.err ]] && fail "the $name run wrote to standard error: $(head -c 200 "$name.err")"
+  expect_quiet "the $name run" "$name.err"
   [[ -f $name.peak ]] && echo "peak memory of the $name run ($lines lines): $(($(tail -n 1 "$name.peak") / 1024)) MiB"
 done
 finish

@@ -33,7 +33,7 @@ printf 'OPEN flat ;\nOPEN flat ;\n' >script
 expect_status "opens of a file that opens nothing" 0 $?
 grep -q 'Failure to open' out && fail "opens of a file that opens nothing were refused: $(grep -m 1 'Failure to open' out)"
 [[ $(grep -c -x 'Command: CLOSE' out) == 20002 ]] || fail "opens of a file that opens nothing: not every CLOSE ran"
-[[ -s err ]] && fail "opens of a file that opens nothing wrote to standard error: $(head -c 200 err)"
+expect_quiet "opens of a file that opens nothing"
 
 # x.txt saves itself every time the driver opens it again: without a limit
 # the history would double with every one of the 40 opens.

@@ -36,7 +36,7 @@ for k in $(seq 1 30); do printf 'OPEN g%d ;\nOPEN g%d ;\n' $((k - 1)) $((k - 1))
 printf 'OPEN g30 ;\nOPEN g2 ;\n' >lattice
 timeout 60 "$program" <lattice >out 2>err
 expect_status "lattice" 0 $?
-[[ -s err ]] && fail "lattice wrote to standard error: $(head -c 200 err)"
+expect_quiet "lattice"
 opened=$(grep -c -x 'Command: OPEN' out)
 ((opened > 10000 && opened < 10100)) || fail "lattice: $opened OPEN statements ran, expected 10,000 nested ones and a few more"
 refused=$(grep -c -F ': the database files of this statement already open one another too deep or too often.' out)

@@ -26,6 +26,6 @@ expect_text "closed standard output, standard error" $'dbms: cannot write standa
 timeout 20 "$program" <long 2>err | head -n 1 >first
 statuses=("${PIPESTATUS[@]}")
 expect_status "closed pipe" 141 "${statuses[0]}"
-[[ -s err ]] && fail "closed pipe wrote to standard error: $(head -c 200 err)"
+expect_quiet "closed pipe"
 expect_text "closed pipe, the line read" $'--------------------------\n' first
 finish

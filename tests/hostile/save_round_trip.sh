@@ -69,10 +69,10 @@ for ((n = 1; n <= sessions; n++)); do
   { printf 'OPEN db ;\n'; shows; } >reopened
   "$program" <typed >before 2>err
   expect_status "session $n" 0 $?
-  [[ -s err ]] && fail "session $n wrote to standard error: $(head -c 200 err)"
+  expect_quiet "session $n"
   "$program" <reopened >after 2>err
   expect_status "session $n reopened" 0 $?
-  [[ -s err ]] && fail "session $n reopened wrote to standard error: $(head -c 200 err)"
+  expect_quiet "session $n reopened"
   sed '1,/ERROR! missing semicolon/d' before >shown_before
   sed '1,/ERROR! missing semicolon/d' after >shown_after
   [[ -s shown_before ]] || fail "session $n: no displays"
