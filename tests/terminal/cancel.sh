@@ -30,18 +30,14 @@ type_text 'SHOW Fo'
 press C-c
 prompts=$((prompts + 1))
 wait_for_prompts $prompts
-type_text 'SHOW MoarFood ;'
-press Enter
 prompts=$((prompts + 1))
-wait_for_prompts $prompts
+enter_line 'SHOW MoarFood ;' $prompts
 [[ $(screen_text | sed -n "/^$prompt SHOW MoarFood ;\$/,\$p" | grep -c 'Ice Cream Sundae') == 1 ]] ||
   fail "SHOW MoarFood ; typed after Ctrl-C did not show MoarFood"
 
 # Quietly (its echoes go to the screen, but it is quick), the relations.
-type_text 'OPEN big ;'
-press Enter
 prompts=$((prompts + 1))
-wait_for_prompts $prompts
+enter_line 'OPEN big ;' $prompts
 
 # Ctrl-C while a statement runs: it is cancelled and says so; the prompt follows.
 # cancel STATEMENT MESSAGE: runs the statement and presses Ctrl-C once it is at work.
@@ -61,16 +57,12 @@ cancel() {
 }
 cancel 'P <- A * B ;' 'nothing was changed'
 # The product was not registered.
-type_text 'SHOW P ;'
-press Enter
 prompts=$((prompts + 1))
-wait_for_prompts $prompts
+enter_line 'SHOW P ;' $prompts
 wait_for_text 'dbms: hint: no relation is named "P"'
 
-type_text 'M <- A * C ;'
-press Enter
 prompts=$((prompts + 1))
-wait_for_prompts $prompts
+enter_line 'M <- A * C ;' $prompts
 cancel 'SHOW M ;' 'nothing was changed'
 
 cancel 'OPEN long ;' ''
