@@ -7,7 +7,6 @@
 # dpkg -i, runs it and removes it with dpkg -r, checking that nothing of it
 # is left (as root, on a machine where dbms is not installed).
 # Usage: deb.sh SOURCE_DIR BUILD_DIR [--install]
-set -u
 source "$(dirname "$0")/lib.sh"
 source=$1
 build=$2

@@ -7,10 +7,8 @@
 # make test, run with GoogleTest in view, replaces it by the unit tests.
 # Usage: gtest_installed_later.sh SOURCE_DIR. Exits 77, skipped, where mount
 # namespaces are not allowed or GoogleTest is not installed.
-set -u
 source "$(dirname "$0")/lib.sh"
 source=$1
-
 
 hidden=()
 for path in /usr/include/gtest /usr/lib/*/cmake/GTest /usr/lib/cmake/GTest /usr/share/cmake/GTest; do

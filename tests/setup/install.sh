@@ -4,12 +4,10 @@
 # under DESTDIR, and checks that the program and its manual page, and nothing
 # else, are there and that the installed program runs.
 # Usage: install.sh SOURCE_DIR BUILD_DIR
-set -u
 source "$(dirname "$0")/lib.sh"
 source=$1
 build=$2
 page=$source/man/dbms.1
-
 
 # check NAME PREFIX MAKE_ARGUMENTS...
 check() {

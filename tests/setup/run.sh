@@ -4,11 +4,9 @@
 # as a failed build: make prints no error of its own and succeeds after an
 # invalid statement (status 1) as after EXIT.
 # Usage: run.sh SOURCE_DIR BUILD_DIR
-set -u
 source "$(dirname "$0")/lib.sh"
 source=$1
 build=$2
-
 
 # check NAME INPUT LAST_LINE: make run on INPUT must succeed, print no make
 # error, show the start-up display and end with LAST_LINE.
