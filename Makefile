@@ -63,8 +63,7 @@ install: $(BUILD)/CMakeCache.txt
 # that hold the shared libraries the program uses.
 deb: $(BUILD)/CMakeCache.txt
 	bash scripts/install-deps.sh deb
-	cmake --build $(BUILD) -j $(JOBS) --target dbms
-	cmake --build $(BUILD) -j $(JOBS) --target package_files
+	cmake --build $(BUILD) -j $(JOBS) --target dbms package_files
 	cd $(BUILD) && cpack -G DEB
 
 # The C++ sources in the house style of .clang-format: format rewrites them,
