@@ -272,6 +272,11 @@ std::string gluedNote(std::string_view token, char expected) {
     return "";
 }
 
+void reportExtraTokens(const TokenList& tokens, std::size_t most, std::string_view keyword) {
+    if (tokens.size() > most)
+        report(Problem::ExtraTokens, {keyword, statementForm(keyword), tokens.at(0), tokens.at(1)});
+}
+
 std::string attributeList(const Relation& relation) {
     std::string text;
     for (const Attribute& attribute : relation.viewAttributes()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "parser/TokenList.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -105,6 +106,10 @@ std::string nearNames(const DBEngine& engine, std::string_view name);
 // For a hint, when token begins with the punctuation expected and more is
 // glued to it: "; the "(" must stand apart, with blanks around it"; else "".
 std::string gluedNote(std::string_view token, char expected);
+// For SHOW, CLOSE, SAVE and OPEN, which run with their first token even when
+// more follow: reports ExtraTokens when tokens (those after keyword) are more
+// than most.
+void reportExtraTokens(const TokenList& tokens, std::size_t most, std::string_view keyword);
 // The attributes of a relation with their types: "id INTEGER, dish VARCHAR(20)".
 std::string attributeList(const Relation& relation);
 

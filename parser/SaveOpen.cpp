@@ -16,10 +16,6 @@
 namespace dbms {
 namespace {
 
-void checkTokenCount(const TokenList& tokens, std::string_view keyword) {
-    if (tokens.size() > 2) report(Problem::ExtraTokens, {keyword, statementForm(keyword), tokens.at(0), tokens.at(1)});
-}
-
 std::string linesBefore(std::size_t count) {
     if (count == 0) return "nothing before it was replayed";
     if (count == 1) return "the line before it keeps its effects";
@@ -36,7 +32,7 @@ bool fileExists(const std::string& path) {
 std::string replayPlace() { return replayGuard().place(); }
 
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens, "SAVE");
+    reportExtraTokens(tokens, 2, "SAVE");
     const std::string name(tokens.front());
     try {
         engine.save(name);
@@ -53,7 +49,7 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
 }
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens, "OPEN");
+    reportExtraTokens(tokens, 2, "OPEN");
     const std::string path = std::string(tokens.front()) + ".txt";
     ReplayGuard& guard = replayGuard();
     if (!guard.mayOpen(path)) return tokens;

@@ -7,18 +7,9 @@
 #include "store/io/Output.h"
 
 namespace dbms {
-namespace {
-
-// The statement runs with its first token even when more follow.
-void checkTokenCount(const TokenList& tokens, std::size_t most, std::string_view keyword) {
-    if (tokens.size() > most)
-        report(Problem::ExtraTokens, {keyword, statementForm(keyword), tokens.at(0), tokens.at(1)});
-}
-
-}  // namespace
 
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens, 3, "SHOW");
+    reportExtraTokens(tokens, 3, "SHOW");
     PRelation relation{std::string(tokens.front())};
     const std::string name = relation.getName();
     const Relation* shown = std::as_const(engine).lookupTable(name);
@@ -35,7 +26,7 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 }
 
 TokenList closeCMD(TokenList tokens, DBEngine& engine) {
-    checkTokenCount(tokens, 3, "CLOSE");
+    reportExtraTokens(tokens, 3, "CLOSE");
     engine.deleteRelation(std::string(tokens.front()));
     tokens.popFront();
     return tokens;
