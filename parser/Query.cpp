@@ -110,7 +110,7 @@ Relation evaluate(TokenList tokens, DBEngine& engine, Explanation* why) {
         return empty;
     }
 
-    if (why != nullptr && op != '*' && !nested && namesOf(*left) != namesOf(*right)) {
+    if (why != nullptr && op != '*' && !nested && left->getAttributeNames() != right->getAttributeNames()) {
         why->set(op == '+' ? Problem::QueryUnionIncompatible : Problem::QueryDiffIncompatible, left->getTableName(),
                  namesOf(*left), right->getTableName(), namesOf(*right));
     }
