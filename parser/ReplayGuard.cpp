@@ -9,6 +9,15 @@
 #include "store/io/Output.h"
 
 namespace dbms {
+namespace {
+
+// OPEN's refusal once the files of a statement have nested too deep or opened too many others.
+void refuseExhausted(const std::string& path) {
+    out() << "Failure to open: " << path
+          << ": the database files of this statement already open one another too deep or too often.\n";
+}
+
+}  // namespace
 
 bool ReplayGuard::mayOpen(const std::string& path) {
     if (stopped_) return false;
@@ -18,8 +27,7 @@ bool ReplayGuard::mayOpen(const std::string& path) {
         return false;
     }
     if (exhausted_) {
-        out() << "Failure to open: " << path
-              << ": the database files of this statement already open one another too deep or too often.\n";
+        refuseExhausted(path);
         return false;
     }
     return true;
@@ -67,8 +75,7 @@ bool ReplayGuard::mayRunLine(std::size_t index) {
         // Opened from a file that was itself opened from a file.
         if (index >= 2 && ++nestedOpens_ > kMaxNestedOpens) exhausted_ = true;
         if (exhausted_) {
-            out() << "Failure to open: " << file.path
-                  << ": the database files of this statement already open one another too deep or too often.\n";
+            refuseExhausted(file.path);
             return false;
         }
     }
