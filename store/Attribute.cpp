@@ -24,6 +24,20 @@ std::size_t checkedIndex(int32_t index, std::size_t count) {
     return static_cast<std::size_t>(index);
 }
 
+// Appends endOf(0), ..., endOf(count - 1) to ends, or none of them: what was
+// appended is taken back when one cannot be.
+template <typename EndOf>
+void appendEndsOrNone(ValueEnds& ends, std::size_t count, EndOf endOf) {
+    const std::size_t before = ends.size();
+    ends.reserve(before + count);
+    try {
+        ends.appendEach(count, endOf);
+    } catch (...) {
+        ends.truncate(before);
+        throw;
+    }
+}
+
 }  // namespace
 
 Attribute::Attribute(std::string name, std::string type, bool key)
@@ -35,9 +49,8 @@ Attribute::Attribute(std::string name, std::string type, bool key, int32_t lengt
 void Attribute::addCellGrowing(std::string_view value) {
     std::size_t end = text.size() + value.size();
     if (end > kMaxText) throw ResourceLimit(kColumnFull);
-    // Room in both blocks first: once the end is recorded, nothing can fail.
-    // The end first: once the text is in, nothing can fail. The text may be one
-    // of this attribute's own values, which the block keeps track of as it grows.
+    // The end first, taken back if the text cannot be added. The text may be
+    // one of this attribute's own values, which the block keeps track of as it grows.
     ends.push_back(static_cast<uint32_t>(end));
     try {
         text.append(value);
@@ -132,38 +145,24 @@ void Attribute::reserveExactly(std::size_t count, std::size_t textBytes) {
 void Attribute::appendValues(const Attribute& source) {
     const std::size_t base = text.size();
     const std::size_t count = source.ends.size();
-    const std::size_t before = ends.size();
     if (base + source.text.size() > kMaxText) throw ResourceLimit(kColumnFull);
     // Room for the text first, then the ends, which are taken back if one
     // cannot be added; the text, which cannot fail, last. The counts are taken
     // first, for source may be this attribute.
     growTextFor(source.text.size());
-    ends.reserve(before + count);
-    try {
-        const auto shift = static_cast<uint32_t>(base);
-        ends.appendEach(count, [&](std::size_t i) { return shift + source.ends[i]; });
-    } catch (...) {
-        ends.truncate(before);
-        throw;
-    }
+    const auto shift = static_cast<uint32_t>(base);
+    appendEndsOrNone(ends, count, [&](std::size_t i) { return shift + source.ends[i]; });
     text.append(source.text.view());
 }
 
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
     const std::size_t base = text.size();
-    const std::size_t before = ends.size();
     if (times == 0) return;
     if (value.size() > (kMaxText - base) / times) throw ResourceLimit(kColumnFull);
     growTextFor(value.size() * times);
-    ends.reserve(before + times);
-    try {
-        const auto first = static_cast<uint32_t>(base);
-        const auto step = static_cast<uint32_t>(value.size());
-        ends.appendEach(times, [&](std::size_t i) { return first + static_cast<uint32_t>(i + 1) * step; });
-    } catch (...) {
-        ends.truncate(before);
-        throw;
-    }
+    const auto first = static_cast<uint32_t>(base);
+    const auto step = static_cast<uint32_t>(value.size());
+    appendEndsOrNone(ends, times, [&](std::size_t i) { return first + static_cast<uint32_t>(i + 1) * step; });
     if (value.size() == 1) {
         text.append(times, value.front());
     } else {
