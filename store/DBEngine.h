@@ -60,7 +60,8 @@ public:
     // seen, its own line included; 0 when none has succeeded. What follows
     // them is the work that a run ending now would lose.
     std::size_t getSavedCount() const { return savedCount; }
-    bool hasSaved() const { return saved; }
+    // A save counts its own line, so a saved history has at least one entry.
+    bool hasSaved() const { return savedCount != 0; }
 
     // Union and difference of union-compatible relations (equal attribute-name
     // lists), named "TEMP"; otherwise a message and the first operand as it came.
@@ -100,7 +101,6 @@ private:
     Registry relations;
     CommandHistory commands;
     std::size_t savedCount = 0;
-    bool saved = false;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
     bool saveFailed = false;
 };

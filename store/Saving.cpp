@@ -69,10 +69,7 @@ void DBEngine::save(std::string name) {
     markFailure(saveFailed, [&] {
         bool written =
             writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
-        if (written) {
-            savedCount = commands.size();
-            saved = true;
-        }
+        if (written) savedCount = commands.size();
         return written;
     });
 }
