@@ -14,12 +14,15 @@ namespace {
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Statements that a database file leaves out: they show or move databases
-// rather than build them. The test is on the line's first token, which must
-// be the keyword exactly, from the line's first character: a line that
-// begins with white space is always written, and so is a query whose target
-// merely begins with a keyword (SHOWROOM <- ...). CLOSE lines are written, so
+// rather than build them. The test is on the line's first token, after any
+// white space, which must be the keyword exactly: a query whose target merely
+// begins with a keyword (SHOWROOM <- ...) is written. A replayed file then
+// never shows, saves or opens anything again. CLOSE lines are written, so
 // that a replay removes what the session removed.
 bool leftOutOfSave(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && isBlank(line[start])) ++start;
+    line.remove_prefix(start);
     for (std::string_view keyword : {"SAVE", "SHOW", "OPEN"}) {
         if (line.starts_with(keyword) && (line.size() == keyword.size() || isBlank(line[keyword.size()]))) {
             return true;
