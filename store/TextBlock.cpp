@@ -23,6 +23,9 @@ void TextBlock::append(std::size_t count, char c) {
 }
 
 void TextBlock::erase(std::size_t from, std::size_t count) {
+    // A block that never held a character has no storage: memmove must not be
+    // handed its null pointer, even for no bytes.
+    if (count == 0) return;
     char* text = chars_.data();
     std::memmove(text + from, text + from + count, chars_.size() - from - count);
     chars_.truncate(chars_.size() - count);

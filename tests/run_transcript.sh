@@ -5,8 +5,9 @@
 # beside the scripts) followed by NAME.out, and its exit status with
 # NAME.status (0 when that file is missing).
 # Optional: NAME.files/ is copied into the working directory first; every file
-# under NAME.expect/ must afterwards exist there with the same bytes; NAME.err
-# holds text that standard error must contain; NAME.absent holds glob patterns,
+# under NAME.expect/ must afterwards exist there with the same bytes; each line
+# of NAME.err is text that a line of standard error must contain, in the
+# order of the lines; NAME.absent holds glob patterns,
 # one a line, that must afterwards match nothing in the working directory.
 # For what files cannot hold (links to devices, modes, hard links): NAME.setup,
 # a bash script, runs in the working directory before the program, and
@@ -92,11 +93,19 @@ remove_work() {
   rm -rf "$work"
 }
 
+# holds_in_order EXPECTED ACTUAL: every line of EXPECTED is part of a line of
+# ACTUAL, each in a later line than the one before.
+holds_in_order() {
+  awk 'FILENAME == ARGV[1] { want[n++] = $0; next }
+       i < n && index($0, want[i]) { i++ }
+       END { exit i < n }' "$1" "$2"
+}
+
 # check_side_files BASE: the checks of NAME.err, NAME.absent and NAME.check.
 check_side_files() {
   local base=$1 failed=0
-  if [[ -f $base.err ]] && ! grep -qF -f "$base.err" "$work/.stderr"; then
-    echo "standard error lacks the text of $base.err; it was:"
+  if [[ -f $base.err ]] && ! holds_in_order "$base.err" "$work/.stderr"; then
+    echo "standard error lacks the lines of $base.err, in their order; it was:"
     head -20 "$work/.stderr"
     failed=1
   fi
