@@ -284,16 +284,22 @@ TEST_F(DatabaseFiles, SaveDropsTheNameAndOpenReturnsItsListUnchanged) {
     EXPECT_EQ(takeOutput(), "");
     EXPECT_EQ(read(db), "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 5 ) ;\n");
 
+    // The extra token is reported and the file is written all the same: the
+    // line added since the first SAVE is in it.
+    engine.storeCommands("INSERT INTO T VALUES FROM ( 6 ) ;");
+    engine.storeCommands("SAVE " + db + " extra ;");
     EXPECT_EQ(bracketed(saveCMD(tokenize(db + " extra ;"), engine)), "[extra][;]");
     EXPECT_EQ(takeOutput(), "Syntax error!\n");
-    EXPECT_EQ(read(db), "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 5 ) ;\n");
+    EXPECT_EQ(read(db),
+              "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 5 ) ;\nINSERT INTO T VALUES FROM ( 6 ) ;\n");
 
     DBEngine fresh;
     EXPECT_EQ(bracketed(openCMD(tokenize(db + " ;"), fresh)), "[" + db + "][;]");
-    EXPECT_EQ(takeOutput(), echo("CREATE") + echo("INSERT"));
-    EXPECT_EQ(registryOf(fresh), "T[a](5)");
+    EXPECT_EQ(takeOutput(), echo("CREATE") + echo("INSERT") + echo("INSERT"));
+    EXPECT_EQ(registryOf(fresh), "T[a](5)(6)");
     EXPECT_EQ(fresh.viewCommands(),
-              (std::vector<std::string>{"CREATE TABLE T ( a INTEGER ) ;", "INSERT INTO T VALUES FROM ( 5 ) ;"}));
+              (std::vector<std::string>{"CREATE TABLE T ( a INTEGER ) ;", "INSERT INTO T VALUES FROM ( 5 ) ;",
+                                        "INSERT INTO T VALUES FROM ( 6 ) ;"}));
 }
 
 TEST_F(DatabaseFiles, OpenOfAMissingFileWritesOnlyTheSyntaxErrorOfItsExtraTokensAndReturnsItsList) {

@@ -50,7 +50,9 @@ TEST(KeyedHash, SequencesTellApartWhereTheirTextsDivide) {
     EXPECT_NE(row("ab", "c"), row("a", "bc"));
     EXPECT_NE(row("", "abc"), row("abc", ""));
     EXPECT_NE(row("x", "y"), row("y", "x"));
-    EXPECT_EQ(row("ab", "c"), row("ab", "c"));
+    // Equal texts in different storage hash alike: the hash reads the bytes, not where they lie.
+    const std::string first = "ab", second = std::string("a") + "b";
+    EXPECT_EQ(row(first, "c"), row(second, "c"));
     EXPECT_EQ(KeyedTextHash{}(std::string("name")), static_cast<std::size_t>(keyedHash("name")));
 }
 
