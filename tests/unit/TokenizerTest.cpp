@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -63,7 +65,7 @@ std::vector<std::string> referenceTokens(const std::string& line) {
     return tokens;
 }
 
-TEST(Tokenize, AgreesWithACharacterByCharacterSplitOnRandomLinesOfEveryByte) {
+TEST(Tokenize, EveryTokenizerAgreesWithACharacterByCharacterSplitOnRandomLinesOfEveryByte) {
     std::mt19937 random(20241224);
     // Mostly white space and letters, with every other byte now and then, at lengths
     // around the 8 and 64 bytes that the tokenizer reads at a time.
@@ -82,6 +84,22 @@ TEST(Tokenize, AgreesWithACharacterByCharacterSplitOnRandomLinesOfEveryByte) {
             EXPECT_EQ(views[k], expected[k]);
             EXPECT_TRUE(views[k].data() >= line.data() &&
                         views[k].data() + views[k].size() <= line.data() + line.size());
+        }
+
+        // The padded tokenizer, given the line followed by exactly the 64
+        // readable bytes it may read, which hold letters that must never
+        // join a token. An exact-size buffer lets the address sanitizer see
+        // any read past them.
+        std::unique_ptr<char[]> padded(new char[line.size() + 64]);
+        std::copy(line.begin(), line.end(), padded.get());
+        std::fill_n(padded.get() + line.size(), 64, 'z');
+        const std::string_view paddedLine(padded.get(), line.size());
+        splitPaddedTokens(paddedLine, views);
+        ASSERT_EQ(views.size(), expected.size()) << ::testing::PrintToString(line);
+        for (std::size_t k = 0; k < views.size(); ++k) {
+            EXPECT_EQ(views[k], expected[k]);
+            EXPECT_TRUE(views[k].data() >= paddedLine.data() &&
+                        views[k].data() + views[k].size() <= paddedLine.data() + paddedLine.size());
         }
     }
 }
