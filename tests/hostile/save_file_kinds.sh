@@ -149,7 +149,14 @@ fi
 
 # Few descriptors left: 5 leaves two beside the standard ones, 4 only one,
 # which an open for writing needs.
-for limit in 5 4; do
+limits=(5 4)
+# The sanitizers' own checks need a descriptor of their own at -n 4, even in a
+# run that saves nothing.
+if sanitized; then
+  limits=(5)
+  skip "ulimit -n 4" "the sanitizer build needs more descriptors than that to start"
+fi
+for limit in "${limits[@]}"; do
   mkdir "few$limit"
   printf 'old\n' >"few$limit/db.txt"
   { statements 3 kept; printf 'SAVE db ;\nSAVE new ;\n'; } >few-script
@@ -167,10 +174,15 @@ mkdir swapped
 (
   cd swapped || exit 1
   printf 'old\n' >target.txt
+  ln -s target.txt db.txt
+  if command -v perl >/dev/null; then
+    # Fast enough to land between the steps of a SAVE.
+    exec perl -e 'while (1) { symlink("target.txt", "next"); rename("next", "db.txt");
+                  open(my $f, ">", "next") or die; print $f "plain\n"; close $f; rename("next", "db.txt"); }'
+  fi
   ln -s target.txt link
   printf 'plain\n' >plain
-  cp -P link db.txt
-  for ((i = 0; i < 20000; i++)); do
+  while :; do
     cp -P link next && mv -f next db.txt
     cp plain next && mv -f next db.txt
   done
