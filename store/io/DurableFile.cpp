@@ -151,7 +151,6 @@ DurableFile::Step DurableFile::failStep(int errorNumber) {
 
 void DurableFile::clearRoute() {
     dropNewFile();
-    file_.reset();
     existing_.reset();
     directory_.reset();
     route_ = Route::None;
@@ -279,7 +278,7 @@ DurableFile::Step DurableFile::chooseRoute() {
     }
     route_ = Route::InPlace;
     // Another name of the file would keep the old contents.
-    if (status.st_nlink == 1 && nameCanBeReplaced()) chooseReplacement(status);
+    if (status.st_nlink == 1 && nameCanBeReplaced() && !chooseReplacement(status)) return Step::Failed;
     return Step::Done;
 }
 
@@ -299,16 +298,26 @@ bool DurableFile::nameCanBeReplaced() const {
 }
 
 // Makes the new file that is to replace the open one, the same but for its
-// contents; where that cannot be had, the route stays InPlace.
-void DurableFile::chooseReplacement(const struct stat& status) {
+// contents; where that cannot be had, the route stays InPlace. False when
+// the old file could not be opened again.
+bool DurableFile::chooseReplacement(const struct stat& status) {
     ExtendedAttributes attributes;
-    if (!attributes.readFrom(file_.get())) return;
+    if (!attributes.readFrom(file_.get())) return true;
     existing_ = std::move(file_);
-    // Any failure here (a directory that may not be written takes no new
-    // file, no descriptor to spare) leaves the file to be written itself.
-    if (makeUnnamedFile(0600) != 0) {
+    int error = makeUnnamedFile(0600);
+    if (descriptorsRunOut(error)) {
+        // With one descriptor fewer, the old file is opened again only if it is to be written after all.
+        existingIdentity_ = {status.st_dev, status.st_ino};
         file_ = std::move(existing_);
-        return;
+        file_.reset();
+        error = makeUnnamedFile(0600);
+        if (error != 0 && !reopenExisting()) return fail(error);
+    }
+    // Any failure here (a directory that may not be written takes no new
+    // file) leaves the file to be written itself.
+    if (error != 0) {
+        file_ = std::move(existing_);
+        return true;
     }
     struct stat made {};
     bool same = ::fstat(file_.get(), &made) == 0;
@@ -320,10 +329,12 @@ void DurableFile::chooseReplacement(const struct stat& status) {
     same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get());
     if (!same) {
         dropNewFile();
+        if (!reopenExisting()) return fail(EMFILE);
         file_ = std::move(existing_);
-        return;
+        return true;
     }
     route_ = Route::Replace;
+    return true;
 }
 
 // Opens where by its name alone, with one descriptor, and writes it in place
@@ -378,9 +389,9 @@ int DurableFile::makeUnnamedFile(unsigned mode) {
     return EEXIST;
 }
 
-// Closes the new file and removes any name it holds.
+// Closes the new file (file_, whatever it holds) and removes any name it holds.
 void DurableFile::dropNewFile() {
-    if (route_ == Route::Create || route_ == Route::Replace) file_.reset();
+    file_.reset();
     if (!temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
     temporaryName_.clear();
 }
@@ -424,12 +435,28 @@ bool DurableFile::switchToInPlace() {
     std::vector<char> text(static_cast<std::size_t>(written_));
     if (!readAllAt(file_.get(), text.data(), text.size(), 0)) return false;
     text.insert(text.end(), buffer_.begin(), buffer_.end());
-    buffer_.swap(text);
     dropNewFile();
-    file_ = std::move(existing_);
     route_ = Route::InPlace;
+    if (!reopenExisting()) {
+        // The name holds another file by now: the SAVE fails as the write did.
+        route_ = Route::Replace;
+        return false;
+    }
+    file_ = std::move(existing_);
+    buffer_.swap(text);
     written_ = 0;
     return true;
+}
+
+// Opens again the file that the new one was to replace, where it was closed
+// to spare a descriptor: the same file under the same name, or none.
+bool DurableFile::reopenExisting() {
+    if (existing_.valid()) return true;
+    existing_.reset(
+        ::openat(directory_.get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (existing_.valid() && identityOf(existing_.get()) == existingIdentity_) return true;
+    existing_.reset();
+    return false;
 }
 
 bool DurableFile::commit() {

@@ -80,13 +80,14 @@ private:
     Step followLinks(std::string& where, bool& kernelFollows);
     Step openDirectory(const std::string& where);
     Step chooseRoute();
-    void chooseReplacement(const struct stat& status);
+    bool chooseReplacement(const struct stat& status);
     bool nameCanBeReplaced() const;
     bool openByPath(const std::string& where, bool kernelFollows);
     int makeUnnamedFile(unsigned mode);
     void dropNewFile();
     void writeBuffer();
     bool switchToInPlace();
+    bool reopenExisting();
     bool commitReplacement();
     bool commitInPlace();
     void syncDirectory();
@@ -99,8 +100,11 @@ private:
     std::string name_;
     // The file as it is (InPlace, Stream), or the new one (Create, Replace).
     FileDescriptor file_;
-    // On the Replace route, the file as it is, for writing in place after all.
+    // On the Replace route, the file as it is, for writing in place after
+    // all; closed where no descriptor was left for it, and then known by its
+    // identity.
     FileDescriptor existing_;
+    FileIdentity existingIdentity_;
     // A name the new file holds on its way to the target's; removed unless
     // it was renamed.
     std::string temporaryName_;

@@ -160,9 +160,14 @@ for limit in "${limits[@]}"; do
   mkdir "few$limit"
   printf 'old\n' >"few$limit/db.txt"
   { statements 3 kept; printf 'SAVE db ;\nSAVE new ;\n'; } >few-script
+  inode=$(stat -c %i "few$limit/db.txt")
   (cd "few$limit" && ulimit -n "$limit" && exec "$program") <few-script >/dev/null 2>"$work/err"
   status=$?
   expect_saved "ulimit -n $limit, replacing" "few$limit/db.txt"
+  # Two descriptors are enough to replace the file whole; with one it is written in place.
+  replaced=$([[ $(stat -c %i "few$limit/db.txt") != "$inode" ]] && echo yes || echo no)
+  [[ $replaced == $([[ $limit == 5 ]] && echo yes || echo no) ]] ||
+    fail "ulimit -n $limit: replaced whole: $replaced"
   expect_same "ulimit -n $limit, a new file" expected "few$limit/new.txt"
   no_temporary_file "ulimit -n $limit" "few$limit"
 done
