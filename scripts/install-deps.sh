@@ -10,8 +10,10 @@ set -euo pipefail
 build=(cmake g++ make)
 # Line editing at a terminal.
 build+=(libedit-dev)
-# GoogleTest; tmux for the terminal test; groff for the manual-page test.
-test=(libgtest-dev tmux groff-base)
+# GoogleTest; tmux for the terminal test; groff for the manual-page test;
+# setfacl, setfattr and mkfs.ext2 for the tests of what SAVE keeps of a file
+# and of SAVE on a small file system.
+test=(libgtest-dev tmux groff-base acl attr e2fsprogs)
 # dpkg-shlibdeps and file, with which CPack finds the packages of the shared
 # libraries that the program uses.
 deb=(dpkg-dev file)

@@ -1,8 +1,11 @@
 #include "store/io/DurableFile.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,9 @@
 #include <ctime>
 #include <utility>
 
+#include "store/io/ExtendedAttributes.h"
+#include "store/io/FileRoom.h"
+
 namespace dbms {
 namespace {
 
@@ -20,6 +26,9 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 // As the system's own limit on symbolic links followed in one path.
 constexpr int kMostLinks = 40;
 constexpr int kNameAttempts = 100;
+// Times the route is chosen again when the name turns between a link and a
+// file while it is chosen.
+constexpr int kChoiceAttempts = 8;
 
 // A short name, not in use by the time it is made (the caller creates it
 // exclusively and tries another when it exists): the target's own name may
@@ -52,6 +61,52 @@ int linkUnnamed(int fd, int directory, const std::string& name) {
     return error;
 }
 
+std::string directoryOf(const std::string& where) {
+    std::size_t slash = where.rfind('/');
+    return slash == std::string::npos ? "." : where.substr(0, slash + 1);
+}
+
+bool descriptorsRunOut(int error) { return error == EMFILE || error == ENFILE; }
+
+// The kernel follows a link of /proc (/proc/self/fd/2, which /dev/stderr
+// names) to the open file itself, whatever the text the link reads as
+// ("pipe:[...]", "... (deleted)").
+bool onProc(const std::string& directory) {
+    struct statfs system {};
+    return ::statfs(directory.c_str(), &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+
+// The files of the kernel's own file systems are written as streams: they
+// cannot be replaced, and are not synced.
+bool onKernelFileSystem(int fd) {
+    struct statfs system {};
+    if (::fstatfs(fd, &system) != 0) return false;
+    switch (system.f_type) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where an fd's file is mounted; 0 when the system cannot say.
+std::uint64_t mountOf(int fd) {
+    struct statx status {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 || (status.stx_mask & STATX_MNT_ID) == 0) return 0;
+    return status.stx_mnt_id;
+}
+
+void blockingAgain(int fd) {
+    int mode = ::fcntl(fd, F_GETFL);
+    if (mode >= 0) ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK);
+}
+
 // A SAVE into a FIFO whose reader has gone fails as a write, not by SIGPIPE.
 class PipeSignalIgnored {
 public:
@@ -73,7 +128,14 @@ private:
 DurableFile::DurableFile(std::string path) : path_(std::move(path)) {}
 
 DurableFile::~DurableFile() {
-    if (!temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
+    dropNewFile();
+    if (!createdPath_.empty()) {
+        struct stat status {};
+        if (::lstat(createdPath_.c_str(), &status) == 0 &&
+            FileIdentity{status.st_dev, status.st_ino} == createdIdentity_) {
+            ::unlink(createdPath_.c_str());
+        }
+    }
 }
 
 bool DurableFile::fail(int errorNumber) {
@@ -82,36 +144,77 @@ bool DurableFile::fail(int errorNumber) {
     return false;
 }
 
+DurableFile::Step DurableFile::failStep(int errorNumber) {
+    fail(errorNumber);
+    return Step::Failed;
+}
+
+void DurableFile::clearRoute() {
+    dropNewFile();
+    existing_.reset();
+    directory_.reset();
+    route_ = Route::None;
+    error_.clear();
+}
+
 bool DurableFile::open() {
     // A name with a NUL byte names no file: the system would read it only up to the NUL.
     if (path_.find('\0') != std::string::npos) return fail(EINVAL);
-    std::string where = path_;
-    if (!followLinks(where) || !openDirectory(where)) return false;
-    if (!chooseRoute()) return false;
-    buffer_.reserve(kBlock);
-    return true;
+    protection_ = LinkProtection::current();
+    for (int attempt = 0; attempt < kChoiceAttempts; ++attempt) {
+        clearRoute();
+        std::string where = path_;
+        bool kernelFollows = false;
+        Step step = followLinks(where, kernelFollows);
+        if (step == Step::Done && kernelFollows) return openByPath(where, true);
+        if (step == Step::Done) step = openDirectory(where);
+        if (step == Step::Done) step = chooseRoute();
+        if (step == Step::Lean) {
+            clearRoute();
+            return openByPath(where, false);
+        }
+        if (step == Step::Done) {
+            if (route_ != Route::InPlace) buffer_.reserve(kBlock);
+            return true;
+        }
+        if (step == Step::Failed) return false;
+    }
+    // The name keeps turning between a link and a file: it is opened as the kernel opens it.
+    clearRoute();
+    return openByPath(path_, true);
 }
 
 // Follows symbolic links at the end of where, so that it names a file that is
 // no link, or no file yet. A link's relative target is read from the link's
-// directory, as the system reads it.
-bool DurableFile::followLinks(std::string& where) {
+// directory, as the system reads it. A link of /proc is left for the kernel
+// to follow (kernelFollows).
+DurableFile::Step DurableFile::followLinks(std::string& where, bool& kernelFollows) {
     for (int links = 0;; ++links) {
         struct stat status {};
-        if (::lstat(where.c_str(), &status) != 0) return errno == ENOENT || fail(errno);
-        if (!S_ISLNK(status.st_mode)) return true;
-        if (links == kMostLinks) return fail(ELOOP);
+        if (::lstat(where.c_str(), &status) != 0) return errno == ENOENT ? Step::Done : failStep(errno);
+        if (!S_ISLNK(status.st_mode)) return Step::Done;
+        std::string directory = directoryOf(where);
+        if (onProc(directory)) {
+            kernelFollows = true;
+            return Step::Done;
+        }
+        struct stat parent {};
+        if (::stat(directory.c_str(), &parent) == 0) {
+            if (int refusal = protection_.followRefusal(parent, status, ::geteuid())) return failStep(refusal);
+        }
+        if (links == kMostLinks) return failStep(ELOOP);
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
         for (;;) {
             ssize_t length = ::readlink(where.c_str(), target.data(), target.size());
-            if (length < 0) return fail(errno);
+            // No longer a link (EINVAL), or gone: the name changed since lstat.
+            if (length < 0) return errno == EINVAL || errno == ENOENT ? Step::Again : failStep(errno);
             if (static_cast<std::size_t>(length) < target.size()) {
                 target.resize(static_cast<std::size_t>(length));
                 break;
             }
             target.resize(target.size() * 2);
         }
-        if (target.empty()) return fail(ENOENT);
+        if (target.empty()) return failStep(ENOENT);
         std::size_t slash = where.rfind('/');
         if (target.front() == '/' || slash == std::string::npos) {
             where = target;
@@ -122,90 +225,161 @@ bool DurableFile::followLinks(std::string& where) {
     }
 }
 
-bool DurableFile::openDirectory(const std::string& where) {
+DurableFile::Step DurableFile::openDirectory(const std::string& where) {
+    std::string directory = directoryOf(where);
     std::size_t slash = where.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : where.substr(0, slash + 1);
     name_ = slash == std::string::npos ? where : where.substr(slash + 1);
     // Read access lets the directory be synced; without it, it is only reached.
     directory_.reset(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory_.valid() && errno == EACCES) {
         directory_.reset(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    return directory_.valid() || fail(errno);
+    if (directory_.valid()) return Step::Done;
+    return descriptorsRunOut(errno) ? Step::Lean : failStep(errno);
 }
 
-bool DurableFile::chooseRoute() {
+DurableFile::Step DurableFile::chooseRoute() {
+    struct stat directory {};
+    if (::fstat(directory_.get(), &directory) != 0) return failStep(errno);
     // Without O_NONBLOCK, opening a FIFO that no one reads would wait here;
-    // O_NOFOLLOW: the links were followed, and a link put in place since is refused.
+    // O_NOFOLLOW: the links were followed, and a link put in place since is
+    // followed again from the start.
     const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     file_.reset(::openat(directory_.get(), name_.c_str(), flags | O_NONBLOCK));
     if (!file_.valid()) {
-        if (errno == ENXIO) {
+        int error = errno;
+        if (error == ELOOP) return Step::Again;
+        if (descriptorsRunOut(error)) return Step::Lean;
+        if (error == ENXIO) {
             // A FIFO no one reads yet: wait for its reader, as the open for writing does.
+            struct stat fifo {};
+            if (::fstatat(directory_.get(), name_.c_str(), &fifo, AT_SYMLINK_NOFOLLOW) != 0) return failStep(errno);
+            if (int refusal = protection_.openRefusal(directory, fifo, ::geteuid())) return failStep(refusal);
             file_.reset(::openat(directory_.get(), name_.c_str(), flags));
-            if (!file_.valid()) return fail(errno);
+            if (!file_.valid()) return failStep(errno);
             route_ = Route::Stream;
-            return true;
+            return Step::Done;
         }
-        if (errno != ENOENT) return fail(errno);
+        if (error != ENOENT) return failStep(error);
         // No file of that name: a new one, with the mode an open would give it.
-        int error = makeUnnamedFile(0666);
-        if (error != 0) return fail(error);
+        int made = makeUnnamedFile(0666);
+        if (descriptorsRunOut(made)) return Step::Lean;
+        if (made != 0) return failStep(made);
         route_ = Route::Create;
-        return true;
+        return Step::Done;
     }
     struct stat status {};
-    if (::fstat(file_.get(), &status) != 0) return fail(errno);
-    if (!S_ISREG(status.st_mode)) {
-        int mode = ::fcntl(file_.get(), F_GETFL);
-        if (mode >= 0) ::fcntl(file_.get(), F_SETFL, mode & ~O_NONBLOCK);
+    if (::fstat(file_.get(), &status) != 0) return failStep(errno);
+    if (int refusal = protection_.openRefusal(directory, status, ::geteuid())) return failStep(refusal);
+    if (!S_ISREG(status.st_mode) || onKernelFileSystem(file_.get())) {
+        blockingAgain(file_.get());
         route_ = Route::Stream;
-        return true;
+        return Step::Done;
     }
     route_ = Route::InPlace;
     // Another name of the file would keep the old contents.
-    if (status.st_nlink > 1) return true;
-    FileDescriptor existing = std::move(file_);
+    if (status.st_nlink == 1 && nameCanBeReplaced() && !chooseReplacement(status)) return Step::Failed;
+    return Step::Done;
+}
+
+// Not where a file is mounted over the name (the rename would fail with
+// EBUSY), nor in a directory that only grows (append-only or immutable: no
+// rename over a name, and no temporary name could be removed).
+bool DurableFile::nameCanBeReplaced() const {
+    std::uint64_t directoryMount = mountOf(directory_.get());
+    if (directoryMount != 0 && mountOf(file_.get()) != directoryMount) return false;
+    struct statx status {};
+    if (::statx(directory_.get(), "", AT_EMPTY_PATH, 0, &status) == 0 &&
+        (status.stx_attributes_mask & STATX_ATTR_APPEND) != 0) {
+        return (status.stx_attributes & (STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE)) == 0;
+    }
+    int flags = 0;
+    return ::ioctl(directory_.get(), FS_IOC_GETFLAGS, &flags) != 0 || (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
+}
+
+// Makes the new file that is to replace the open one, the same but for its
+// contents; where that cannot be had, the route stays InPlace. False when
+// the old file could not be opened again.
+bool DurableFile::chooseReplacement(const struct stat& status) {
+    ExtendedAttributes attributes;
+    if (!attributes.readFrom(file_.get())) return true;
+    existing_ = std::move(file_);
     int error = makeUnnamedFile(0600);
+    if (descriptorsRunOut(error)) {
+        // With one descriptor fewer, the old file is opened again only if it is to be written after all.
+        existingIdentity_ = {status.st_dev, status.st_ino};
+        file_ = std::move(existing_);
+        file_.reset();
+        error = makeUnnamedFile(0600);
+        if (error != 0 && !reopenExisting()) return fail(error);
+    }
+    // Any failure here (a directory that may not be written takes no new
+    // file) leaves the file to be written itself.
     if (error != 0) {
-        // A directory that may not be written takes no new file; the file itself may be written.
-        if (error == EACCES || error == EPERM || error == EROFS) {
-            file_ = std::move(existing);
-            return true;
-        }
-        return fail(error);
+        file_ = std::move(existing_);
+        return true;
     }
     struct stat made {};
     bool same = ::fstat(file_.get(), &made) == 0;
     if (same && (made.st_uid != status.st_uid || made.st_gid != status.st_gid)) {
         same = ::fchown(file_.get(), status.st_uid, status.st_gid) == 0;
     }
-    // After fchown, which clears the set-user-ID and set-group-ID bits.
-    same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0;
+    // After fchown, which clears the set-user-ID and set-group-ID bits; the
+    // access ACL, set with the attributes, agrees with the mode's group bits.
+    same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get());
     if (!same) {
-        if (!temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
-        temporaryName_.clear();
-        file_ = std::move(existing);
+        dropNewFile();
+        if (!reopenExisting()) return fail(EMFILE);
+        file_ = std::move(existing_);
         return true;
     }
     route_ = Route::Replace;
     return true;
 }
 
+// Opens where by its name alone, with one descriptor, and writes it in place
+// or as a stream: where no descriptor is left for the directory or a new
+// file, and for the links the kernel follows itself (kernelFollows), whose
+// target has no name that could be replaced.
+bool DurableFile::openByPath(const std::string& where, bool kernelFollows) {
+    const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (kernelFollows ? 0 : O_NOFOLLOW);
+    struct stat status {};
+    if (!kernelFollows && ::lstat(where.c_str(), &status) == 0) {
+        struct stat directory {};
+        if (::stat(directoryOf(where).c_str(), &directory) == 0) {
+            if (int refusal = protection_.openRefusal(directory, status, ::geteuid())) return fail(refusal);
+        }
+    }
+    file_.reset(::open(where.c_str(), flags | O_NONBLOCK));
+    if (!file_.valid() && errno == ENXIO) file_.reset(::open(where.c_str(), flags));
+    if (!file_.valid() && errno == ENOENT && !kernelFollows) {
+        file_.reset(::open(where.c_str(), flags | O_CREAT | O_EXCL, 0666));
+        if (file_.valid()) {
+            createdPath_ = where;
+            createdIdentity_ = identityOf(file_.get());
+        }
+    }
+    if (!file_.valid() || ::fstat(file_.get(), &status) != 0) return fail(errno);
+    blockingAgain(file_.get());
+    route_ = S_ISREG(status.st_mode) && !onKernelFileSystem(file_.get()) ? Route::InPlace : Route::Stream;
+    return true;
+}
+
 // Makes the new file in the target's directory: unnamed where the file system
 // can (it vanishes with the process), else under a fresh temporary name,
-// created exclusively. Returns 0 or the errno.
+// created exclusively. Open for reading too, so that its text can be written
+// in place after all. Returns 0 or the errno.
 int DurableFile::makeUnnamedFile(unsigned mode) {
     // An unnamed file can be given a name later only through /proc, or with a privilege.
     static const bool linkable = ::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0;
     if (linkable) {
-        file_.reset(::openat(directory_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        file_.reset(::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (file_.valid()) return 0;
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryName();
-        file_.reset(::openat(directory_.get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
+        file_.reset(::openat(directory_.get(), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
         if (file_.valid()) {
             temporaryName_ = std::move(name);
             return 0;
@@ -213,6 +387,13 @@ int DurableFile::makeUnnamedFile(unsigned mode) {
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// Closes the new file (file_, whatever it holds) and removes any name it holds.
+void DurableFile::dropNewFile() {
+    file_.reset();
+    if (!temporaryName_.empty()) ::unlinkat(directory_.get(), temporaryName_.c_str(), 0);
+    temporaryName_.clear();
 }
 
 void DurableFile::writeLine(std::string_view line) {
@@ -223,18 +404,59 @@ void DurableFile::writeLine(std::string_view line) {
 
 void DurableFile::writeBuffer() {
     if (writeError_ == 0 && !buffer_.empty()) {
+        int error = 0;
         if (route_ == Route::Stream) {
             PipeSignalIgnored quiet;
-            if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) writeError_ = errno;
-        } else if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) {
-            writeError_ = errno;
+            if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) error = errno;
         } else {
+            // A write past the file-size limit would raise SIGXFSZ.
+            error = sizeLimitError(written_ + static_cast<off_t>(buffer_.size()));
+            if (error == 0 && !writeAll(file_.get(), buffer_.data(), buffer_.size())) error = errno;
             // Starts writing the block to disk now, so that the sync at the end waits less.
-            ::sync_file_range(file_.get(), written_, static_cast<off_t>(buffer_.size()), SYNC_FILE_RANGE_WRITE);
+            if (error == 0) {
+                ::sync_file_range(file_.get(), written_, static_cast<off_t>(buffer_.size()), SYNC_FILE_RANGE_WRITE);
+            }
+        }
+        if (error == 0) {
             written_ += static_cast<off_t>(buffer_.size());
+        } else if (route_ == Route::Replace && (error == ENOSPC || error == EDQUOT) && switchToInPlace()) {
+            // The room that the old text holds may be enough for the new one.
+            return;
+        } else {
+            writeError_ = error;
         }
     }
     buffer_.clear();
+}
+
+// Gives up the new file and goes on in place, with the text written so far
+// read back from it and the text not yet written after it.
+bool DurableFile::switchToInPlace() {
+    std::vector<char> text(static_cast<std::size_t>(written_));
+    if (!readAllAt(file_.get(), text.data(), text.size(), 0)) return false;
+    text.insert(text.end(), buffer_.begin(), buffer_.end());
+    dropNewFile();
+    route_ = Route::InPlace;
+    if (!reopenExisting()) {
+        // The name holds another file by now: the SAVE fails as the write did.
+        route_ = Route::Replace;
+        return false;
+    }
+    file_ = std::move(existing_);
+    buffer_.swap(text);
+    written_ = 0;
+    return true;
+}
+
+// Opens again the file that the new one was to replace, where it was closed
+// to spare a descriptor: the same file under the same name, or none.
+bool DurableFile::reopenExisting() {
+    if (existing_.valid()) return true;
+    existing_.reset(
+        ::openat(directory_.get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (existing_.valid() && identityOf(existing_.get()) == existingIdentity_) return true;
+    existing_.reset();
+    return false;
 }
 
 bool DurableFile::commit() {
@@ -255,12 +477,16 @@ bool DurableFile::commit() {
 
 bool DurableFile::commitReplacement() {
     writeBuffer();
+    if (route_ == Route::InPlace) return commitInPlace();
     if (writeError_ != 0) return fail(writeError_);
     // The text is on the disk before it takes the name.
     if (::fsync(file_.get()) != 0) return fail(errno);
     if (temporaryName_.empty() && route_ == Route::Create) {
         int error = linkUnnamed(file_.get(), directory_.get(), name_);
-        if (error == 0) return syncDirectory();
+        if (error == 0) {
+            syncDirectory();
+            return true;
+        }
         // A file of the name has appeared since: it is replaced as any other.
         if (error != EEXIST) return fail(error);
     }
@@ -273,34 +499,52 @@ bool DurableFile::commitReplacement() {
         }
         if (error != 0) return fail(error);
     }
-    if (::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str()) != 0) return fail(errno);
+    if (::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str()) != 0) {
+        int error = errno;
+        // The name cannot be replaced after all (a file mounted over it, a
+        // directory that only grows): the old file is written in place.
+        if (route_ == Route::Replace && (error == EBUSY || error == EPERM || error == EXDEV) && switchToInPlace()) {
+            return commitInPlace();
+        }
+        return fail(error);
+    }
     temporaryName_.clear();
-    return syncDirectory();
+    syncDirectory();
+    return true;
 }
 
 bool DurableFile::commitInPlace() {
     const auto size = static_cast<off_t>(buffer_.size());
-    // What can be known to fail is found before the file is truncated.
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<rlim_t>(size) > limit.rlim_cur) {
-        return fail(EFBIG);
+    // What can be known to fail is found before the first byte is written:
+    // the limit, and the room beyond the old size. The old text is written
+    // over from its start and cut at the new length last, so that its blocks
+    // are never given back before the new text is in them.
+    if (int error = sizeLimitError(size)) return fail(error);
+    struct stat status {};
+    if (::fstat(file_.get(), &status) != 0) return fail(errno);
+    if (int error = secureRoom(file_.get(), status.st_size, size)) return fail(error);
+    if (!writeAllAt(file_.get(), buffer_.data(), buffer_.size(), 0)) return fail(errno);
+    if (size < status.st_size && ::ftruncate(file_.get(), size) != 0) return fail(errno);
+    // A special file that takes no sync (EINVAL) has its text as a device has.
+    if (::fsync(file_.get()) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
+    if (!createdPath_.empty()) {
+        file_.reset();
+        FileDescriptor directory(::open(directoryOf(createdPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!directory.valid() || ::fsync(directory.get()) != 0) warning_ = std::strerror(errno);
+        createdPath_.clear();
     }
-    if (size > 0 && ::fallocate(file_.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
-        return fail(errno);
-    }
-    if (::ftruncate(file_.get(), 0) != 0) return fail(errno);
-    if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) return fail(errno);
-    if (::fsync(file_.get()) != 0) return fail(errno);
     return true;
 }
 
-bool DurableFile::syncDirectory() {
-    // A directory reached without read access cannot be synced (EBADF), nor can
-    // every file system's directories (EINVAL); the name is in place all the same.
-    if (::fsync(directory_.get()) != 0 && errno != EBADF && errno != EINVAL) return fail(errno);
-    return true;
+// The new name is in place; what is left is to make it durable.
+void DurableFile::syncDirectory() {
+    if (::fsync(directory_.get()) == 0) return;
+    int error = errno;
+    // A directory reached without read access cannot be synced (EBADF), nor
+    // can every file system's directories (EINVAL): syncing the whole file
+    // system, through the new file, syncs it too.
+    if ((error == EBADF || error == EINVAL) && ::syncfs(file_.get()) == 0) return;
+    warning_ = std::strerror(errno);
 }
 
 }  // namespace dbms

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "store/io/FileDescriptor.h"
+#include "store/io/LinkProtection.h"
 
 namespace dbms {
 
 // Writes the file that a path names as an open for writing, truncating, would
-// write it: it fails exactly where that open would (with its reason), follows
+// write it: it fails exactly where that open would (with its reason, the
+// kernel's protections of links in sticky directories included), follows
 // symbolic links and leaves them links, creates the target of a dangling one,
-// and keeps the file's mode, owner, group and other names (hard links).
+// and keeps the file's mode, owner, group, extended attributes (its ACL) and
+// other names (hard links).
 //
 // Where the file system allows, the file is replaced whole or not at all, and
 // durably (the Create and Replace routes): the text goes to an unnamed file in
@@ -22,14 +25,19 @@ namespace dbms {
 // so a process killed at any moment leaves the file with its old contents or
 // its new ones, and no partial file under any name.
 //
-// Where a new file would not be the same file, the text is written in place,
-// as the open for writing does (the InPlace and Stream routes): when the
-// directory may not be written, when the file has several names, when its
-// owner or group cannot be given to a new file, or when it is no regular file
-// (a FIFO, a device such as /dev/null). In place, the text is held until
-// commit(), which checks the file-size limit and reserves the disk space
-// before it truncates, so that the file is partial only during one write of
-// text already made; a kill within that write still leaves a part.
+// Where a new file would not be the same file, or cannot take the name, the
+// text is written in place, as the open for writing does (the InPlace and
+// Stream routes): when the directory may not be written or only grows
+// (append-only), when the file has several names, is mounted over the name,
+// has an owner, group or extended attribute that a new file cannot be given,
+// when the disk has room for the new text only in place of the old, when the
+// process has no descriptor to spare, or when it is no regular file (a FIFO,
+// a device such as /dev/null, a file of /proc). In place, the text is held
+// until commit(), which checks the file-size limit and makes sure of the room
+// beyond the old size before it writes over the old text from its start, and
+// truncates to the new length last: a failure that can be known before the
+// first byte is written leaves the old file as it was, and a kill within the
+// write leaves the new text's first part over the old text.
 class DurableFile {
 public:
     enum class Route {
@@ -37,7 +45,7 @@ public:
         Create,   // no file had the name: an unnamed file takes it
         Replace,  // a regular file: an unnamed file replaces it
         InPlace,  // a regular file, rewritten where it is
-        Stream,   // a FIFO or a device, written as the text comes
+        Stream,   // a FIFO, a device or a file of /proc, written as the text comes
     };
 
     explicit DurableFile(std::string path);
@@ -49,42 +57,68 @@ public:
     // writing would fail; nothing on disk has changed then.
     bool open();
     void writeLine(std::string_view line);
-    // False, with error() set, when the text could not all be written and
-    // made durable under the name. On the Create and Replace routes nothing
-    // named has changed then.
+    // False, with error() set, when the text could not all be written under
+    // the name. On the Create and Replace routes nothing named has changed
+    // then, nor in place when the failure could be known before writing.
     bool commit();
 
     Route route() const { return route_; }
     // Why open() or commit() failed, as the system words it.
     const std::string& error() const { return error_; }
+    // After a commit() that succeeded: why the file may not be on the disk
+    // yet (its directory could not be synced); empty when it is.
+    const std::string& warning() const { return warning_; }
 
 private:
+    // How far choosing a route got: chosen, failed, to be chosen again (the
+    // name changed under it), or to be made with one descriptor.
+    enum class Step { Done, Failed, Again, Lean };
+
     bool fail(int errorNumber);
-    bool followLinks(std::string& where);
-    bool openDirectory(const std::string& where);
-    bool chooseRoute();
+    Step failStep(int errorNumber);
+    void clearRoute();
+    Step followLinks(std::string& where, bool& kernelFollows);
+    Step openDirectory(const std::string& where);
+    Step chooseRoute();
+    bool chooseReplacement(const struct stat& status);
+    bool nameCanBeReplaced() const;
+    bool openByPath(const std::string& where, bool kernelFollows);
     int makeUnnamedFile(unsigned mode);
+    void dropNewFile();
     void writeBuffer();
+    bool switchToInPlace();
+    bool reopenExisting();
     bool commitReplacement();
     bool commitInPlace();
-    bool syncDirectory();
+    void syncDirectory();
 
     std::string path_;
+    LinkProtection protection_;
     // The file that the path leads to once symbolic links are followed: its
     // directory, and its name within it.
     FileDescriptor directory_;
     std::string name_;
     // The file as it is (InPlace, Stream), or the new one (Create, Replace).
     FileDescriptor file_;
+    // On the Replace route, the file as it is, for writing in place after
+    // all; closed where no descriptor was left for it, and then known by its
+    // identity.
+    FileDescriptor existing_;
+    FileIdentity existingIdentity_;
     // A name the new file holds on its way to the target's; removed unless
     // it was renamed.
     std::string temporaryName_;
+    // A file that open() made by its name, with one descriptor: removed
+    // unless the text was committed.
+    std::string createdPath_;
+    FileIdentity createdIdentity_;
     Route route_ = Route::None;
     // Text not yet written; on the InPlace route, all of it.
     std::vector<char> buffer_;
     off_t written_ = 0;
     int writeError_ = 0;
     std::string error_;
+    std::string warning_;
 };
 
 }  // namespace dbms

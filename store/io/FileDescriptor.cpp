@@ -43,6 +43,35 @@ bool writeAll(int fd, const char* data, std::size_t count) {
     return true;
 }
 
+bool writeAllAt(int fd, const char* data, std::size_t count, off_t offset) {
+    while (count > 0) {
+        ssize_t written = ::pwrite(fd, data, count, offset);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        offset += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool readAllAt(int fd, char* data, std::size_t count, off_t offset) {
+    while (count > 0) {
+        ssize_t read = ::pread(fd, data, count, offset);
+        if (read <= 0) {
+            if (read < 0 && errno == EINTR) continue;
+            if (read == 0) errno = 0;
+            return false;
+        }
+        data += read;
+        offset += read;
+        count -= static_cast<std::size_t>(read);
+    }
+    return true;
+}
+
 FileDescriptor openForReading(const std::string& path, int& error) {
     error = 0;
     if (path.find('\0') != std::string::npos) {

@@ -41,6 +41,11 @@ FileIdentity identityOf(int fd);
 // Writes all count bytes to fd, again after a signal interrupts a write.
 // False, with errno set, when a write fails.
 bool writeAll(int fd, const char* data, std::size_t count);
+// The same from the file offset offset on, leaving the descriptor's own offset.
+bool writeAllAt(int fd, const char* data, std::size_t count, off_t offset);
+// Reads exactly count bytes from offset on; false, with errno set (0 at the
+// end of the file), when they cannot all be read.
+bool readAllAt(int fd, char* data, std::size_t count, off_t offset);
 
 // Opens path for reading. A name holding a NUL byte names no file (the
 // system would read it only up to the NUL) and fails with EINVAL. On failure

@@ -2,6 +2,7 @@
 // headers describe them, and knows nothing of flushOutput or RunEnd unless
 // told to catch: tests/library/embedding.sh runs it once for each scenario
 // named by its argument and checks what it writes and the status it ends with.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -62,6 +63,16 @@ int main(int argc, char** argv) {
         dbms::parse("SHOW Meals ;", engine);
         return 4;
     }
-    std::cerr << "usage: " << argv[0] << " display|tokens|exit|invalid|insert|savefails|caught\n";
+    if (scenario == "sizelimit") {
+        // Run under a file-size limit smaller than the history, with SIGXFSZ
+        // as a program gets it by default: each SAVE fails as a write, on
+        // every route, and the program goes on.
+        std::signal(SIGXFSZ, SIG_DFL);
+        dbms::parse("INSERT INTO Meals VALUES FROM ( 8 , \"" + std::string(4000, 'x') + "\" ) ;", engine);
+        for (const char* name : {"fresh", "old", "linked"}) dbms::parse(std::string("SAVE ") + name + " ;", engine);
+        std::cerr << "the program went on after the SAVEs\n";
+        return 0;
+    }
+    std::cerr << "usage: " << argv[0] << " display|tokens|exit|invalid|insert|savefails|caught|sizelimit\n";
     return 64;
 }

@@ -52,6 +52,25 @@ check() {
 { setup && echo_of SAVE && echo_of EXIT; } | check savefails 2 "cannot save missing/db.txt"
 { setup && echo_of EXIT && echo_of SHOW && meals; } | check caught 4 "caught the end of the run with status 0"
 
+# Under a file-size limit: a new file, a replaced one and one written in
+# place (it has a second name) each fail as writes, whatever SIGXFSZ does.
+printf 'old\n' >"$work/old.txt"
+printf 'old\n' >"$work/linked.txt"
+ln "$work/linked.txt" "$work/other.txt"
+(cd "$work" && ulimit -f 4 && exec "$program" sizelimit) 2>"$work/limit.err" | cat >"$work/limit.out"
+status=${PIPESTATUS[0]}
+limit_errors=$'dbms: cannot save fresh.txt: File too large\ndbms: cannot save old.txt: File too large
+dbms: cannot save linked.txt: File too large\nthe program went on after the SAVEs'
+if [[ $status != 0 || $(cat "$work/limit.err") != "$limit_errors" ]]; then
+  echo "sizelimit: exit status $status, standard error: $(cat "$work/limit.err")"
+  failed=1
+fi
+for name in old linked other; do
+  [[ $(cat "$work/$name.txt") == old ]] || { echo "sizelimit: $name.txt changed" && failed=1; }
+done
+[[ -e $work/fresh.txt ]] && echo "sizelimit: fresh.txt was made" && failed=1
+ls -A "$work" | grep -q '^\.dbms-save-' && echo "sizelimit: a temporary file is left" && failed=1
+
 # The end of the run reports standard output that cannot be written, as the program does.
 if [[ -w /dev/full ]]; then
   "$program" exit >/dev/full 2>"$work/full.err"

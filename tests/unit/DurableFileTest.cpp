@@ -3,10 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "store/io/DurableFile.h"
+#include "store/io/LinkProtection.h"
+#include "store/io/PrintableName.h"
 
 namespace dbms {
 namespace {
@@ -82,6 +88,12 @@ TEST_F(DurableFileTest, EachKindOfTargetTakesItsRoute) {
         {"a file of two names",
          [](DurableFileTest& t) {
              t.put("made.txt", "old\n");
+             ASSERT_EQ(::link(t.at("made.txt").c_str(), t.at("db.txt").c_str()), 0);
+         },
+         Route::InPlace, "db.txt made.txt "},
+        {"a file of two names, longer than the new text",
+         [](DurableFileTest& t) {
+             t.put("made.txt", std::string(5000, 'o') + "\n");
              ASSERT_EQ(::link(t.at("made.txt").c_str(), t.at("db.txt").c_str()), 0);
          },
          Route::InPlace, "db.txt made.txt "},
@@ -154,6 +166,118 @@ TEST_F(DurableFileTest, KeepsModeAndNames) {
     ASSERT_EQ(::stat(at("db.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(read("db.txt"), "new\n");
+}
+
+TEST_F(DurableFileTest, KeepsExtendedAttributesAndAddsNone) {
+    put("db.txt", "old\n");
+    if (::setxattr(at("db.txt").c_str(), "user.note", "kept", 4, 0) != 0) {
+        GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+    }
+    DurableFile file(at("db.txt"));
+    ASSERT_TRUE(file.open());
+    EXPECT_EQ(file.route(), Route::Replace);
+    file.writeLine("new");
+    ASSERT_TRUE(file.commit());
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(at("db.txt").c_str(), "user.note", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value), "kept");
+    EXPECT_EQ(::listxattr(at("db.txt").c_str(), value, sizeof value), 10);  // "user.note" and its NUL
+    EXPECT_EQ(read("db.txt"), "new\n");
+}
+
+// Links of /proc name an open file, not a path: a pipe, a file no longer in any directory.
+TEST_F(DurableFileTest, LinksOfProcReachTheOpenFile) {
+    if (::access("/proc/self/fd", F_OK) != 0) GTEST_SKIP() << "/proc is not mounted";
+    int ends[2] = {};
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), at("pipe.txt").c_str()), 0);
+    {
+        DurableFile file(at("pipe.txt"));
+        ASSERT_TRUE(file.open()) << file.error();
+        EXPECT_EQ(file.route(), Route::Stream);
+        file.writeLine("through the pipe");
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    ::close(ends[1]);
+    char received[64] = {};
+    EXPECT_EQ(::read(ends[0], received, sizeof received), 17);
+    EXPECT_EQ(std::string(received), "through the pipe\n");
+    ::close(ends[0]);
+
+    put("gone.log", std::string(300, 'o'));
+    int gone = ::open(at("gone.log").c_str(), O_RDONLY);
+    ASSERT_GE(gone, 0);
+    ASSERT_EQ(::unlink(at("gone.log").c_str()), 0);
+    ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(gone)).c_str(), at("gone.txt").c_str()), 0);
+    {
+        DurableFile file(at("gone.txt"));
+        ASSERT_TRUE(file.open()) << file.error();
+        EXPECT_EQ(file.route(), Route::InPlace);
+        file.writeLine("into the deleted file");
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    char text[400] = {};
+    EXPECT_EQ(::pread(gone, text, sizeof text, 0), 22);
+    EXPECT_EQ(std::string(text), "into the deleted file\n");
+    ::close(gone);
+    EXPECT_EQ(entries(), "gone.txt pipe.txt ");
+}
+
+// The kernel's rules for sticky directories, as fs.protected_symlinks,
+// fs.protected_regular and fs.protected_fifos set them.
+TEST(LinkProtectionTest, RefusesWhereTheKernelWould) {
+    const uid_t me = 1000, other = 1001, root = 0;
+    auto directory = [](mode_t mode, uid_t owner) {
+        struct stat status {};
+        status.st_mode = S_IFDIR | mode;
+        status.st_uid = owner;
+        return status;
+    };
+    auto file = [](mode_t type, uid_t owner) {
+        struct stat status {};
+        status.st_mode = type | 0644;
+        status.st_uid = owner;
+        return status;
+    };
+    const struct stat tmp = directory(01777, root), shared = directory(01770, root), open = directory(0777, root);
+    struct Case {
+        const char* what;
+        LinkProtection settings;
+        struct stat directory;
+        mode_t type;
+        uid_t owner;
+        int follow;
+        int open;
+    };
+    const std::vector<Case> cases = {
+        {"all off", {0, 0, 0}, tmp, S_IFREG, other, 0, 0},
+        {"another's file in /tmp", {1, 1, 1}, tmp, S_IFREG, other, EACCES, EACCES},
+        {"my own file in /tmp", {1, 1, 1}, tmp, S_IFREG, me, 0, 0},
+        {"the directory owner's file", {1, 1, 1}, tmp, S_IFREG, root, 0, 0},
+        {"no sticky bit", {1, 2, 2}, open, S_IFREG, other, 0, 0},
+        {"group-writable sticky, level 1", {1, 1, 1}, shared, S_IFREG, other, 0, 0},
+        {"group-writable sticky, level 2", {1, 2, 2}, shared, S_IFREG, other, 0, EACCES},
+        {"another's FIFO, fifos off", {1, 1, 0}, tmp, S_IFIFO, other, EACCES, 0},
+        {"another's FIFO, fifos on", {0, 0, 1}, tmp, S_IFIFO, other, 0, EACCES},
+        {"another's device", {1, 2, 2}, tmp, S_IFCHR, other, EACCES, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const struct stat target = file(c.type, c.owner);
+        const struct stat link = file(S_IFLNK, c.owner);
+        EXPECT_EQ(c.settings.followRefusal(c.directory, link, me), c.follow);
+        EXPECT_EQ(c.settings.openRefusal(c.directory, target, me), c.open);
+    }
+}
+
+TEST(PrintableNameTest, EscapesControlBytesOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"db.txt", "db.txt"},
+        {std::string("sa\0ve.txt", 9), "sa\\x00ve.txt"},
+        {"a\nb\x1b[2J\x7f.txt", "a\\x0ab\\x1b[2J\\x7f.txt"},
+        {"caf\xc3\xa9 \\ x.txt", "caf\xc3\xa9 \\ x.txt"},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(printableName(name), shown);
 }
 
 }  // namespace

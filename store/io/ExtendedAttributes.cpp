@@ -1,0 +1,80 @@
+#include "store/io/ExtendedAttributes.h"
+
+#include <sys/xattr.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace dbms {
+namespace {
+
+bool unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
+
+// The names of fd's attributes; false when they cannot be listed.
+bool listNames(int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::string list;
+    for (;;) {
+        ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return unsupported(errno);
+        list.resize(static_cast<std::size_t>(size));
+        if (size == 0) break;
+        size = ::flistxattr(fd, list.data(), list.size());
+        if (size >= 0) {
+            list.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno != ERANGE) return false;
+    }
+    for (std::size_t start = 0; start < list.size();) {
+        std::size_t end = list.find('\0', start);
+        if (end == std::string::npos) end = list.size();
+        if (end > start) names.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+bool readValue(int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return false;
+        value.resize(static_cast<std::size_t>(size));
+        size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (size >= 0) {
+            value.resize(static_cast<std::size_t>(size));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+}
+
+}  // namespace
+
+bool ExtendedAttributes::readFrom(int fd) {
+    attributes_.clear();
+    std::vector<std::string> names;
+    if (!listNames(fd, names)) return false;
+    for (std::string& name : names) {
+        std::string value;
+        if (!readValue(fd, name, value)) return false;
+        attributes_.emplace_back(std::move(name), std::move(value));
+    }
+    return true;
+}
+
+bool ExtendedAttributes::giveTo(int fd) const {
+    std::vector<std::string> present;
+    if (!listNames(fd, present)) return false;
+    for (const std::string& name : present) {
+        bool kept = std::any_of(attributes_.begin(), attributes_.end(),
+                                [&](const auto& attribute) { return attribute.first == name; });
+        if (!kept && ::fremovexattr(fd, name.c_str()) != 0) return false;
+    }
+    return std::all_of(attributes_.begin(), attributes_.end(), [&](const auto& attribute) {
+        const auto& [name, value] = attribute;
+        return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+    });
+}
+
+}  // namespace dbms
