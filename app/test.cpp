@@ -41,6 +41,8 @@ int runPlain(dbms::DBEngine& engine) {
         std::string_view line;
         while (input.nextLine(line)) {
             if (outputFailed) break;
+            // A line too long to hold is a statement that did not run.
+            if (input.skippedLines() != 0) engine.markOutOfMemory();
             // Handed over as it is, not copied: a copy made here could run out of
             // memory outside parse, and the line's room serves the next line.
             dbms::parseLine(line, engine);
@@ -49,6 +51,7 @@ int runPlain(dbms::DBEngine& engine) {
     } catch (const dbms::RunEnd& end) {
         return dbms::finishRun(end.status(), engine);
     }
+    if (input.skippedLines() != 0) engine.markOutOfMemory();
     if (input.error() != 0) {
         // Not the end of the input: what was left of it could not be read.
         dbms::reportError(std::string("cannot read standard input: ") + std::strerror(input.error()));
@@ -78,6 +81,7 @@ void runTyped(const std::string& line, dbms::DBEngine& engine) {
         const std::string& left = cancelled.consequence();
         dbms::reportError("cancelled \"" + statement + "\": " + (left.empty() ? "nothing was changed" : left));
     } catch (const std::bad_alloc&) {
+        engine.markOutOfMemory();
         dbms::reportError("not enough memory to carry out the statement; nothing was changed");
     }
 }
