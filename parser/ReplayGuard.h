@@ -89,10 +89,10 @@ public:
 
     // Whether OPEN may try to open path now; false after the message that says why.
     bool mayOpen(const std::string& path);
-    // Puts the opened file, which reader reads from file, on the stack. False,
+    // Puts the opened file, which reader reads from descriptor, on the stack. False,
     // after the message, when it is being replayed already; the caller then
     // does not replay it.
-    bool enter(FileDescriptor& file, LineReader& reader, const std::string& path);
+    bool enter(FileDescriptor& descriptor, LineReader& reader, const std::string& path);
     // The replay of the file enter() last put on the stack.
     Replay replay() { return Replay(*this, replaying_.size() - 1); }
 

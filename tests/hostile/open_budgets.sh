@@ -79,6 +79,18 @@ expect_quiet "a replay of the whole session"
 tail -c "$(wc -c <expected)" out >last
 expect_same "a replay of the whole session, T" expected last
 
+# SAVEs that fail write nothing and cost nothing: 2,000 of them after the
+# statement replayed what it saved, with a history of 600,000 lines.
+{ head -c 600000 /dev/zero | tr '\0' '\n'; printf 'OPEN failing ;\n'; } >script
+{ printf 'SAVE copy ;\nOPEN copy ;\n'; yes ' SAVE nodir/c ;' | head -n 2000; printf 'CREATE TABLE Last ( a INTEGER ) ;\n'; } >failing.txt
+timeout 100 "$program" <script >out 2>err
+expect_status "failed SAVEs within a replay" 2 $?
+[[ $(grep -c -x 'dbms: cannot save nodir/c.txt: No such file or directory' err) == 2000 && $(wc -l <err) == 2000 ]] ||
+  fail "failed SAVEs within a replay: expected 2,000 lines on standard error, each a failed SAVE"
+{ command_echo CREATE; printf '%s' "$prompt"; } >expected
+tail -c "$(wc -c <expected)" out >last
+expect_same "failed SAVEs within a replay, the last line" expected last
+
 # x.txt is one line of 100 KB, saved again with all the history by every
 # open the driver makes: 2^20 copies if nothing stopped it. The SAVEs within
 # the statement write at most 1 GiB once it replays what they wrote.
