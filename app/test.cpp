@@ -36,6 +36,8 @@ int runPlain(dbms::DBEngine& engine) {
     bool outputFailed = false;
     // Output is written only when the program may have to wait for input.
     dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
+    // A script that saves itself goes on with the statements it held.
+    const dbms::StatementInput statementsFrom(input, STDIN_FILENO);
     try {
         dbms::writeOut(kPrompt);
         std::string_view line;

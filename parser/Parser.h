@@ -7,6 +7,7 @@
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
+#include "store/io/LineReader.h"
 
 namespace dbms {
 
@@ -51,6 +52,17 @@ std::size_t unsavedStatements(const DBEngine& engine);
 // code that INSERT runs). Found with no output and no change; "" when the
 // line would not end the run.
 std::string whyLineEndsRun(const std::string& line, const DBEngine& engine);
+// For its lifetime, declares that the statements typed at the prompt are
+// read by reader from fd: when fd is a regular file, a SAVE that would write
+// it has the reader take the rest of it into memory first, so that the
+// statements that follow are those the file held.
+class StatementInput {
+public:
+    StatementInput(LineReader& reader, int fd);
+    ~StatementInput();
+    StatementInput(const StatementInput&) = delete;
+    StatementInput& operator=(const StatementInput&) = delete;
+};
 // Diagnostic: writes "TokenList: " and every token, a line each.
 void displayTokenList(TokenList tokens);
 

@@ -83,6 +83,7 @@ void ReplayGuard::beforeSave(const std::string& path) {
     struct stat status {};
     if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0) return;
     const FileIdentity target{status.st_dev, status.st_ino};
+    if (input_ != nullptr && inputIdentity_ == target) input_->readRest();
     for (File& file : replaying_) {
         if (file.identity.inode == 0 || !(file.identity == target)) continue;
         file.reader->readRest();

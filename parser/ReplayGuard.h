@@ -102,10 +102,18 @@ public:
     // The lines replayed so far within the typed statement, the one that runs included.
     std::size_t linesReplayed() const { return replayedLines_; }
 
-    // Before a SAVE within a replay writes path: every file being replayed
-    // that path leads to is read to its end now, so that its replay goes on
-    // with the text it had. Throws std::bad_alloc when that text cannot be held.
+    // Before a SAVE writes path: every file being replayed that path leads
+    // to, and the watched input, is read to its end now, so that reading goes
+    // on with the text it had. Throws std::bad_alloc when that text cannot be held.
     void beforeSave(const std::string& path);
+    // The statements typed at the prompt come from reader, which reads a
+    // regular file of that identity: before a SAVE writes that file, the
+    // rest of it is read too. nullptr when they do not.
+    void watchInput(LineReader* reader, FileIdentity identity) {
+        input_ = reader;
+        inputIdentity_ = identity;
+    }
+
     // Notes the file that a SAVE within a replay wrote, as path names it now,
     // and the bytes it wrote.
     void noteSaved(const std::string& path, std::uint64_t bytes);
@@ -130,6 +138,8 @@ private:
 
     // The files being replayed, outermost first.
     std::vector<File> replaying_;
+    LineReader* input_ = nullptr;
+    FileIdentity inputIdentity_;
     // Set for the rest of the typed statement once a budget is spent: no
     // further line runs and no further file opens.
     bool stopped_ = false;

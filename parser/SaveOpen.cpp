@@ -31,12 +31,21 @@ bool fileExists(const std::string& path) {
 
 std::string replayPlace() { return replayGuard().place(); }
 
+StatementInput::StatementInput(LineReader& reader, int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        replayGuard().watchInput(&reader, {status.st_dev, status.st_ino});
+    }
+}
+
+StatementInput::~StatementInput() { replayGuard().watchInput(nullptr, {}); }
+
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "SAVE");
     const std::string name(tokens.front());
     ReplayGuard& guard = replayGuard();
-    // A file being replayed is read to its end before the SAVE may rewrite it.
-    if (guard.replaying()) guard.beforeSave(name + ".txt");
+    // A file being read is read to its end before the SAVE may rewrite it.
+    guard.beforeSave(name + ".txt");
     // A save that succeeds counts its own line, which no earlier save had seen.
     const std::size_t savedBefore = engine.getSavedCount();
     try {

@@ -3,7 +3,8 @@
 # (it has a second name), and the replay goes on with the lines the file held
 # when its OPEN began, as replaying those lines gives; also with lines padded
 # so that the reader's blocks end where the SAVE's lines end, and two such
-# SAVEs, where reading the new text would go on longer.
+# SAVEs, where reading the new text would go on longer; and a script on
+# standard input that saves itself.
 # Usage: replay_snapshot.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -64,4 +65,21 @@ padded_inserts() {
 [[ $(head -c 65536 a.txt | tail -c 10) == ' SAVE a ;' && $(head -c 131072 a.txt | tail -c 10) == ' SAVE a ;' ]] ||
   fail "the padded file does not put its SAVE lines at the ends of blocks"
 check "a file that saves itself in place twice, at the ends of blocks"
+
+# The same for a script on standard input that saves itself in place: the
+# run goes on with the statements the script held.
+{
+  typed_session 3000
+  printf 'SAVE script ;\n'
+  for ((i = 3001; i <= 6000; i++)); do printf 'INSERT INTO U VALUES FROM ( %d ) ;\n' "$i"; done
+  printf 'SAVE after ;\n'
+} >script.txt
+cp script.txt original
+ln -f script.txt script2.txt
+timeout 60 "$program" <script.txt >out 2>err
+expect_status "a script that saves itself in place" 0 $?
+expect_quiet "a script that saves itself in place"
+grep -v -x 'SAVE script ;' original | grep -v -x 'SAVE after ;' >expected
+expect_same "a script that saves itself in place, the history saved at its end" expected after.txt
+[[ script.txt -ef script2.txt ]] || fail "script.txt lost its second name, so it was not rewritten in place"
 finish
