@@ -16,7 +16,8 @@ namespace dbms {
 // statement's token list, reused for the next one's token views (Parser.cpp);
 // the value list of INSERT, views of its tokens (InsertInto.cpp); and OPEN's
 // replay guard (ReplayGuard.h), which holds the stack of database files being
-// replayed and what the statement typed at the prompt has cost so far,
+// replayed (and the reader of the typed statements, while a StatementInput
+// names it) and what the statement typed at the prompt has cost so far,
 // together with whether that statement has reported running out of memory.
 // parse() and parseLine() start that count afresh whenever no file is being
 // replayed. The two pools only save allocations and carry nothing from one
