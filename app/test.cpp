@@ -36,11 +36,15 @@ int runPlain(dbms::DBEngine& engine) {
     bool outputFailed = false;
     // Output is written only when the program may have to wait for input.
     dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
+    // A script that saves itself goes on with the statements it held.
+    const dbms::StatementInput statementsFrom(input, STDIN_FILENO);
     try {
         dbms::writeOut(kPrompt);
         std::string_view line;
         while (input.nextLine(line)) {
             if (outputFailed) break;
+            // A line too long to hold is a statement that did not run.
+            if (input.skippedLines() != 0) engine.markOutOfMemory();
             // Handed over as it is, not copied: a copy made here could run out of
             // memory outside parse, and the line's room serves the next line.
             dbms::parseLine(line, engine);
@@ -49,6 +53,7 @@ int runPlain(dbms::DBEngine& engine) {
     } catch (const dbms::RunEnd& end) {
         return dbms::finishRun(end.status(), engine);
     }
+    if (input.skippedLines() != 0) engine.markOutOfMemory();
     if (input.error() != 0) {
         // Not the end of the input: what was left of it could not be read.
         dbms::reportError(std::string("cannot read standard input: ") + std::strerror(input.error()));
@@ -78,6 +83,7 @@ void runTyped(const std::string& line, dbms::DBEngine& engine) {
         const std::string& left = cancelled.consequence();
         dbms::reportError("cancelled \"" + statement + "\": " + (left.empty() ? "nothing was changed" : left));
     } catch (const std::bad_alloc&) {
+        engine.markOutOfMemory();
         dbms::reportError("not enough memory to carry out the statement; nothing was changed");
     }
 }

@@ -140,6 +140,34 @@ Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     return {Problem::MissingSemicolon, {last}};
 }
 
+std::string keptLines(std::size_t count) {
+    if (count == 0) return "no line was replayed before it";
+    if (count == 1) return "the line replayed before it keeps its effects";
+    return "the " + std::to_string(count) + " lines replayed before it keep their effects";
+}
+
+// Running out of memory, in a statement typed at the prompt or in a line
+// that OPEN replays, whose lines before it keep their effects.
+[[gnu::cold, gnu::noinline]] void reportOutOfMemory(const ReplayGuard& guard) {
+    const char* const plain = "not enough memory to carry out the statement; nothing was changed";
+    try {
+        const std::size_t replayed = guard.linesReplayed();
+        if (guard.replaying()) {
+            reportError("not enough memory to carry out " + guard.place() + ", which changed nothing; " +
+                        keptLines(replayed - 1) + ", and the replay goes on");
+        } else if (replayed != 0) {
+            reportError("not enough memory to carry out the statement; " +
+                        (replayed == 1 ? std::string("the line it replayed keeps its effects")
+                                       : "the " + std::to_string(replayed) + " lines it replayed keep their effects"));
+        } else {
+            reportError(plain);
+        }
+    } catch (const std::bad_alloc&) {
+        // The message itself could not be made: the plain one needs less.
+        reportError(plain);
+    }
+}
+
 }  // namespace
 
 void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
@@ -148,7 +176,7 @@ void parseLine(std::string_view line, DBEngine& engine) {
     ReplayGuard& guard = replayGuard();
     if (!guard.replaying()) {
         // A statement typed at the prompt.
-        guard.beginStatement();
+        guard.beginStatement(engine.viewCommands().size());
         memoryReported = false;
     }
     try {
@@ -158,9 +186,10 @@ void parseLine(std::string_view line, DBEngine& engine) {
         par_line(tokensOf(engine.viewCommands().back(), true), engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
-        // was. Said once for a typed statement, however many of its replayed
-        // lines run out.
-        if (!memoryReported) reportError("not enough memory to carry out the statement; nothing was changed");
+        // was before the line. Said once for a typed statement, however many
+        // of its replayed lines run out.
+        engine.markOutOfMemory();
+        if (!memoryReported) reportOutOfMemory(guard);
         memoryReported = true;
     }
 }

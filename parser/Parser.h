@@ -7,6 +7,7 @@
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
+#include "store/io/LineReader.h"
 
 namespace dbms {
 
@@ -15,7 +16,8 @@ namespace dbms {
 // statement's token list, reused for the next one's token views (Parser.cpp);
 // the value list of INSERT, views of its tokens (InsertInto.cpp); and OPEN's
 // replay guard (ReplayGuard.h), which holds the stack of database files being
-// replayed and what the statement typed at the prompt has cost so far,
+// replayed (and the reader of the typed statements, while a StatementInput
+// names it) and what the statement typed at the prompt has cost so far,
 // together with whether that statement has reported running out of memory.
 // parse() and parseLine() start that count afresh whenever no file is being
 // replayed. The two pools only save allocations and carry nothing from one
@@ -51,6 +53,17 @@ std::size_t unsavedStatements(const DBEngine& engine);
 // code that INSERT runs). Found with no output and no change; "" when the
 // line would not end the run.
 std::string whyLineEndsRun(const std::string& line, const DBEngine& engine);
+// For its lifetime, declares that the statements typed at the prompt are
+// read by reader from fd: when fd is a regular file, a SAVE that would write
+// it has the reader take the rest of it into memory first, so that the
+// statements that follow are those the file held.
+class StatementInput {
+public:
+    StatementInput(LineReader& reader, int fd);
+    ~StatementInput();
+    StatementInput(const StatementInput&) = delete;
+    StatementInput& operator=(const StatementInput&) = delete;
+};
 // Diagnostic: writes "TokenList: " and every token, a line each.
 void displayTokenList(TokenList tokens);
 

@@ -9,32 +9,26 @@
 #include "store/io/Output.h"
 
 namespace dbms {
-namespace {
-
-// OPEN's refusal once the files of a statement have nested too deep or opened too many others.
-void refuseExhausted(const std::string& path) {
-    out() << "Failure to open: " << path
-          << ": the database files of this statement already open one another too deep or too often.\n";
-}
-
-}  // namespace
 
 bool ReplayGuard::mayOpen(const std::string& path) {
     if (stopped_) return false;
-    if (replaying_.size() >= kMaxOpenDepth) {
-        out() << "Failure to open: " << path << " would nest database files more than " << kMaxOpenDepth << " deep.\n";
-        exhausted_ = true;
+    // An open from a file that was itself opened from a file.
+    if (replaying_.size() >= 2) nestedWork_ += kOpenWork;
+    if (nestedWork_ > kMaxNestedWork) {
+        out() << "Failure to open: " << path
+              << ": the database files of this statement already open one another too deep or too often.\n";
+        stopped_ = true;
         return false;
     }
-    if (exhausted_) {
-        refuseExhausted(path);
+    if (replaying_.size() >= kMaxOpenDepth) {
+        out() << "Failure to open: " << path << " would nest database files more than " << kMaxOpenDepth << " deep.\n";
         return false;
     }
     return true;
 }
 
-bool ReplayGuard::enter(int fd, const std::string& path) {
-    File file{identityOf(fd), {}, path, false, false, 0};
+bool ReplayGuard::enter(FileDescriptor& descriptor, LineReader& reader, const std::string& path) {
+    File file{identityOf(descriptor.get()), {}, path, &descriptor, &reader, false, 0};
     std::error_code error;
     file.canonical = std::filesystem::canonical(path, error).string();
     bool again = std::any_of(replaying_.begin(), replaying_.end(), [&](const File& open) {
@@ -47,39 +41,31 @@ bool ReplayGuard::enter(int fd, const std::string& path) {
     }
     file.fedBack = saved_.contains({file.identity.device, file.identity.inode});
     replaying_.push_back(std::move(file));
-    if (replaying_.back().fedBack) ++fedBackOpen_;
     return true;
 }
 
-void ReplayGuard::leave() {
-    if (replaying_.back().fedBack) --fedBackOpen_;
-    replaying_.pop_back();
-}
+void ReplayGuard::leave() { replaying_.pop_back(); }
 
-bool ReplayGuard::countFedBack(std::size_t lines) {
-    if (fedBackOpen_ == 0 || stopped_) return !stopped_;
-    fedBackLines_ += lines;
-    if (fedBackLines_ <= kMaxFedBackLines) return true;
+void ReplayGuard::stop(const std::string& why) {
     stopped_ = true;
-    reportError("OPEN stopped: the database files of this statement replayed or saved more than " +
-                std::to_string(kMaxFedBackLines) +
-                " lines of files that its own SAVEs wrote; the rest of the statement was not run");
-    return false;
+    reportError("OPEN stopped: " + why + "; the rest of the statement was not run");
 }
 
 bool ReplayGuard::mayRunLine(std::size_t index) {
     if (stopped_) return false;
     File& file = replaying_[index];
-    if (!file.started) {
-        file.started = true;
-        // Opened from a file that was itself opened from a file.
-        if (index >= 2 && ++nestedOpens_ > kMaxNestedOpens) exhausted_ = true;
-        if (exhausted_) {
-            refuseExhausted(file.path);
+    if (index >= 2) ++nestedWork_;
+    if (file.fedBack) {
+        // Only the lines of the innermost file run: it is the one counted.
+        if (++fedBackLines_ > otherLines_ + kMaxFedBackLines) {
+            stop("the database files of this statement replayed or saved more than " +
+                 std::to_string(kMaxFedBackLines) + " lines of files that its own SAVEs wrote");
             return false;
         }
+    } else {
+        ++otherLines_;
     }
-    if (!countFedBack(1)) return false;
+    ++replayedLines_;
     ++file.line;
     return true;
 }
@@ -93,12 +79,33 @@ std::string ReplayGuard::place() const {
     return place;
 }
 
-void ReplayGuard::noteSaved(const std::string& path, std::size_t lines) {
+void ReplayGuard::beforeSave(const std::string& path) {
+    struct stat status {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0) return;
+    const FileIdentity target{status.st_dev, status.st_ino};
+    if (input_ != nullptr && inputIdentity_ == target) input_->readRest();
+    for (File& file : replaying_) {
+        if (file.identity.inode == 0 || !(file.identity == target)) continue;
+        file.reader->readRest();
+        // What is left of the file is held now: a FIFO is closed, so that a
+        // SAVE to it waits for a reader as it would for anyone else's.
+        file.descriptor->reset();
+    }
+}
+
+void ReplayGuard::noteSaved(const std::string& path, std::uint64_t bytes) {
     struct stat status {};
     if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0) {
         saved_.insert({status.st_dev, status.st_ino});
     }
-    countFedBack(lines);
+    // Until the statement replays what its own SAVEs wrote, a SAVE is no
+    // step of a loop: a backup of a long history costs no budget.
+    if (fedBackLines_ == 0) return;
+    savedBytes_ += bytes;
+    if (savedBytes_ > kMaxSavedBytes && !stopped_) {
+        stop("the SAVEs within the replays of this statement wrote more than " + std::to_string(kMaxSavedBytes) +
+             " bytes");
+    }
 }
 
 }  // namespace dbms

@@ -18,7 +18,7 @@ RunEndCatcher::~RunEndCatcher() { --catchers; }
 
 int finishRun(int status, const DBEngine& engine) {
     int code = finishOutput(status);
-    return code == 0 && engine.hasFailedSave() ? 2 : code;
+    return code == 0 && (engine.hasFailedSave() || engine.hasRunOutOfMemory()) ? 2 : code;
 }
 
 void endRun(int status, const DBEngine& engine) {

@@ -32,8 +32,9 @@ class DBEngine;
 
 // The status a run of engine ends with, once standard output is flushed:
 // status, or 2 when standard output cannot be written (as finishOutput says)
-// or when status is 0 and a SAVE of the run failed, so that a script can tell
-// that its work was not saved.
+// or when status is 0 and a SAVE of the run failed or a statement was refused
+// for lack of memory, so that a script can tell that its work was not done
+// or not saved.
 int finishRun(int status, const DBEngine& engine);
 
 // Ends the run with status: throws RunEnd(status) while a RunEndCatcher

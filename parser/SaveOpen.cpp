@@ -31,9 +31,23 @@ bool fileExists(const std::string& path) {
 
 std::string replayPlace() { return replayGuard().place(); }
 
+StatementInput::StatementInput(LineReader& reader, int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        replayGuard().watchInput(&reader, {status.st_dev, status.st_ino});
+    }
+}
+
+StatementInput::~StatementInput() { replayGuard().watchInput(nullptr, {}); }
+
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "SAVE");
     const std::string name(tokens.front());
+    ReplayGuard& guard = replayGuard();
+    // A file being read is read to its end before the SAVE may rewrite it.
+    guard.beforeSave(name + ".txt");
+    // A save that succeeds counts its own line, which no earlier save had seen.
+    const std::size_t savedBefore = engine.getSavedCount();
     try {
         engine.save(name);
     } catch (Interrupted& cancelled) {
@@ -42,8 +56,8 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
         throw;
     }
     // A file saved within a replay may be opened again by the same statement.
-    ReplayGuard& guard = replayGuard();
-    if (guard.replaying()) guard.noteSaved(name + ".txt", engine.viewCommands().size());
+    if (guard.replaying() && engine.getSavedCount() != savedBefore)
+        guard.noteSaved(name + ".txt", engine.getLastSaveBytes());
     tokens.popFront();
     return tokens;
 }
@@ -59,11 +73,14 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         reportError("cannot open " + path + ": " + std::strerror(error));
         return tokens;
     }
-    if (!guard.enter(file.get(), path)) return tokens;
-    ReplayGuard::Replay replay = guard.replay();
     LineReader reader(file.get());
+    reader.limitLineLength(ReplayGuard::kMaxLineLength, path);
+    if (!guard.enter(file, reader, path)) return tokens;
+    ReplayGuard::Replay replay = guard.replay();
     std::string_view line;
     while (reader.nextLine(line)) {
+        // A line that could not be held is a statement that did not run.
+        if (reader.skippedLines() != 0) engine.markOutOfMemory();
         // Each replayed line is a statement of its own: a Ctrl-C stops the
         // replay after the line that runs, or within it.
         if (interruptRequested != 0) {
@@ -86,6 +103,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
             throw;
         }
     }
+    if (reader.skippedLines() != 0) engine.markOutOfMemory();
     if (reader.error() != 0) {
         reportError("cannot read " + path + ": " + std::strerror(reader.error()));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,12 @@ public:
     void save();
     // True once a save of this engine has failed.
     bool hasFailedSave() const { return saveFailed; }
+    // The bytes that the last save(name) to succeed wrote.
+    std::uint64_t getLastSaveBytes() const { return lastSaveBytes; }
+    // Notes that a statement of the run was refused for lack of memory (or
+    // could not even be read or recorded); the run then ends as after a failed save.
+    void markOutOfMemory() { outOfMemory = true; }
+    bool hasRunOutOfMemory() const { return outOfMemory; }
 
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
@@ -101,8 +108,10 @@ private:
     Registry relations;
     CommandHistory commands;
     std::size_t savedCount = 0;
+    std::uint64_t lastSaveBytes = 0;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
     bool saveFailed = false;
+    bool outOfMemory = false;
 };
 
 }  // namespace dbms

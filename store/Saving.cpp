@@ -1,4 +1,5 @@
 // Saving the command history of DBEngine to a database file.
+#include <cstdint>
 #include <string_view>
 
 #include "store/DBEngine.h"
@@ -75,9 +76,16 @@ void DBEngine::save(std::string name) {
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
     markFailure(saveFailed, [&] {
-        bool written =
-            writeHistory(name + ".txt", commands, count, [](std::string_view line) { return !leftOutOfSave(line); });
-        if (written) savedCount = commands.size();
+        std::uint64_t bytes = 0;
+        bool written = writeHistory(name + ".txt", commands, count, [&bytes](std::string_view line) {
+            if (leftOutOfSave(line)) return false;
+            bytes += line.size() + 1;
+            return true;
+        });
+        if (written) {
+            savedCount = commands.size();
+            lastSaveBytes = bytes;
+        }
         return written;
     });
 }

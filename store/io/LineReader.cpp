@@ -1,5 +1,6 @@
 #include "store/io/LineReader.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,9 +11,19 @@
 #include "store/io/Output.h"
 
 namespace dbms {
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+}  // namespace
 
 LineReader::LineReader(int fd, std::function<void()> beforeRead)
-    : fd_(fd), beforeRead_(std::move(beforeRead)), buffer_(1 << 16) {}
+    : fd_(fd), beforeRead_(std::move(beforeRead)), buffer_(kBlock) {}
+
+void LineReader::limitLineLength(std::size_t maxLength, std::string source) {
+    maxLength_ = maxLength;
+    source_ = std::move(source);
+}
 
 bool LineReader::fill() {
     if (finished_) return false;
@@ -31,34 +42,75 @@ bool LineReader::fill() {
     }
 }
 
+void LineReader::reportTooLong() {
+    ++skipped_;
+    reportError(source_ + " holds a line longer than " + std::to_string(maxLength_) +
+                " bytes, more than any statement needs; it was skipped");
+}
+
 bool LineReader::nextLine(std::string& line) {
     for (;;) {
+        bool tooLong = false;
         try {
-            return readLine(line);
+            if (!readLine(line, tooLong)) return false;
+            if (!tooLong) return true;
+            std::string().swap(line);
+            reportTooLong();
         } catch (const std::bad_alloc&) {
             // The line cannot be held: give its memory back and go on after it,
             // saying so first, since a line that never ends is skipped for ever.
             std::string().swap(line);
+            ++skipped_;
             reportError("not enough memory to hold a line of the input; it was skipped");
-            skipLine();
         }
+        skipLine();
     }
 }
 
 bool LineReader::nextLine(std::string_view& line) {
-    if (start_ != end_) {
+    while (start_ != end_) {
         const char* begin = buffer_.data() + start_;
         const void* feed = std::memchr(begin, '\n', end_ - start_);
-        if (feed != nullptr) {
-            auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
-            start_ += length + 1;
+        if (feed == nullptr) break;
+        auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
+        start_ += length + 1;
+        if (length <= maxLength_) {
             line = std::string_view(begin, length);
             return true;
         }
+        // Only where the rest of a file is held whole.
+        reportTooLong();
     }
     bool any = nextLine(pieced_);
     line = pieced_;
     return any;
+}
+
+void LineReader::readRest() {
+    if (finished_) return;
+    // The unread part of the block first, then the rest, all in buffer_.
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    end_ -= start_;
+    start_ = 0;
+    buffer_.resize(end_);
+    struct stat status {};
+    if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+        off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at >= 0 && status.st_size > at) buffer_.reserve(end_ + static_cast<std::size_t>(status.st_size - at) + 1);
+    }
+    for (;;) {
+        // May throw: buffer_ then holds [0, end_), all that was read.
+        if (buffer_.capacity() - end_ < kBlock) buffer_.reserve(2 * buffer_.capacity() + kBlock);
+        buffer_.resize(buffer_.capacity());
+        ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got < 0) error_ = errno;
+            finished_ = true;
+            return;
+        }
+        end_ += static_cast<std::size_t>(got);
+    }
 }
 
 void LineReader::skipLine() {
@@ -74,7 +126,7 @@ void LineReader::skipLine() {
     }
 }
 
-bool LineReader::readLine(std::string& line) {
+bool LineReader::readLine(std::string& line, bool& tooLong) {
     line.clear();
     bool any = false;
     for (;;) {
@@ -82,13 +134,18 @@ bool LineReader::readLine(std::string& line) {
         any = true;
         const char* begin = buffer_.data() + start_;
         const void* feed = std::memchr(begin, '\n', end_ - start_);
+        const std::size_t length =
+            feed != nullptr ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) : end_ - start_;
+        if (length > maxLength_ - line.size()) {
+            // The rest of the line, to its line feed, is skipped by the caller.
+            tooLong = true;
+            return true;
+        }
+        line.append(begin, length);
         if (feed != nullptr) {
-            auto length = static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
-            line.append(begin, length);
             start_ += length + 1;
             return true;
         }
-        line.append(begin, end_ - start_);
         start_ = end_;
     }
 }

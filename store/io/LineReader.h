@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,21 +18,37 @@ public:
     // the program may wait for input.
     explicit LineReader(int fd, std::function<void()> beforeRead = {});
 
+    // Lines longer than maxLength bytes are skipped, with a message on
+    // standard error that names source, written when the skipping begins.
+    void limitLineLength(std::size_t maxLength, std::string source);
+
     // False at end of input or when the descriptor cannot be read. A line too
-    // long to hold in memory is skipped, with a message on standard error
-    // written when the skipping begins.
+    // long to hold in memory, or longer than the limit, is skipped, with a
+    // message on standard error written when the skipping begins.
     bool nextLine(std::string& line);
     // As nextLine, with the line as a view, valid until the next call: of the
     // reader's own block when the line lies within it, so that it is not copied.
     bool nextLine(std::string_view& line);
+    // Reads what is left of the input into memory, up to its end: the lines
+    // still to come are then those the input held now, and the descriptor is
+    // not read again (it may be closed). Throws std::bad_alloc when the rest
+    // cannot be held; what was read stays held, and reading goes on from the
+    // descriptor. A failed read ends the input, as it would later.
+    void readRest();
     // The errno of a failed read, 0 when input simply ended.
     int error() const { return error_; }
+    // The lines skipped so far because they could not be held in memory or
+    // passed the limit.
+    std::size_t skippedLines() const { return skipped_; }
 
 private:
     bool fill();
-    bool readLine(std::string& line);
+    // False at end of input; sets tooLong, and keeps no text, for a line
+    // longer than the limit.
+    bool readLine(std::string& line, bool& tooLong);
     // Consumes the input up to and including the next line feed.
     void skipLine();
+    void reportTooLong();
 
     int fd_;
     std::function<void()> beforeRead_;
@@ -39,6 +57,9 @@ private:
     std::string pieced_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
+    std::size_t maxLength_ = SIZE_MAX;
+    std::string source_;
+    std::size_t skipped_ = 0;
     bool finished_ = false;
     int error_ = 0;
 };

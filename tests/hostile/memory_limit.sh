@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Running out of memory, under a limit the test sets (ulimit -v): a product
 # too large to build, and a line too long to hold, each write one message on
-# standard error, change nothing, and the session goes on. Skipped in the
-# sanitizer build, whose shadow memory needs more address space than any limit.
+# standard error, change nothing, and the session goes on; the run then ends
+# with status 2, at the end of input or at EXIT, as after a failed SAVE.
+# Skipped in the sanitizer build, whose shadow memory needs more address
+# space than any limit.
 # Usage: memory_limit.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 if sanitized; then
@@ -28,7 +30,7 @@ E <- Food * MoarFood ;
 SHOW E ;
 SCRIPT
 (ulimit -v "$limit_kib" && exec "$program") <script >out 2>err
-expect_status "product run" 0 $?
+expect_status "product run" 2 $?
 expect_text "product run standard error" $'dbms: not enough memory to carry out the statement; nothing was changed\n' err
 # The two displays of C follow the 4th and the 6th prompts.
 after_prompt 4 out >c_before
@@ -52,13 +54,21 @@ after_prompt 9 out >e_show
 expect_same "a product after the failed one" expected e_show
 [[ $(tail -c 21 out) == "$prompt" ]] || fail "the product run does not end with a prompt"
 
+# EXIT after a refused statement ends the run with status 2 too, also when a
+# SAVE after it succeeded.
+printf 'A <- Food * MoarFood ;\nB <- A * A ;\nC <- B * B ;\nD <- C * C ;\nSAVE db ;\nEXIT ;\n' >script
+(ulimit -v "$limit_kib" && exec "$program") <script >out 2>err
+expect_status "EXIT after a refused product" 2 $?
+expect_text "EXIT after a refused product, standard error" $'dbms: not enough memory to carry out the statement; nothing was changed\n' err
+[[ -f db.txt ]] || fail "EXIT after a refused product: db.txt was not saved"
+
 # A line of 400 MB, streamed, between two statements that run.
 {
   printf 'SHOW Food ;\n'
   head -c 400000000 /dev/zero | tr '\0' x
   printf ' ;\nSHOW MoarFood ;\n'
 } | (ulimit -v "$limit_kib" && exec "$program") >out 2>err
-expect_status "long line run" 0 $?
+expect_status "long line run" 2 $?
 expect_text "long line run standard error" $'dbms: not enough memory to hold a line of the input; it was skipped\n' err
 {
   startup_display

@@ -2,10 +2,14 @@
 # OPEN stops only runaway replays: opens that replay no line count toward no
 # limit, nor do files that open only files that open nothing; a file that
 # saves itself while another opens it again and again (the history doubling
-# with every open) ends its statement with one message, within the time
-# limit of the test (a hang check, not a timing); running out of memory is
-# said once a statement however many replayed lines run out, and a line too
-# long to hold is reported when its skipping begins.
+# with every open) ends its statement with one message, and so does a driver
+# whose SAVEs double a file of long lines, within the time limit of the test
+# (a hang check, not a timing); a file as long as the whole session, saved
+# and opened again by a replay, runs whole; running out of memory is said
+# once a statement however many replayed lines run out, with what the lines
+# before kept, and ends the run with status 2; a line too long to hold is
+# reported when its skipping begins, and so is a line longer than any
+# database holds, before memory runs out.
 # Usage: open_budgets.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -55,6 +59,53 @@ expect_text "a file saving itself while opened again, standard error" \
 tail -c "$(wc -c <expected)" out >last
 expect_same "a file saving itself while opened again, the statement after" expected last
 
+# A session as long as the fed-back limit: a file that saves it and opens
+# what it saved replays it whole. Blank lines are saved and replayed, and
+# write nothing.
+{
+  printf 'CREATE TABLE T ( x INTEGER ) ;\n'
+  head -c 4300000 /dev/zero | tr '\0' '\n'
+  printf 'INSERT INTO T VALUES FROM ( 1 ) ;\nOPEN whole ;\nSHOW T ;\n'
+} >script
+printf 'SAVE copy ;\nOPEN copy ;\n' >whole.txt
+timeout 100 "$program" <script >out 2>err
+expect_status "a replay of the whole session" 0 $?
+expect_quiet "a replay of the whole session"
+{
+  printf '%s' "$prompt"; command_echo SHOW
+  relation_ruler; printf 'T\n'; attribute_block x INTEGER 1 1; relation_ruler
+  printf '%s' "$prompt"
+} >expected
+tail -c "$(wc -c <expected)" out >last
+expect_same "a replay of the whole session, T" expected last
+
+# SAVEs that fail write nothing and cost nothing: 2,000 of them after the
+# statement replayed what it saved, with a history of 600,000 lines.
+{ head -c 600000 /dev/zero | tr '\0' '\n'; printf 'OPEN failing ;\n'; } >script
+{ printf 'SAVE copy ;\nOPEN copy ;\n'; yes ' SAVE nodir/c ;' | head -n 2000; printf 'CREATE TABLE Last ( a INTEGER ) ;\n'; } >failing.txt
+timeout 100 "$program" <script >out 2>err
+expect_status "failed SAVEs within a replay" 2 $?
+[[ $(grep -c -x 'dbms: cannot save nodir/c.txt: No such file or directory' err) == 2000 && $(wc -l <err) == 2000 ]] ||
+  fail "failed SAVEs within a replay: expected 2,000 lines on standard error, each a failed SAVE"
+{ command_echo CREATE; printf '%s' "$prompt"; } >expected
+tail -c "$(wc -c <expected)" out >last
+expect_same "failed SAVEs within a replay, the last line" expected last
+
+# x.txt is one line of 100 KB, saved again with all the history by every
+# open the driver makes: 2^20 copies if nothing stopped it. The SAVEs within
+# the statement write at most 1 GiB once it replays what they wrote.
+{ printf '%s' ' '; head -c 100000 /dev/zero | tr '\0' ' '; printf '\n'; } >x.txt
+for ((i = 0; i < 20; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
+printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\n' >script
+timeout 100 "$program" <script >out 2>err
+expect_status "a driver doubling long lines" 0 $?
+expect_text "a driver doubling long lines, standard error" \
+  $'dbms: OPEN stopped: the SAVEs within the replays of this statement wrote more than 1073741824 bytes; the rest of the statement was not run\n' err
+{ printf '%s' "$prompt"; command_echo CREATE; printf '%s' "$prompt"; } >expected
+tail -c "$(wc -c <expected)" out >last
+expect_same "a driver doubling long lines, the statement after" expected last
+rm -f x.txt
+
 if sanitized; then
   echo "the memory checks are skipped: a memory limit cannot be set under AddressSanitizer"
   finish
@@ -66,9 +117,17 @@ limit_kib=300000
 printf 'A <- Food * MoarFood ;\nB <- A * A ;\nC <- B * B ;\nOPEN products ;\nD <- C * C ;\n' >script
 yes 'D <- C * C ;' | head -n 5 >products.txt
 (ulimit -v "$limit_kib" && exec "$program") <script >out 2>err
-expect_status "replayed lines out of memory" 0 $?
-message=$'dbms: not enough memory to carry out the statement; nothing was changed\n'
-expect_text "replayed lines out of memory, standard error" "$message$message" err
+expect_status "replayed lines out of memory" 2 $?
+expect_text "replayed lines out of memory, standard error" \
+  $'dbms: not enough memory to carry out line 1 of products.txt, which changed nothing; no line was replayed before it, and the replay goes on\ndbms: not enough memory to carry out the statement; nothing was changed\n' err
+
+# The lines before the one that runs out keep their effects, and the message says so.
+printf 'E <- Food * MoarFood ;\nF <- Food * MoarFood ;\nD <- C * C ;\n' >products.txt
+printf 'A <- Food * MoarFood ;\nB <- A * A ;\nC <- B * B ;\nOPEN products ;\nEXIT ;\n' >script
+(ulimit -v "$limit_kib" && exec "$program") <script >out 2>err
+expect_status "a replayed line out of memory, then EXIT" 2 $?
+expect_text "a replayed line out of memory after two that ran, standard error" \
+  $'dbms: not enough memory to carry out line 3 of products.txt, which changed nothing; the 2 lines replayed before it keep their effects, and the replay goes on\n' err
 
 # A line that never ends: the message comes when the skipping begins.
 ln -s /dev/zero zero.txt
@@ -77,4 +136,10 @@ printf 'OPEN zero ;\n' >script
 expect_status "a line that never ends (stopped by the test)" 124 $?
 expect_text "a line that never ends, standard error" \
   $'dbms: not enough memory to hold a line of the input; it was skipped\n' err
+
+# With memory enough for it, the line is skipped once it passes 1 GiB.
+(ulimit -v 4000000 && exec timeout 5 "$program") <script >out 2>err
+expect_status "a line that never ends, with memory (stopped by the test)" 124 $?
+expect_text "a line that never ends, with memory, standard error" \
+  $'dbms: zero.txt holds a line longer than 1073741824 bytes, more than any statement needs; it was skipped\n' err
 finish

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Database files that open one another: a chain of distinct files stops at
-# 100 deep; files that each open the next one twice, 2^30 replays if nothing
-# stopped them, end after 10,000 nested opens; and both limits hold for one
-# statement typed at the prompt only.
+# 100 deep, for that branch only; files that each open the next one twice,
+# 2^30 replays if nothing stopped them, end with one refusal once the files
+# opened from opened files have done their statement's work (an open counts
+# 64 lines); 10,001 opens of one small file three deep all run; and each limit
+# holds for one statement typed at the prompt only.
 # Usage: open_nesting.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -30,6 +32,34 @@ expect_status "chain" 0 $?
 expect_same "chain output" expected out
 expect_text "chain standard error" $'dbms: cannot open f102.txt: No such file or directory\n' err
 
+# A branch that nests too deep is refused alone: the sibling that f0 opens
+# after it, at depth 2, runs.
+printf 'OPEN f1 ;\nOPEN sibling ;\n' >f0.txt
+printf 'OPEN leaf ;\n' >sibling.txt
+printf 'INSERT INTO Count VALUES FROM ( 0 ) ;\n' >leaf.txt
+printf 'CREATE TABLE Count ( n INTEGER ) ;\nOPEN f0 ;\nSHOW Count ;\n' >branches
+"$program" <branches >out 2>err
+expect_status "a sibling after a branch too deep" 0 $?
+[[ $(grep -c -F 'would nest database files more than 100 deep.' out) == 1 ]] ||
+  fail "a sibling after a branch too deep: expected one refusal"
+grep -q 'already open one another' out && fail "a sibling after a branch too deep was refused"
+{ relation_ruler; printf 'Count\n'; attribute_block n INTEGER $(seq 1 99) 0; relation_ruler; printf '%s' "$prompt"; } >expected
+tail -c "$(wc -c <expected)" out >last
+expect_same "a sibling after a branch too deep, Count" expected last
+
+# 10,001 opens of c.txt from b.txt, opened from a.txt: three deep, and each
+# open replays one line.
+printf 'CREATE TABLE C ( n INTEGER ) ;\n' >c0.txt
+printf 'INSERT INTO C VALUES FROM ( 1 ) ;\n' >c.txt
+yes 'OPEN c ;' | head -n 10001 >b.txt
+printf 'OPEN b ;\n' >a.txt
+printf 'OPEN c0 ;\nOPEN a ;\n' >three
+"$program" <three >out 2>err
+expect_status "10,001 opens three deep" 0 $?
+expect_quiet "10,001 opens three deep"
+grep -q 'Failure to open' out && fail "10,001 opens three deep: $(grep -m 1 'Failure to open' out)"
+[[ $(grep -c -x 'Command: INSERT' out) == 10001 ]] || fail "10,001 opens three deep: not every INSERT ran"
+
 # g1 .. g30: each opens the one below twice; g0 closes nothing.
 printf 'CLOSE Nothing ;\n' >g0.txt
 for k in $(seq 1 30); do printf 'OPEN g%d ;\nOPEN g%d ;\n' $((k - 1)) $((k - 1)) >"g$k.txt"; done
@@ -38,9 +68,10 @@ timeout 60 "$program" <lattice >out 2>err
 expect_status "lattice" 0 $?
 expect_quiet "lattice"
 opened=$(grep -c -x 'Command: OPEN' out)
-((opened > 10000 && opened < 10100)) || fail "lattice: $opened OPEN statements ran, expected 10,000 nested ones and a few more"
+# 2^24 lines of work at 64 a nested open, and the opens from the first two files.
+((opened > 250000 && opened < 270000)) || fail "lattice: $opened OPEN statements ran, expected about 262,000"
 refused=$(grep -c -F ': the database files of this statement already open one another too deep or too often.' out)
-((refused >= 1 && refused <= 30)) || fail "lattice: $refused refusals, expected one for each OPEN line left in the open files"
+((refused == 1)) || fail "lattice: $refused refusals, expected one, which ends the statement"
 # The second statement is not limited by the first: g2 replays whole.
 {
   printf '%s' "$prompt"; command_echo OPEN
@@ -49,4 +80,15 @@ refused=$(grep -c -F ': the database files of this statement already open one an
 } >expected
 tail -c "$(wc -c <expected)" out >last
 expect_same "lattice, the statement after" expected last
+
+# h1 .. h60: the same, 60 levels deep; one refusal, and the run ends.
+printf 'CLOSE Nothing ;\n' >h0.txt
+for k in $(seq 1 60); do printf 'OPEN h%d ;\nOPEN h%d ;\n' $((k - 1)) $((k - 1)) >"h$k.txt"; done
+printf 'OPEN h60 ;\n' >fanout
+timeout 60 "$program" <fanout >out 2>err
+expect_status "fan-out 60 deep" 0 $?
+expect_quiet "fan-out 60 deep"
+[[ $(grep -c -F 'Failure to open' out) == 1 ]] || fail "fan-out 60 deep: expected exactly one refusal"
+grep -q -x 'Failure to open: h[0-9]*.txt: the database files of this statement already open one another too deep or too often.' out ||
+  fail "fan-out 60 deep: the refusal is not the one expected"
 finish

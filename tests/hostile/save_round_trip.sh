@@ -3,7 +3,9 @@
 # fresh run, then SHOW of every relation name gives what SHOW gave before the
 # SAVE. The sessions make, fill, close and make again relations, among them
 # queries whose targets begin with a keyword (SHOWROOM, OPENORDERS, ...),
-# and show relations, with and without white space before SHOW.
+# and show relations; white space leads some lines of every kind, among them
+# OPEN of a file (whose replayed lines are saved, not the OPEN) and SAVE of a
+# backup (which reopening must not write again).
 # Usage: save_round_trip.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -12,6 +14,14 @@ RANDOM=20261224
 names=(Meals SHOWROOM OPENORDERS SAVEDMEALS CLOSEDSET SHOWN Plain)
 # The attribute lists a relation may be made with: INTEGER as i, text as s.
 schemas=("i" "s" "i s" "s i" "i i s")
+
+# What white space may lead a line with.
+leads=("" "" " " $'\t' "  ")
+lead() { printf '%s' "${leads[RANDOM % ${#leads[@]}]}"; }
+
+# Opened, with white space before OPEN, by some sessions: its relation takes
+# no part in the rest of the session.
+printf 'CREATE TABLE Extra ( a INTEGER ) ;\n INSERT INTO Extra VALUES FROM ( 7 ) ;\n' >extra.txt
 
 # The first relation of each name that CREATE made, by its schema; unset when
 # the name is free or its first relation came from a query.
@@ -24,7 +34,7 @@ create() {
     if [[ $kind == i ]]; then attributes+=("a$k INTEGER"); else attributes+=("a$k VARCHAR(12)"); fi
   done
   local IFS=,
-  printf 'CREATE TABLE %s ( %s ) PRIMARY KEY ( a1 ) ;\n' "$name" "$(echo "${attributes[*]}" | sed 's/,/ , /g')"
+  printf '%sCREATE TABLE %s ( %s ) PRIMARY KEY ( a1 ) ;\n' "$(lead)" "$name" "$(echo "${attributes[*]}" | sed 's/,/ , /g')"
   [[ -z ${first[$name]:-} && -z ${made[$name]:-} ]] && first[$name]=$schema
   made[$name]=1
 }
@@ -35,7 +45,7 @@ insert() {
     if [[ $kind == i ]]; then values+=("$((RANDOM % 100))"); else values+=("\"v$((RANDOM % 50))\""); fi
   done
   local IFS=,
-  printf 'INSERT INTO %s VALUES FROM ( %s ) ;\n' "$name" "$(echo "${values[*]}" | sed 's/,/ , /g')"
+  printf '%sINSERT INTO %s VALUES FROM ( %s ) ;\n' "$(lead)" "$name" "$(echo "${values[*]}" | sed 's/,/ , /g')"
 }
 
 session() {
@@ -45,14 +55,16 @@ session() {
   for ((s = 0; s < statements; s++)); do
     name=${names[RANDOM % ${#names[@]}]}
     other=${names[RANDOM % ${#names[@]}]}
-    case $((RANDOM % 10)) in
+    case $((RANDOM % 12)) in
       0 | 1) create "$name" ;;
       2 | 3 | 4) if [[ -n ${first[$name]:-} ]]; then insert "$name"; else create "$name"; fi ;;
-      5) printf 'CLOSE %s ;\n' "$name"; unset "first[$name]" "made[$name]" ;;
-      6) [[ -n ${made[$name]:-} ]] || { printf '%s <- %s %s %s ;\n' "$name" "$other" "$(((RANDOM % 2)) && echo + || echo -)" "${names[RANDOM % ${#names[@]}]}"; made[$name]=1; } ;;
-      7) [[ -n ${made[$name]:-} ]] || { printf '%s <- Food * MoarFood ;\n' "$name"; made[$name]=1; } ;;
+      5) printf '%sCLOSE %s ;\n' "$(lead)" "$name"; unset "first[$name]" "made[$name]" ;;
+      6) [[ -n ${made[$name]:-} ]] || { printf '%s%s <- %s %s %s ;\n' "$(lead)" "$name" "$other" "$(((RANDOM % 2)) && echo + || echo -)" "${names[RANDOM % ${#names[@]}]}"; made[$name]=1; } ;;
+      7) [[ -n ${made[$name]:-} ]] || { printf '%s%s <- Food * MoarFood ;\n' "$(lead)" "$name"; made[$name]=1; } ;;
       8) printf 'SHOW %s ;\n' "$name" ;;
-      9) printf ' SHOW %s ;\n' "$name" ;;
+      9) printf '%s SHOW %s ;\n' "$(lead)" "$name" ;;
+      10) printf '%s OPEN extra ;\n' "$(lead)" ;;
+      11) printf '%s SAVE backup ;\n' "$(lead)" ;;
     esac
   done
 }
@@ -60,19 +72,24 @@ session() {
 shows() {
   printf 'no semicolon marks the displays\n'
   local name
-  for name in "${names[@]}" Food MoarFood; do printf 'SHOW %s ;\n' "$name"; done
+  for name in "${names[@]}" Extra Food MoarFood; do printf 'SHOW %s ;\n' "$name"; done
 }
 
 for ((n = 1; n <= sessions; n++)); do
-  rm -f db.txt
+  rm -f db.txt backup.txt
   { session; printf 'SAVE db ;\n'; shows; } >typed
   { printf 'OPEN db ;\n'; shows; } >reopened
   "$program" <typed >before 2>err
   expect_status "session $n" 0 $?
   expect_quiet "session $n"
+  [[ -f backup.txt ]] && cp backup.txt backup_before
   "$program" <reopened >after 2>err
   expect_status "session $n reopened" 0 $?
   expect_quiet "session $n reopened"
+  if [[ -f backup.txt ]] && ! cmp -s backup.txt backup_before; then
+    fail "session $n: reopening wrote backup.txt again"
+    cp typed "session$n.in"
+  fi
   sed '1,/ERROR! missing semicolon/d' before >shown_before
   sed '1,/ERROR! missing semicolon/d' after >shown_after
   [[ -s shown_before ]] || fail "session $n: no displays"

@@ -166,6 +166,11 @@ TEST_P(AllocationFailure, LeavesTheStateAsItWasOrCompletes) {
         std::string files = testing::filesOf();
         bool unchanged = state == before && files == filesBefore;
         bool complete = state == after && files == filesAfter;
+        // A statement that did not complete ends the run with status 2.
+        if (!complete) {
+            EXPECT_TRUE(engine.hasRunOutOfMemory() || engine.hasFailedSave())
+                << "allocation " << failAt << " refused the statement, and the run would end as if it had not";
+        }
         EXPECT_TRUE(unchanged || complete) << "allocation " << failAt << " left:\n"
                                            << state << files << "\nbefore:\n"
                                            << before << filesBefore << "\ncomplete:\n"

@@ -1,0 +1,116 @@
+// The line reader of standard input and of OPEN: taking the rest of a file
+// into memory, so that a later rewrite of the file is not seen, and the bound
+// on the length of a line.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "store/io/FileDescriptor.h"
+#include "store/io/LineReader.h"
+
+namespace dbms {
+namespace {
+
+// A file in a private directory, holding text.
+class ReaderFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/dbms-linereader-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        directory_ = pattern;
+        path_ = directory_ + "/db.txt";
+    }
+    void TearDown() override {
+        ::unlink(path_.c_str());
+        ::rmdir(directory_.c_str());
+    }
+    // Writes text over the file where it is, as a SAVE in place does.
+    void rewrite(const std::string& text) const {
+        FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+        ASSERT_TRUE(file.valid());
+        ASSERT_TRUE(writeAll(file.get(), text.data(), text.size()));
+    }
+    FileDescriptor openFile() const {
+        int error = 0;
+        return openForReading(path_, error);
+    }
+    static std::vector<std::string> rest(LineReader& reader) {
+        std::vector<std::string> lines;
+        std::string_view line;
+        while (reader.nextLine(line)) lines.emplace_back(line);
+        return lines;
+    }
+
+    std::string directory_;
+    std::string path_;
+};
+
+// Lines long enough that the file spans several of the reader's blocks.
+std::string numberedLines(int count, const std::string& word) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) text += word + " " + std::to_string(i) + std::string(50, ' ') + ";\n";
+    return text;
+}
+
+TEST_F(ReaderFile, TheRestTakenIntoMemoryIsTheTextTheFileHadThen) {
+    const std::string old = numberedLines(5000, "OLD") + "last line without a line feed";
+    rewrite(old);
+    FileDescriptor file = openFile();
+    LineReader reader(file.get());
+    std::string_view line;
+    ASSERT_TRUE(reader.nextLine(line));
+    EXPECT_EQ(line, "OLD 1" + std::string(50, ' ') + ";");
+    reader.readRest();
+    file.reset();
+    rewrite(numberedLines(9000, "NEW"));
+    std::vector<std::string> lines = rest(reader);
+    // The 4,999 lines after the first, and the last one.
+    ASSERT_EQ(lines.size(), 5000U);
+    EXPECT_EQ(lines[0], "OLD 2" + std::string(50, ' ') + ";");
+    EXPECT_EQ(lines[4998], "OLD 5000" + std::string(50, ' ') + ";");
+    EXPECT_EQ(lines.back(), "last line without a line feed");
+    EXPECT_EQ(reader.error(), 0);
+}
+
+TEST_F(ReaderFile, TakingTheRestTwiceOrAtTheEndChangesNothing) {
+    rewrite("a ;\nb ;\n");
+    FileDescriptor file = openFile();
+    LineReader reader(file.get());
+    reader.readRest();
+    reader.readRest();
+    EXPECT_EQ(rest(reader), (std::vector<std::string>{"a ;", "b ;"}));
+    reader.readRest();
+    std::string_view line;
+    EXPECT_FALSE(reader.nextLine(line));
+}
+
+TEST_F(ReaderFile, LinesPastTheBoundAreSkippedWithinABlockAndAcrossBlocks) {
+    const std::string longLine(200000, 'x');
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "rest held in memory" : "read block by block");
+        rewrite("short ;\n" + std::string(300, 'y') + "\n" + longLine + "\nafter ;\n" + longLine);
+        FileDescriptor file = openFile();
+        LineReader reader(file.get());
+        reader.limitLineLength(100, "db.txt");
+        if (held) reader.readRest();
+        EXPECT_EQ(rest(reader), (std::vector<std::string>{"short ;", "after ;"}));
+        EXPECT_EQ(reader.skippedLines(), 3U);
+    }
+}
+
+TEST_F(ReaderFile, ALineOfExactlyTheBoundIsKept) {
+    rewrite(std::string(100, 'z') + "\n" + std::string(101, 'z'));
+    FileDescriptor file = openFile();
+    LineReader reader(file.get());
+    reader.limitLineLength(100, "db.txt");
+    EXPECT_EQ(rest(reader), (std::vector<std::string>{std::string(100, 'z')}));
+    EXPECT_EQ(reader.skippedLines(), 1U);
+}
+
+}  // namespace
+}  // namespace dbms
