@@ -6,7 +6,6 @@
 #include "store/Interrupt.h"
 #include "store/io/DurableFile.h"
 #include "store/io/Output.h"
-#include "store/io/PrintableName.h"
 
 namespace dbms {
 namespace {
@@ -48,10 +47,10 @@ bool writeHistory(const std::string& path, const CommandHistory& commands, std::
         });
         written = file.commit();
     }
-    if (!written) reportError("cannot save " + printableName(path) + ": " + file.error());
+    if (!written) reportError("cannot save " + path + ": " + file.error());
     // The text is under the name; only its directory's entry may not be on the disk yet.
     if (written && !file.warning().empty()) {
-        reportError("saved " + printableName(path) + ", but it may not be on the disk yet: " + file.warning());
+        reportError("saved " + path + ", but it may not be on the disk yet: " + file.warning());
     }
     return written;
 }

@@ -1,5 +1,7 @@
 #include "store/io/Output.h"
 
+#include "store/io/PrintableName.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,7 +141,10 @@ bool outputAtLineStart() { return standardBuffer().atLineStart(); }
 
 void reportError(const std::string& message) {
     flushOutput();
-    std::cerr << "dbms: " << message << std::endl;
+    // Names and statement text in a message are the user's bytes: control
+    // bytes are shown escaped, so that none can break the line or reach the
+    // terminal as a code.
+    std::cerr << "dbms: " << printableName(message) << std::endl;
 }
 
 }  // namespace dbms

@@ -50,6 +50,7 @@ bool outputAtLineStart();
 
 // Writes "dbms: <message>" and a line end to standard error, after what
 // standard output holds, so that the two keep their order at a terminal.
+// Control bytes of the message are written as \xNN (see printableName).
 void reportError(const std::string& message);
 
 }  // namespace dbms
