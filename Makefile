@@ -46,11 +46,12 @@ update-transcripts: $(BUILD)/CMakeCache.txt
 	bash tests/run_transcript.sh --update $(BUILD)/dbms tests/transcripts/*.in
 
 # The program built without editline, as where libedit is missing: every
-# transcript must give the same bytes as with it.
+# transcript must give the same bytes as with it, and at a terminal (tmux)
+# Ctrl-C, the held lines, the hints and the start-up line work as with it.
 test-noedit:
 	cmake -S . -B $(NOEDIT_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_EDITLINE=OFF
 	cmake --build $(NOEDIT_BUILD) -j $(JOBS) --target dbms
-	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^transcript\.'
+	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^(transcript|transcripts|terminal)\.'
 
 # Installs bin/dbms and share/man/man1/dbms.1 under PREFIX, staged under
 # DESTDIR when it is set: make install PREFIX=/usr DESTDIR=/tmp/stage

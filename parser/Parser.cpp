@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -129,6 +130,9 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
     for (const std::string& keyword : statementKeywords()) {
         if (upper == keyword) return {Problem::LowerCaseKeyword, {first, keyword}};
     }
+    for (std::string_view word : {"HELP", "?", "MAN", "QUIT"}) {
+        if (upper == word) return {Problem::HelpWord, {first, join(statementKeywords())}};
+    }
     std::string near = nearestKeyword(first);
     if (!near.empty()) return {Problem::MistypedKeyword, {first, near}};
     return {Problem::UnknownWord, {first, "the keywords are " + join(statementKeywords()), std::string(tokens.at(1))}};
@@ -136,7 +140,10 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
 
 Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     const std::string last(tokens.back());
-    if (last.size() > 1 && last.back() == ';') return {Problem::GluedSemicolon, {last}};
+    const std::vector<std::string> glued = gluedTokens(tokens);
+    const bool semicolonAlone = last.size() > 1 && last.back() == ';' && !isGlued(last.substr(0, last.size() - 1));
+    if (semicolonAlone && glued.size() == 1) return {Problem::GluedSemicolon, {last}};
+    if (!glued.empty()) return {Problem::GluedTokens, {quotedList(glued), glued.size() == 1 ? "is" : "are"}};
     return {Problem::MissingSemicolon, {last}};
 }
 
@@ -175,6 +182,11 @@ TokenList tokenize(std::string line) {
 
 void par_line(TokenList tokens, DBEngine& engine) {
     Dispatch dispatch = dispatchOf(tokens);
+    // At a terminal, what else is wrong with the line goes with every hint about it.
+    std::optional<LineNotesScope> notes;
+    if (hintsOn() && dispatch.kind != Dispatch::Kind::Nothing) {
+        notes.emplace(tokens, dispatch.kind != Dispatch::Kind::MissingSemicolon);
+    }
     switch (dispatch.kind) {
         case Dispatch::Kind::Nothing:
             return;
@@ -208,7 +220,7 @@ std::size_t unsavedStatements(const DBEngine& engine) {
     TokenViews tokens;
     for (std::size_t i = engine.getSavedCount(); i < history.size(); ++i) {
         splitTokens(history[i], tokens);
-        if (tokens.empty()) continue;
+        if (tokens.empty() || tokens[tokens.size() - 1] != ";") continue;
         const std::string_view first = tokens[0];
         bool work = true;
         for (const Command& command : kCommands) {
@@ -219,10 +231,31 @@ std::size_t unsavedStatements(const DBEngine& engine) {
     return count;
 }
 
-std::string whyLineEndsRun(const std::string& line, const DBEngine& engine) {
-    TokenList tokens = tokenize(line);
+namespace {
+
+// The tokens of a line that no statement runs, as views of it, in room of
+// their own: a statement may be running.
+TokenList lookAt(std::string_view line) {
+    TokenViews views;
+    splitTokens(line, views);
+    return TokenList::viewing(std::move(views));
+}
+
+}  // namespace
+
+bool lineExits(std::string_view line) {
+    TokenViews tokens;
+    splitTokens(line, tokens);
+    return tokens.size() >= 2 && tokens[0] == "EXIT" && tokens[tokens.size() - 1] == ";";
+}
+
+std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
+    TokenList tokens = lookAt(line);
     Dispatch dispatch = dispatchOf(tokens);
-    if (dispatch.kind == Dispatch::Kind::Invalid) return hintText(diagnoseInvalid(tokens));
+    if (dispatch.kind == Dispatch::Kind::Invalid) {
+        std::string why = hintText(diagnoseInvalid(tokens));
+        return why + lineNotes(tokens, why);
+    }
     if (dispatch.kind != Dispatch::Kind::Command || kCommands[dispatch.command].handler != insertCMD) return "";
     tokens.popFront();
     // The name, when the statement gets as far as rejecting a value.
@@ -230,8 +263,11 @@ std::string whyLineEndsRun(const std::string& line, const DBEngine& engine) {
     InsertVerdict verdict = checkInsert(tokens, engine);
     if (!verdict.endsRun()) return "";
     std::string why = hintText(rejectionOf(verdict));
-    if (verdict.found) return why;
-    return hintText(Problem::InsertElsewhere, {name, verdict.relation->viewTableName(), why});
+    if (!verdict.found) {
+        why =
+            hintText(Problem::InsertElsewhere, {name, verdict.relation->viewTableName(), why, nearNames(engine, name)});
+    }
+    return why + lineNotes(lookAt(line), why);
 }
 
 void displayTokenList(TokenList tokens) {

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <utility>
 
+#include "store/Interrupt.h"
+
 namespace dbms {
 namespace {
 
@@ -141,8 +143,10 @@ bool DurableFile::chooseRoute() {
     file_.reset(::openat(directory_.get(), name_.c_str(), flags | O_NONBLOCK));
     if (!file_.valid()) {
         if (errno == ENXIO) {
-            // A FIFO no one reads yet: wait for its reader, as the open for writing does.
+            // A FIFO no one reads yet: wait for its reader, as the open for
+            // writing does, or for a Ctrl-C.
             file_.reset(::openat(directory_.get(), name_.c_str(), flags));
+            if (!file_.valid() && errno == EINTR) pollInterrupt();
             if (!file_.valid()) return fail(errno);
             route_ = Route::Stream;
             return true;
@@ -225,7 +229,8 @@ void DurableFile::writeBuffer() {
     if (writeError_ == 0 && !buffer_.empty()) {
         if (route_ == Route::Stream) {
             PipeSignalIgnored quiet;
-            if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) writeError_ = errno;
+            // A reader that stops reading keeps the write waiting until Ctrl-C.
+            if (!writeAll(file_.get(), buffer_.data(), buffer_.size(), pollInterrupt)) writeError_ = errno;
         } else if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) {
             writeError_ = errno;
         } else {

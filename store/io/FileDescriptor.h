@@ -38,9 +38,10 @@ struct FileIdentity {
 // The identity of the open file; all zero when it cannot be had.
 FileIdentity identityOf(int fd);
 
-// Writes all count bytes to fd, again after a signal interrupts a write.
-// False, with errno set, when a write fails.
-bool writeAll(int fd, const char* data, std::size_t count);
+// Writes all count bytes to fd, again after a signal interrupts a write
+// (after calling onSignal, when given, which may throw). False, with errno
+// set, when a write fails.
+bool writeAll(int fd, const char* data, std::size_t count, void (*onSignal)() = nullptr);
 
 // Opens path for reading. A name holding a NUL byte names no file (the
 // system would read it only up to the NUL) and fails with EINVAL. On failure

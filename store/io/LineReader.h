@@ -16,7 +16,9 @@ public:
     // the program may wait for input.
     explicit LineReader(int fd, std::function<void()> beforeRead = {});
 
-    // False at end of input or when the descriptor cannot be read. A line too
+    // False at end of input, when the descriptor cannot be read, or once
+    // Ctrl-C has set interruptRequested (store/Interrupt.h), which the
+    // caller then tests. A line too
     // long to hold in memory is skipped, with a message on standard error
     // written when the skipping begins.
     bool nextLine(std::string& line);
