@@ -47,7 +47,8 @@ LineEditor* owner(EditLine* editor) {
 void listMatches(EditLine* editor, const std::vector<std::string>& matches) {
     int columns = 80;
     el_get(editor, EL_GETTC, "co", &columns);
-    std::size_t width = 0;
+    // At least 1, so that the division below is defined for any list.
+    std::size_t width = 1;
     for (const std::string& match : matches) width = std::max(width, match.size() + 2);
     std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) / width : 1;
     if (perRow == 0) perRow = 1;

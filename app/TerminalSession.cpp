@@ -106,7 +106,11 @@ void greet(const std::vector<std::string>& arguments) {
         for (const std::string& argument : arguments) {
             std::string name = argument.ends_with(".txt") ? argument.substr(0, argument.size() - 4) : argument;
             if (!name.empty() && isDatabaseFile(name + ".txt")) {
-                reportError(name + ".txt is a database file: OPEN " + name + " ; replays it");
+                std::string advice = name;
+                advice += ".txt is a database file: OPEN ";
+                advice += name;
+                advice += " ; replays it";
+                reportError(advice);
             }
         }
     }
