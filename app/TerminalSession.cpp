@@ -109,7 +109,7 @@ void greet(const std::vector<std::string>& arguments) {
                 std::string advice = name;
                 advice += ".txt is a database file: OPEN ";
                 advice += name;
-                advice += " ; replays it";
+                advice += " ; opens it";
                 reportError(advice);
             }
         }

@@ -9,6 +9,9 @@
 #include "store/io/Output.h"
 
 namespace dbms {
+
+bool hintsEnabled = false;
+
 namespace {
 
 struct Entry {
@@ -128,7 +131,6 @@ constexpr Entry kEntries[] = {
 // One entry for each problem.
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Problem::WouldEndRun) + 1);
 
-bool hintsEnabled = false;
 // What else is wrong with the statement that runs, for each of its hints:
 // its glued tokens and the note on a value split at a blank.
 std::vector<std::string> currentGlued;
@@ -187,7 +189,6 @@ std::size_t slipsAllowed(std::string_view name) { return name.size() <= 4 ? 1 : 
 }  // namespace
 
 void setHints(bool on) { hintsEnabled = on; }
-bool hintsOn() { return hintsEnabled; }
 
 std::string messageText(Problem problem, Words words) { return fill(entryOf(problem).message, words); }
 

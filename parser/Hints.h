@@ -88,7 +88,11 @@ struct Diagnosis {
 
 // Turns hints on or off (off when the program starts).
 void setHints(bool on);
-bool hintsOn();
+// Inline: the dispatcher asks for every line.
+inline bool hintsOn() {
+    extern bool hintsEnabled;
+    return hintsEnabled;
+}
 
 // Writes the message of problem, its placeholders filled with words, to
 // out(); then, when hints are on, its hint.

@@ -4,16 +4,12 @@
 #include "parser/ReplayGuard.h"
 
 namespace dbms {
-namespace {
 
-bool stopOn = false;
+bool stopsBeforeEndingLines = false;
 
-}  // namespace
+void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines = on; }
 
-void setStopBeforeEndingLines(bool on) { stopOn = on; }
-
-void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
-    if (!stopOn) return;
+void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
     std::string why = lineExits(line) ? "EXIT ends the session" : whyLineEndsRun(line, engine);
     if (why.empty()) return;
     std::string before = number <= 1   ? "nothing of the file was replayed"

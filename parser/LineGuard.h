@@ -35,6 +35,11 @@ private:
 
 // Called by OPEN before it runs line, the number-th of its file: throws
 // StoppedBeforeLine when the stop is on and the line would end the session.
-void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
+// Inline: OPEN asks for every line.
+void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
+inline void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
+    extern bool stopsBeforeEndingLines;
+    if (stopsBeforeEndingLines) stopIfEndingLine(line, number, engine);
+}
 
 }  // namespace dbms

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <iterator>
 #include <new>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,7 +40,8 @@ const Command kCommands[] = {
 };
 
 // The command echo of kCommands[index], made once and written with one call.
-std::string_view commandEcho(std::size_t index) {
+// Inlined: the dispatcher writes one for every command.
+[[gnu::always_inline]] inline std::string_view commandEcho(std::size_t index) {
     static const std::vector<std::string> echoes = [] {
         std::vector<std::string> texts;
         for (const Command& command : kCommands) {
@@ -180,13 +180,10 @@ TokenList tokenize(std::string line) {
     return TokenList(words);
 }
 
-void par_line(TokenList tokens, DBEngine& engine) {
-    Dispatch dispatch = dispatchOf(tokens);
-    // At a terminal, what else is wrong with the line goes with every hint about it.
-    std::optional<LineNotesScope> notes;
-    if (hintsOn() && dispatch.kind != Dispatch::Kind::Nothing) {
-        notes.emplace(tokens, dispatch.kind != Dispatch::Kind::MissingSemicolon);
-    }
+namespace {
+
+// Runs the statement of tokens as dispatch says. Inlined: the dispatcher runs it for every line.
+[[gnu::always_inline]] inline void runDispatch(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine) {
     switch (dispatch.kind) {
         case Dispatch::Kind::Nothing:
             return;
@@ -211,6 +208,23 @@ void par_line(TokenList tokens, DBEngine& engine) {
         case Dispatch::Kind::Invalid:
             report(diagnoseInvalid(tokens));
             endRun(1);
+    }
+}
+
+// At a terminal, what else is wrong with the line goes with every hint about it.
+[[gnu::noinline]] void runDispatchWithNotes(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine) {
+    LineNotesScope notes(tokens, dispatch.kind != Dispatch::Kind::MissingSemicolon);
+    runDispatch(tokens, dispatch, engine);
+}
+
+}  // namespace
+
+void par_line(TokenList tokens, DBEngine& engine) {
+    const Dispatch dispatch = dispatchOf(tokens);
+    if (hintsOn() && dispatch.kind != Dispatch::Kind::Nothing) [[unlikely]] {
+        runDispatchWithNotes(tokens, dispatch, engine);
+    } else {
+        runDispatch(tokens, dispatch, engine);
     }
 }
 

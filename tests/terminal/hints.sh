@@ -19,6 +19,7 @@ lines=(
   'CREATE TABLE T ( a integer ) ;'
   'held:INSERT INTO Food VALUES FROM ( "Grace Hopper" , "b" , "c" ) ;'
   'INSERT INTO Food VALUES FROM (5, "Barbara" );'
+  'held:INSERT INTO Foods VALUES FROM ( 1 , "b" , "c" ) ;'
   'SHOW Food'
   'SHOW Food a b ;'
   'SHOW Fod ;'
@@ -57,6 +58,7 @@ dbms: hint: the integer type is written INTEGER, in upper case; found "int" for 
 dbms: hint: the integer type is written INTEGER, in upper case; found "integer" for attribute a
 dbms: the value Hopper" for attribute Lunch (VARCHAR(20)) needs double quotes, as in "Hopper"". A value cannot hold a blank: "Grace Hopper" was read as the two tokens ""Grace" and "Hopper"". Running this line ends the session with status 1, and 3 statements since the last SAVE are lost. RERUN
 dbms: hint: "(5," and ");" are glued to punctuation: every token, "(", ",", ")" and ";" included, needs blanks around it
+dbms: no relation is named "Foods" (did you mean Food?), so the values are tested against Food, the first relation: the value 1 for attribute Breakfast (VARCHAR(20)) needs double quotes, as in "1". Running this line ends the session with status 1, and 3 statements since the last SAVE are lost. RERUN
 dbms: hint: a statement ends with the token ";" after a blank; this line ends with "Food"
 dbms: hint: SHOW takes one name before ";" (SHOW name ;); it runs with "Food", and "a" and what follows are ignored
 dbms: hint: no relation is named "Fod" (did you mean Food?); the first relation, Food, is shown instead

@@ -16,8 +16,8 @@ status=$(end_with_ctrl_d)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
 expected=$(cat <<TEXT
 dbms: arguments are ignored (--help --version uni.txt uni): dbms reads statements as they are typed, and man dbms describes them
-dbms: uni.txt is a database file: OPEN uni ; replays it
-dbms: uni.txt is a database file: OPEN uni ; replays it
+dbms: uni.txt is a database file: OPEN uni ; opens it
+dbms: uni.txt is a database file: OPEN uni ; opens it
 $greeting
 TEXT
 )
