@@ -24,6 +24,7 @@ std::string_view TerminalReader::rerunAdvice() {
 LineRead TerminalReader::nextLine(std::string& line) {
     std::string kept = std::move(kept_);
     kept_.clear();
+    bool ended = false;
     for (;;) {
         std::size_t feed = pending_.find('\n');
         if (feed != std::string::npos) {
@@ -43,10 +44,17 @@ LineRead TerminalReader::nextLine(std::string& line) {
         }
         if (got == 0) {
             // Ctrl-D on an empty line. Within a line it hands over what was
-            // typed so far, and the line goes on.
-            if (pending_.empty()) return LineRead::End;
+            // typed so far, and the line goes on; a second one at once (or a
+            // terminal that has gone, which reads as ended for ever) ends the
+            // input, and the unfinished line is dropped.
+            if (pending_.empty() || ended) {
+                pending_.clear();
+                return LineRead::End;
+            }
+            ended = true;
             continue;
         }
+        ended = false;
         pending_.append(block, static_cast<std::size_t>(got));
     }
 }
