@@ -135,7 +135,16 @@ wait_until_busy() {
 # Waits until the program waits in the kernel elsewhere than where it waits
 # for a line (the open of a FIFO, say), as /proc/PID/wchan tells: true when
 # it does within $patience seconds. Call at_prompt_wait at the prompt first.
-at_prompt_wait() { idle_wchan=$(<"/proc/$(<"$work/pid")/wchan"); }
+at_prompt_wait() {
+  local pid deadline=$((SECONDS + patience))
+  pid=$(<"$work/pid")
+  while ((SECONDS < deadline)); do
+    idle_wchan=$(<"/proc/$pid/wchan")
+    [[ $idle_wchan != 0 && $(awk '{ print $3 }' "/proc/$pid/stat") == S ]] && return 0
+    sleep 0.02
+  done
+  fail "the program was not seen waiting for a line at the prompt"
+}
 wait_until_blocked() {
   local pid deadline=$((SECONDS + patience)) wchan
   pid=$(<"$work/pid")
