@@ -7,10 +7,12 @@ SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
 NOEDIT_BUILD ?= build-noedit
+DEB_BUILD ?= build-deb
+LINTIAN ?= lintian
 CLANG_FORMAT ?= clang-format
 CLANG_TIDY ?= clang-tidy
 
-.PHONY: all build run test configure-tests test-noedit update-transcripts install deb format check-format tidy sanitize fuzz clean
+.PHONY: all build run test configure-tests test-noedit update-transcripts install uninstall deb lintian format check-format tidy sanitize fuzz clean
 
 all: build
 
@@ -22,12 +24,22 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Builds the program alone and runs it. The status it ends with is its own
-# (1 after an invalid statement, 2 after a failed SAVE): make does not report
-# it as a failed build, but does fail when the program cannot be run (126, 127).
-run: $(BUILD)/CMakeCache.txt
+# Builds the program alone and runs it. Configures again every time, as make
+# test does, so that a library installed since the last configure (libedit-dev)
+# is used; a package still missing is named again after the build, where it
+# is seen. The status the program ends with is its own (1 after an invalid
+# statement, 2 after a failed SAVE): make does not report it as a failed
+# build, but does fail when the program cannot be run (126, 127). A build
+# directory keeps the settings it was configured with (Release when new). At a
+# terminal the program runs as a job of its own in the foreground (set -m),
+# so that a Ctrl-C typed at its prompt reaches the program alone, and make
+# ends as the program does.
+run:
+	bash scripts/install-deps.sh build
+	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS) --target dbms
-	@$(BUILD)/dbms || [ $$? -lt 126 ]
+	@bash scripts/install-deps.sh --check build
+	@bash -c 'if [ -t 0 ] && [ -t 2 ]; then set -m; fi; "$$0"; status=$$?; [ $$status -lt 126 ]' $(BUILD)/dbms
 
 # Configures again every time: GoogleTest may have been installed since the
 # first configure (make run on a fresh machine, then make test).
@@ -46,11 +58,12 @@ update-transcripts: $(BUILD)/CMakeCache.txt
 	bash tests/run_transcript.sh --update $(BUILD)/dbms tests/transcripts/*.in
 
 # The program built without editline, as where libedit is missing: every
-# transcript must give the same bytes as with it.
+# transcript must give the same bytes as with it, and at a terminal (tmux)
+# Ctrl-C, the held lines, the hints and the start-up line work as with it.
 test-noedit:
 	cmake -S . -B $(NOEDIT_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_EDITLINE=OFF
 	cmake --build $(NOEDIT_BUILD) -j $(JOBS) --target dbms
-	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^transcript\.'
+	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^(transcript|transcripts|terminal)\.'
 
 # Installs bin/dbms and share/man/man1/dbms.1 under PREFIX, staged under
 # DESTDIR when it is set: make install PREFIX=/usr DESTDIR=/tmp/stage
@@ -58,13 +71,29 @@ install: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target dbms
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Debian package $(BUILD)/dbms_<version>_<arch>.deb, made by CPack: the
-# program, its manual page and the copyright file, depending on the packages
-# that hold the shared libraries the program uses.
-deb: $(BUILD)/CMakeCache.txt
+# Removes what make install put in place, given the same PREFIX and DESTDIR:
+# make uninstall PREFIX=/usr DESTDIR=/tmp/stage
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/dbms" "$(DESTDIR)$(PREFIX)/share/man/man1/dbms.1"
+
+# The Debian package $(DEB_BUILD)/dbms_<version>_<arch>.deb, made by CPack: the
+# program, its manual page, its changelog and the copyright file, depending on
+# the packages that hold the shared libraries the program uses. The program is
+# built apart, in $(DEB_BUILD), with the hardening flags that Debian's own
+# packages carry (dpkg-buildflags with hardening=+all: fortified functions,
+# stack protection, read-only relocations bound at start-up).
+deb:
 	bash scripts/install-deps.sh deb
-	cmake --build $(BUILD) -j $(JOBS) --target dbms package_files
-	cd $(BUILD) && cpack -G DEB
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_TESTS=OFF
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target dbms package_files
+	cd $(DEB_BUILD) && cpack -G DEB
+
+# Debian's checks of the package: no error and no warning may remain.
+lintian: deb
+	$(LINTIAN) --fail-on error,warning $(DEB_BUILD)/dbms_*.deb
 
 # The C++ sources in the house style of .clang-format: format rewrites them,
 # check-format fails on any that differs.
@@ -95,4 +124,4 @@ fuzz:
 	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_parse $(FUZZ_SECONDS) $(FUZZ_BUILD)/findings
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(NOEDIT_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(NOEDIT_BUILD) $(DEB_BUILD)

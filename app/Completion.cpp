@@ -1,14 +1,24 @@
 #include "app/Completion.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "parser/Parser.h"
 
 namespace dbms {
 
-Completion completeWord(const std::string& word, bool firstWord, const std::vector<std::string>& relationNames) {
+WordKind kindOfWord(const std::vector<std::string>& wordsBefore) {
+    if (wordsBefore.empty()) return WordKind::Keyword;
+    const std::string& first = wordsBefore.front();
+    if (wordsBefore.size() == 1 && (first == "OPEN" || first == "SAVE")) return WordKind::DatabaseName;
+    if (wordsBefore.size() == 2 && first == "CREATE" && wordsBefore[1] == "TABLE") return WordKind::NewName;
+    return WordKind::RelationName;
+}
+
+Completion completeFrom(const std::string& word, const std::vector<std::string>& candidates) {
     Completion result;
-    for (const std::string& candidate : firstWord ? statementKeywords() : relationNames) {
+    for (const std::string& candidate : candidates) {
         if (candidate.starts_with(word)) result.matches.push_back(candidate);
     }
     std::sort(result.matches.begin(), result.matches.end());
@@ -26,6 +36,25 @@ Completion completeWord(const std::string& word, bool firstWord, const std::vect
     while (shared < first.size() && shared < last.size() && first[shared] == last[shared]) ++shared;
     result.insert = first.substr(word.size(), shared - word.size());
     return result;
+}
+
+Completion completeWord(const std::string& word, bool firstWord, const std::vector<std::string>& relationNames) {
+    return completeFrom(word, firstWord ? statementKeywords() : relationNames);
+}
+
+std::vector<std::string> databaseNames() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator entries(".", error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        std::error_code typeError;
+        if (name.size() > 4 && name.ends_with(".txt") && entries->is_regular_file(typeError)) {
+            names.push_back(name.substr(0, name.size() - 4));
+        }
+    }
+    return names;
 }
 
 }  // namespace dbms

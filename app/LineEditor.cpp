@@ -47,7 +47,8 @@ LineEditor* owner(EditLine* editor) {
 void listMatches(EditLine* editor, const std::vector<std::string>& matches) {
     int columns = 80;
     el_get(editor, EL_GETTC, "co", &columns);
-    std::size_t width = 0;
+    // At least 1, so that the division below is defined for any list.
+    std::size_t width = 1;
     for (const std::string& match : matches) width = std::max(width, match.size() + 2);
     std::size_t perRow = columns > 0 ? static_cast<std::size_t>(columns) / width : 1;
     if (perRow == 0) perRow = 1;
@@ -151,10 +152,30 @@ unsigned char LineEditor::complete() {
     const char* start = info->cursor;
     while (start > info->buffer && !isBlank(start[-1])) --start;
     std::string word(start, info->cursor);
-    const char* before = start;
-    while (before > info->buffer && isBlank(before[-1])) --before;
+    // The words before the one being completed say what it names.
+    std::vector<std::string> before;
+    for (const char* at = info->buffer; at < start;) {
+        while (at < start && isBlank(*at)) ++at;
+        const char* end = at;
+        while (end < start && !isBlank(*end)) ++end;
+        if (end > at) before.emplace_back(at, end);
+        at = end;
+    }
 
-    Completion completion = completeWord(word, before == info->buffer, names_());
+    Completion completion;
+    switch (kindOfWord(before)) {
+        case WordKind::Keyword:
+            completion = completeWord(word, true, {});
+            break;
+        case WordKind::RelationName:
+            completion = completeFrom(word, names_());
+            break;
+        case WordKind::DatabaseName:
+            completion = completeFrom(word, databaseNames());
+            break;
+        case WordKind::NewName:
+            break;
+    }
     if (completion.matches.empty()) return CC_REFRESH_BEEP;
     // A blank already after the cursor ends the word.
     if (completion.insert.ends_with(' ') && info->cursor < info->lastchar && isBlank(*info->cursor)) {

@@ -2,7 +2,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "app/LineRead.h"
 
 // Declared by <histedit.h>, which only LineEditor.cpp includes.
 struct editline;
@@ -23,14 +26,16 @@ public:
     LineEditor(const LineEditor&) = delete;
     LineEditor& operator=(const LineEditor&) = delete;
 
-    enum class Read { Line, Interrupted, End };
-    // Shows the prompt and reads one line as typed, without its line feed:
-    // Line. Interrupted when Ctrl-C discarded the line being typed; End at end
-    // of input (Ctrl-D on an empty line) or when the terminal cannot be read.
+    using Read = LineRead;
+    // Editline writes the prompt itself, when nextLine() reads.
+    void prompt() const {}
+    // Shows the prompt and reads one line as typed, without its line feed.
     // The line starts as the text given to keep() before, if any.
     Read nextLine(std::string& line);
     // The next line starts as text, for the person to edit or enter again.
     void keep(const std::string& text);
+    // How a kept line is run again, for the warning that keeps it.
+    static std::string_view rerunAdvice() { return "Press Enter again to run it as it is, or edit it."; }
 
 private:
     static char* promptOf(struct editline* editor);

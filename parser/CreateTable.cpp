@@ -51,6 +51,14 @@ bool readType(std::string_view token, PAttribute& definition) {
     return true;
 }
 
+// Whether token is the integer type in another case or spelling ("int",
+// "Integer"), for the hint that names INTEGER.
+bool looksLikeInteger(std::string_view token) {
+    std::string upper(token);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "INT" || upper == "INTEGER";
+}
+
 }  // namespace
 
 TokenList createCMD(TokenList tokens, DBEngine& engine) {
@@ -83,7 +91,8 @@ TokenList createCMD(TokenList tokens, DBEngine& engine) {
         // The final ";" is no type token: the definition has none.
         if (tokens.size() == 1) throw StatementIncomplete();
         if (!readType(tokens.front(), definition)) {
-            report(Problem::CreateLength, {tokens.front(), definition.getPAttribute()});
+            report(looksLikeInteger(tokens.front()) ? Problem::CreateIntegerType : Problem::CreateLength,
+                   {tokens.front(), definition.getPAttribute()});
             return tokens;
         }
         tokens.popFront();

@@ -9,6 +9,9 @@
 #include "store/io/Output.h"
 
 namespace dbms {
+
+bool hintsEnabled = false;
+
 namespace {
 
 struct Entry {
@@ -26,6 +29,10 @@ constexpr Entry kEntries[] = {
      "a statement ends with the token \";\" after a blank; this line ends with \"{1}\""},
     {Problem::GluedSemicolon, "ERROR! missing semicolon \n",
      "the \";\" is glued to \"{1}\": put a blank before it, so that \";\" is a token of its own"},
+    {Problem::GluedTokens, "ERROR! missing semicolon \n",
+     "{1} {2} glued to punctuation: every token, \"(\", \",\", \")\" and \";\" included, needs blanks around it"},
+    {Problem::HelpWord, "Not a valid command or query.\n",
+     "\"{1}\" is not a statement: man dbms describes the statements ({2}), and EXIT ; ends the session"},
     {Problem::LowerCaseKeyword, "Not a valid command or query.\n",
      "\"{1}\" is not a statement keyword (keywords are upper case: {2})"},
     {Problem::MistypedKeyword, "Not a valid command or query.\n",
@@ -45,6 +52,8 @@ constexpr Entry kEntries[] = {
      "CREATE TABLE expects \"(\" after the relation name \"{1}\"; found \"{2}\"{3}"},
     {Problem::CreateLength, "Failure to create: the declared length in {1} cannot be read.\n",
      "attribute {2} needs a length as a number in parentheses, as in VARCHAR(20); found \"{1}\""},
+    {Problem::CreateIntegerType, "Failure to create: the declared length in {1} cannot be read.\n",
+     "the integer type is written INTEGER, in upper case; found \"{1}\" for attribute {2}"},
 
     {Problem::InsertInto, "Syntax error! 1\n", "INSERT expects INTO after it; found \"{1}\""},
     {Problem::InsertValuesFrom, "Syntax error! 2\n",
@@ -64,7 +73,7 @@ constexpr Entry kEntries[] = {
     {Problem::InsertUnclosed, "Too many values trying to be inserted. Only insert {1} values.",
      "the values end without \")\"{4}; {2} takes {1} values ({3})"},
     {Problem::InsertElsewhere, "",
-     "no relation is named \"{1}\", so the values are tested against {2}, the first relation: {3}"},
+     "no relation is named \"{1}\" ({4}), so the values are tested against {2}, the first relation: {3}"},
     {Problem::InsertValueTaken, "Too many values trying to be inserted. Only insert {1} values.",
      "a value is missing: \")\" was taken as the value of attribute {4}, so \";\" came where \")\" belongs; "
      "{2} takes {1} values ({3})"},
@@ -76,6 +85,11 @@ constexpr Entry kEntries[] = {
 
     {Problem::ExtraTokens, "Syntax error!\n",
      "{1} takes one name before \";\" ({2}); it runs with \"{3}\", and \"{4}\" and what follows are ignored"},
+    {Problem::OpenWithSuffix, "", "OPEN adds \".txt\" to the name it is given: OPEN {1} ; opens {1}.txt"},
+    {Problem::OpenRecreates, "",
+     "{1} made relations that existed already: {2} (each name now has a relation more; CLOSE name ; "
+     "removes every relation of a name)"},
+    {Problem::Saved, "", "saved {1} to {2}"},
 
     {Problem::UpdateSet, "Syntax error! 1\n", "UPDATE expects SET after the relation name \"{1}\"; found \"{2}\""},
     {Problem::UpdateEquals, "Syntax error! 2\n",
@@ -111,15 +125,19 @@ constexpr Entry kEntries[] = {
      "was registered as a copy of {2}"},
     {Problem::QueryIgnoredTokens, "", "a query applies one operator: \"{2}\" and what follows were ignored"},
 
-    {Problem::WouldEndRun, "",
-     "{1}. Running this line ends the session with status 1, and {2} since {3} {4} lost. Press Enter again to run "
-     "it as it is, or edit it."},
+    {Problem::WouldEndRun, "", "{1}. Running this line ends the session with status 1{2}. {3}"},
 };
 
 // One entry for each problem.
 static_assert(std::size(kEntries) == static_cast<std::size_t>(Problem::WouldEndRun) + 1);
 
-bool hintsEnabled = false;
+// What else is wrong with the statement that runs, for each of its hints:
+// its glued tokens and the note on a value split at a blank.
+std::vector<std::string> currentGlued;
+std::string currentSplit;
+
+// The notes for a hint: the glued tokens it does not name already, then the split value.
+std::string notesFor(std::string_view hintText, const std::vector<std::string>& glued, const std::string& split);
 
 const Entry& entryOf(Problem problem) {
     const Entry* entry = std::find_if(std::begin(kEntries), std::end(kEntries),
@@ -171,7 +189,6 @@ std::size_t slipsAllowed(std::string_view name) { return name.size() <= 4 ? 1 : 
 }  // namespace
 
 void setHints(bool on) { hintsEnabled = on; }
-bool hintsOn() { return hintsEnabled; }
 
 std::string messageText(Problem problem, Words words) { return fill(entryOf(problem).message, words); }
 
@@ -197,15 +214,24 @@ std::string hintText(const Diagnosis& diagnosis) {
     return hintText(diagnosis.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
 }
 
-void hint(Problem problem, Words words) {
-    if (!hintsEnabled) return;
-    std::string place = replayPlace();
-    std::string text = "dbms: hint: " + (place.empty() ? "" : "in " + place + ": ") + hintText(problem, words);
+namespace {
+
+void writeHint(std::string_view place, Problem problem, Words words) {
+    std::string text =
+        "dbms: hint: " + (place.empty() ? "" : "in " + std::string(place) + ": ") + hintText(problem, words);
+    text += notesFor(text, currentGlued, currentSplit);
     // On the screen the hint goes below what standard output has written,
     // also when that ends within a line.
     flushOutput();
     if (!outputAtLineStart()) text.insert(0, 1, '\n');
     std::cerr << text << std::endl;
+}
+
+}  // namespace
+
+void hint(Problem problem, Words words) {
+    if (!hintsEnabled) return;
+    writeHint(replayPlace(), problem, words);
 }
 
 std::string_view statementForm(std::string_view keyword) {
@@ -284,6 +310,125 @@ std::string attributeList(const Relation& relation) {
         text += attribute.getName() + " " + attribute.getTypeLine();
     }
     return text.empty() ? "no attributes" : text;
+}
+
+}  // namespace dbms
+
+namespace dbms {
+namespace {
+
+bool isPunctuation(char c) { return c == '(' || c == ')' || c == ',' || c == ';'; }
+
+// A value in double quotes that the tokenizer split at a blank: its first
+// token opens a quote that the next one closes. "" when there is none.
+std::string splitValueNote(const TokenList& tokens) {
+    const std::span<const std::string_view> all = tokens.rest();
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+        std::string_view first = all[i];
+        while (first.size() > 1 && first.front() == '(') first.remove_prefix(1);
+        if (first.empty() || first.front() != '"' || (first.size() > 1 && first.back() == '"')) continue;
+        std::string_view last = all[i + 1];
+        while (!last.empty() && isPunctuation(last.back())) last.remove_suffix(1);
+        if (last.empty() || last.back() != '"' || last.front() == '"') continue;
+        return ". A value cannot hold a blank: " + std::string(first) + " " + std::string(last) +
+               " was read as the two tokens \"" + std::string(first) + "\" and \"" + std::string(all[i + 1]) + "\"";
+    }
+    return "";
+}
+
+}  // namespace
+
+bool isGlued(std::string_view token) {
+    if (token.size() < 2) return false;
+    if (isPunctuation(token.front())) return true;
+    if (!isPunctuation(token.back())) return false;
+    // A type such as VARCHAR(20) ends with its own ")".
+    return token.back() != ')' ||
+           std::count(token.begin(), token.end(), '(') != std::count(token.begin(), token.end(), ')');
+}
+
+std::string quotedList(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += i + 1 == words.size() ? " and " : ", ";
+        text += "\"" + words[i] + "\"";
+    }
+    return text;
+}
+
+std::vector<std::string> gluedTokens(const TokenList& tokens) {
+    std::vector<std::string> glued;
+    for (std::string_view token : tokens.rest()) {
+        if (isGlued(token)) glued.emplace_back(token);
+    }
+    return glued;
+}
+
+namespace {
+
+std::string notesFor(std::string_view hintText, const std::vector<std::string>& glued, const std::string& split) {
+    std::vector<std::string> unnamed;
+    for (const std::string& token : glued) {
+        if (hintText.find("\"" + token + "\"") == std::string_view::npos) unnamed.push_back(token);
+    }
+    std::string notes;
+    if (!unnamed.empty()) {
+        notes = ". Also, " +
+                dbms::hintText(Problem::GluedTokens, {quotedList(unnamed), unnamed.size() == 1 ? "is" : "are"});
+    }
+    return notes + split;
+}
+
+}  // namespace
+
+std::string lineNotes(const TokenList& tokens, std::string_view hint) {
+    return notesFor(hint, gluedTokens(tokens), splitValueNote(tokens));
+}
+
+void reportSaved(const DBEngine& engine, const std::string& path) {
+    const std::size_t lines = engine.getSavedLines();
+    flushOutput();
+    reportError(hintText(Problem::Saved, {std::to_string(lines) + (lines == 1 ? " line" : " lines"), path}));
+}
+
+void hintWithoutSuffix(std::string_view name) { hint(Problem::OpenWithSuffix, {name.substr(0, name.size() - 4)}); }
+
+RelationCensus::RelationCensus(const DBEngine& engine) : names_(engine.getRelationNames()) {
+    std::sort(names_.begin(), names_.end());
+}
+
+void RelationCensus::hintRecreated(const DBEngine& engine, std::string_view statement) const {
+    std::vector<std::string> now = engine.getRelationNames();
+    std::sort(now.begin(), now.end());
+    // Both sorted: a name is made again when it was there and now has more relations.
+    std::vector<std::string> again;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < now.size();) {
+        std::size_t j = i;
+        while (j < now.size() && now[j] == now[i]) ++j;
+        while (at < names_.size() && names_[at] < now[i]) ++at;
+        std::size_t k = at;
+        while (k < names_.size() && names_[k] == now[i]) ++k;
+        if (k > at && j - i > k - at) again.push_back(now[i]);
+        at = k;
+        i = j;
+    }
+    if (again.empty()) return;
+    std::string list;
+    for (const std::string& name : again) list += (list.empty() ? "" : ", ") + name;
+    // About the statement typed, not the last line it replayed.
+    if (hintsEnabled) writeHint("", Problem::OpenRecreates, {statement, list});
+}
+
+LineNotesScope::LineNotesScope(const TokenList& tokens, bool withGlued)
+    : previousGlued_(std::move(currentGlued)), previousSplit_(std::move(currentSplit)) {
+    currentGlued = withGlued ? gluedTokens(tokens) : std::vector<std::string>();
+    currentSplit = splitValueNote(tokens);
+}
+
+LineNotesScope::~LineNotesScope() {
+    currentGlued = std::move(previousGlued_);
+    currentSplit = std::move(previousSplit_);
 }
 
 }  // namespace dbms

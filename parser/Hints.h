@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
@@ -23,6 +24,8 @@ enum class Problem {
     // The dispatcher.
     MissingSemicolon,
     GluedSemicolon,
+    GluedTokens,
+    HelpWord,
     LowerCaseKeyword,
     MistypedKeyword,
     UnknownWord,
@@ -33,6 +36,7 @@ enum class Problem {
     CreateName,
     CreateParenthesis,
     CreateLength,
+    CreateIntegerType,
     // INSERT INTO.
     InsertInto,
     InsertValuesFrom,
@@ -50,6 +54,10 @@ enum class Problem {
     InsertNotFound,
     // SHOW, CLOSE, SAVE and OPEN with tokens past the name.
     ExtraTokens,
+    // OPEN and SAVE.
+    OpenWithSuffix,
+    OpenRecreates,
+    Saved,
     // UPDATE and DELETE.
     UpdateSet,
     UpdateEquals,
@@ -80,7 +88,11 @@ struct Diagnosis {
 
 // Turns hints on or off (off when the program starts).
 void setHints(bool on);
-bool hintsOn();
+// Inline: the dispatcher asks for every line.
+inline bool hintsOn() {
+    extern bool hintsEnabled;
+    return hintsEnabled;
+}
 
 // Writes the message of problem, its placeholders filled with words, to
 // out(); then, when hints are on, its hint.
@@ -112,6 +124,50 @@ std::string gluedNote(std::string_view token, char expected);
 void reportExtraTokens(const TokenList& tokens, std::size_t most, std::string_view keyword);
 // The attributes of a relation with their types: "id INTEGER, dish VARCHAR(20)".
 std::string attributeList(const Relation& relation);
+
+// Whether token has punctuation ("(", ")", "," or ";") glued to it, as
+// "(5," or "\"Barbara\");"; a type such as VARCHAR(20) is not.
+bool isGlued(std::string_view token);
+// The tokens of tokens that isGlued, in order.
+std::vector<std::string> gluedTokens(const TokenList& tokens);
+// Words in double quotes, joined: "\"a\", \"b\" and \"c\"".
+std::string quotedList(const std::vector<std::string>& words);
+// What else is wrong with the line of tokens, for the hint about it: glued
+// tokens that hint does not name, a quoted value split at a blank. "" when
+// nothing; else it begins ". ".
+std::string lineNotes(const TokenList& tokens, std::string_view hint);
+// While it lives, every hint written ends with the lineNotes() of tokens
+// (when hints are on; without glued tokens unless withGlued); the
+// dispatcher holds one for each statement.
+class LineNotesScope {
+public:
+    LineNotesScope(const TokenList& tokens, bool withGlued);
+    ~LineNotesScope();
+    LineNotesScope(const LineNotesScope&) = delete;
+    LineNotesScope& operator=(const LineNotesScope&) = delete;
+
+private:
+    std::vector<std::string> previousGlued_;
+    std::string previousSplit_;
+};
+
+// At a terminal: after a SAVE that succeeded, "dbms: saved 12 lines to
+// kitchen.txt" on standard error.
+void reportSaved(const DBEngine& engine, const std::string& path);
+// The hint for OPEN name.txt ; that found no file: OPEN name ; was meant.
+void hintWithoutSuffix(std::string_view name);
+
+// How many relations bear each name, taken before an OPEN replays a file,
+// so that the relations it makes again can be named afterwards.
+class RelationCensus {
+public:
+    explicit RelationCensus(const DBEngine& engine);
+    // Hints at the names that had relations before and have more now.
+    void hintRecreated(const DBEngine& engine, std::string_view statement) const;
+
+private:
+    std::vector<std::string> names_;
+};
 
 // While OPEN replays a database file, the line that runs, for hints:
 // "line 3 of b.txt, opened by line 5 of a.txt"; "" at the prompt.

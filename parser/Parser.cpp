@@ -40,7 +40,8 @@ const Command kCommands[] = {
 };
 
 // The command echo of kCommands[index], made once and written with one call.
-std::string_view commandEcho(std::size_t index) {
+// Inlined: the dispatcher writes one for every command.
+[[gnu::always_inline]] inline std::string_view commandEcho(std::size_t index) {
     static const std::vector<std::string> echoes = [] {
         std::vector<std::string> texts;
         for (const Command& command : kCommands) {
@@ -129,6 +130,9 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
     for (const std::string& keyword : statementKeywords()) {
         if (upper == keyword) return {Problem::LowerCaseKeyword, {first, keyword}};
     }
+    for (std::string_view word : {"HELP", "?", "MAN", "QUIT"}) {
+        if (upper == word) return {Problem::HelpWord, {first, join(statementKeywords())}};
+    }
     std::string near = nearestKeyword(first);
     if (!near.empty()) return {Problem::MistypedKeyword, {first, near}};
     return {Problem::UnknownWord, {first, "the keywords are " + join(statementKeywords()), std::string(tokens.at(1))}};
@@ -136,7 +140,10 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
 
 Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     const std::string last(tokens.back());
-    if (last.size() > 1 && last.back() == ';') return {Problem::GluedSemicolon, {last}};
+    const std::vector<std::string> glued = gluedTokens(tokens);
+    const bool semicolonAlone = last.size() > 1 && last.back() == ';' && !isGlued(last.substr(0, last.size() - 1));
+    if (semicolonAlone && glued.size() == 1) return {Problem::GluedSemicolon, {last}};
+    if (!glued.empty()) return {Problem::GluedTokens, {quotedList(glued), glued.size() == 1 ? "is" : "are"}};
     return {Problem::MissingSemicolon, {last}};
 }
 
@@ -202,8 +209,10 @@ TokenList tokenize(std::string line) {
     return TokenList(words);
 }
 
-void par_line(TokenList tokens, DBEngine& engine) {
-    Dispatch dispatch = dispatchOf(tokens);
+namespace {
+
+// Runs the statement of tokens as dispatch says. Inlined: the dispatcher runs it for every line.
+[[gnu::always_inline]] inline void runDispatch(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine) {
     switch (dispatch.kind) {
         case Dispatch::Kind::Nothing:
             return;
@@ -231,13 +240,30 @@ void par_line(TokenList tokens, DBEngine& engine) {
     }
 }
 
+// At a terminal, what else is wrong with the line goes with every hint about it.
+[[gnu::noinline]] void runDispatchWithNotes(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine) {
+    LineNotesScope notes(tokens, dispatch.kind != Dispatch::Kind::MissingSemicolon);
+    runDispatch(tokens, dispatch, engine);
+}
+
+}  // namespace
+
+void par_line(TokenList tokens, DBEngine& engine) {
+    const Dispatch dispatch = dispatchOf(tokens);
+    if (hintsOn() && dispatch.kind != Dispatch::Kind::Nothing) [[unlikely]] {
+        runDispatchWithNotes(tokens, dispatch, engine);
+    } else {
+        runDispatch(tokens, dispatch, engine);
+    }
+}
+
 std::size_t unsavedStatements(const DBEngine& engine) {
     const CommandHistory& history = engine.viewCommands();
     std::size_t count = 0;
     TokenViews tokens;
     for (std::size_t i = engine.getSavedCount(); i < history.size(); ++i) {
         splitTokens(history[i], tokens);
-        if (tokens.empty()) continue;
+        if (tokens.empty() || tokens[tokens.size() - 1] != ";") continue;
         const std::string_view first = tokens[0];
         bool work = true;
         for (const Command& command : kCommands) {
@@ -248,10 +274,31 @@ std::size_t unsavedStatements(const DBEngine& engine) {
     return count;
 }
 
-std::string whyLineEndsRun(const std::string& line, const DBEngine& engine) {
-    TokenList tokens = tokenize(line);
+namespace {
+
+// The tokens of a line that no statement runs, as views of it, in room of
+// their own: a statement may be running.
+TokenList lookAt(std::string_view line) {
+    TokenViews views;
+    splitTokens(line, views);
+    return TokenList::viewing(std::move(views));
+}
+
+}  // namespace
+
+bool lineExits(std::string_view line) {
+    TokenViews tokens;
+    splitTokens(line, tokens);
+    return tokens.size() >= 2 && tokens[0] == "EXIT" && tokens[tokens.size() - 1] == ";";
+}
+
+std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
+    TokenList tokens = lookAt(line);
     Dispatch dispatch = dispatchOf(tokens);
-    if (dispatch.kind == Dispatch::Kind::Invalid) return hintText(diagnoseInvalid(tokens));
+    if (dispatch.kind == Dispatch::Kind::Invalid) {
+        std::string why = hintText(diagnoseInvalid(tokens));
+        return why + lineNotes(tokens, why);
+    }
     if (dispatch.kind != Dispatch::Kind::Command || kCommands[dispatch.command].handler != insertCMD) return "";
     tokens.popFront();
     // The name, when the statement gets as far as rejecting a value.
@@ -259,8 +306,11 @@ std::string whyLineEndsRun(const std::string& line, const DBEngine& engine) {
     InsertVerdict verdict = checkInsert(tokens, engine);
     if (!verdict.endsRun()) return "";
     std::string why = hintText(rejectionOf(verdict));
-    if (verdict.found) return why;
-    return hintText(Problem::InsertElsewhere, {name, verdict.relation->viewTableName(), why});
+    if (!verdict.found) {
+        why =
+            hintText(Problem::InsertElsewhere, {name, verdict.relation->viewTableName(), why, nearNames(engine, name)});
+    }
+    return why + lineNotes(lookAt(line), why);
 }
 
 void displayTokenList(TokenList tokens) {

@@ -45,14 +45,17 @@ void par_line(TokenList tokens, DBEngine& engine);
 // The nine keywords that start a command statement, in the order the dispatcher tests them.
 const std::vector<std::string>& statementKeywords();
 // The statements typed or replayed since the last SAVE that succeeded,
-// other than SHOW, SAVE and EXIT (and lines without a token): the work that
-// a run ending now would lose. Counted from the command history when asked.
+// other than SHOW, SAVE and EXIT (and lines without a token, or without the
+// final ";", which did nothing): the work that a run ending now would lose.
+// Counted from the command history when asked.
 std::size_t unsavedStatements(const DBEngine& engine);
 // Why running line would end the run at once: a statement that is neither
 // a command nor a query, or an INSERT that would be rejected (decided by the
 // code that INSERT runs). Found with no output and no change; "" when the
 // line would not end the run.
-std::string whyLineEndsRun(const std::string& line, const DBEngine& engine);
+std::string whyLineEndsRun(std::string_view line, const DBEngine& engine);
+// Whether line is an EXIT statement, which ends the run when it runs.
+bool lineExits(std::string_view line);
 // For its lifetime, declares that the statements typed at the prompt are
 // read by reader from fd: when fd is a regular file, a SAVE that would write
 // it has the reader take the rest of it into memory first, so that the

@@ -1,11 +1,14 @@
 // SAVE name ; and OPEN name ;  (the file is name followed by ".txt")
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "parser/Hints.h"
+#include "parser/LineGuard.h"
 #include "parser/Parser.h"
 #include "parser/ReplayGuard.h"
 #include "store/Interrupt.h"
@@ -50,6 +53,8 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
     const std::size_t savedBefore = engine.getSavedCount();
     try {
         engine.save(name);
+        // At a terminal, a save that succeeded says what it wrote.
+        if (hintsOn() && engine.getSavedCount() == engine.viewCommands().size()) reportSaved(engine, name + ".txt");
     } catch (Interrupted& cancelled) {
         const std::string path = name + ".txt";
         cancelled.setConsequence(path + (fileExists(path) ? " is as it was" : " was not written"));
@@ -70,29 +75,39 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     int error = 0;
     FileDescriptor file = openForReading(path, error);
     if (!file.valid()) {
+        // A FIFO that no one writes keeps the open waiting until Ctrl-C.
+        if (error == EINTR) pollInterrupt();
         reportError("cannot open " + path + ": " + std::strerror(error));
+        if (tokens.front().ends_with(".txt")) hintWithoutSuffix(tokens.front());
         return tokens;
     }
+    const bool typed = !guard.replaying();
     LineReader reader(file.get());
     reader.limitLineLength(ReplayGuard::kMaxLineLength, path);
     if (!guard.enter(file, reader, path)) return tokens;
+    // At a terminal, a typed OPEN says which relations it made again.
+    std::optional<RelationCensus> before;
+    if (hintsOn() && typed) before.emplace(engine);
     ReplayGuard::Replay replay = guard.replay();
     std::string_view line;
+    // Each replayed line is a statement of its own: a Ctrl-C stops the replay
+    // after the line that runs, or within it, or while a line is read.
+    auto stopIfInterrupted = [&] {
+        if (interruptRequested == 0) return;
+        const std::size_t done = replay.line();
+        Interrupted cancelled;
+        cancelled.setConsequence(done == 0 ? "OPEN stopped before line 1 of " + path + "; nothing was replayed"
+                                           : "OPEN stopped after line " + std::to_string(done) + " of " + path +
+                                                 "; the lines replayed keep their effects");
+        clearInterrupt();
+        throw cancelled;
+    };
     while (reader.nextLine(line)) {
         // A line that could not be held is a statement that did not run.
         if (reader.skippedLines() != 0) engine.markOutOfMemory();
-        // Each replayed line is a statement of its own: a Ctrl-C stops the
-        // replay after the line that runs, or within it.
-        if (interruptRequested != 0) {
-            const std::size_t done = replay.line();
-            Interrupted cancelled;
-            cancelled.setConsequence(done == 0 ? "OPEN stopped before line 1 of " + path + "; nothing was replayed"
-                                               : "OPEN stopped after line " + std::to_string(done) + " of " + path +
-                                                     "; the lines replayed keep their effects");
-            clearInterrupt();
-            throw cancelled;
-        }
+        stopIfInterrupted();
         if (!replay.mayRunLine()) break;
+        stopBeforeEndingLine(line, replay.line(), engine);
         try {
             parseLine(line, engine);
         } catch (Interrupted& cancelled) {
@@ -104,9 +119,11 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         }
     }
     if (reader.skippedLines() != 0) engine.markOutOfMemory();
+    stopIfInterrupted();
     if (reader.error() != 0) {
         reportError("cannot read " + path + ": " + std::strerror(reader.error()));
     }
+    if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;
 }
 

@@ -5,7 +5,14 @@
 #   install-deps.sh deb     ... and what make deb needs
 #   install-deps.sh ci      ... and what CI adds (fuzzing, benchmark smoke run)
 # As root it runs apt-get; otherwise it names what is missing and goes on.
+# With --check first it only names what is missing, as root too (make run
+# does so after the build, where the name is seen).
 set -euo pipefail
+check_only=0
+if [[ ${1:-} == --check ]]; then
+  check_only=1
+  shift
+fi
 
 build=(cmake g++ make)
 # Line editing at a terminal.
@@ -19,8 +26,8 @@ test=(libgtest-dev tmux groff-base acl attr e2fsprogs)
 deb=(dpkg-dev file)
 # clang with its sanitizer and libFuzzer runtimes; the sqlite3 shell and GNU
 # time for the benchmark's smoke run; clang-format and clang-tidy for the
-# checks of the sources.
-ci=(clang libclang-rt-14-dev sqlite3 time clang-format clang-tidy)
+# checks of the sources; lintian for Debian's checks of the package.
+ci=(clang libclang-rt-14-dev sqlite3 time clang-format clang-tidy lintian)
 
 case ${1:-build} in
   build) wanted=("${build[@]}") ;;
@@ -37,7 +44,9 @@ for package in "${wanted[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
-if [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null 2>&1; then
+if ((check_only)); then
+  echo "missing Debian packages: ${missing[*]} (the program was built without what they give; install them as root)" >&2
+elif [[ $(id -u) == 0 ]] && command -v apt-get >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"

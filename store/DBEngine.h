@@ -63,6 +63,8 @@ public:
     std::size_t getSavedCount() const { return savedCount; }
     // A save counts its own line, so a saved history has at least one entry.
     bool hasSaved() const { return savedCount != 0; }
+    // The lines that the last SAVE to succeed wrote to its file.
+    std::size_t getSavedLines() const { return savedLines; }
 
     // Union and difference of union-compatible relations (equal attribute-name
     // lists), named "TEMP"; otherwise a message and the first operand as it came.
@@ -109,6 +111,7 @@ private:
     CommandHistory commands;
     std::size_t savedCount = 0;
     std::uint64_t lastSaveBytes = 0;
+    std::size_t savedLines = 0;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
     bool saveFailed = false;
     bool outOfMemory = false;

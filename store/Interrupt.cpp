@@ -21,8 +21,10 @@ void catchInterrupts() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
-    // Reads and writes carry on where the signal found them; the flag is polled.
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call that waits (a read of the terminal, the open of
+    // a FIFO that no one writes or reads) is broken off with EINTR, and its
+    // caller tests the flag. Every other loop polls it.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
 }
 

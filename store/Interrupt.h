@@ -74,6 +74,8 @@ void forEachStepPolled(std::size_t count, std::size_t rowsPerStep, Body body) {
 }
 
 // Sets interruptRequested on SIGINT from now on (without ending the run).
+// A system call that waits when the signal comes fails with EINTR; callers
+// that retry it must poll first.
 void catchInterrupts();
 void clearInterrupt();
 

@@ -35,15 +35,21 @@ bool leftOutOfSave(std::string_view line) {
 // False when the file could not be written, after the line that says why.
 // Running out of memory (the text of a file written in place is held whole)
 // leaves the file as it was and goes to the caller.
+// lines counts the lines written.
 template <typename Keep>
-bool writeHistory(const std::string& path, const CommandHistory& commands, std::size_t count, Keep keep) {
+bool writeHistory(const std::string& path, const CommandHistory& commands, std::size_t count, Keep keep,
+                  std::size_t& lines) {
     DurableFile file(path);
     bool written = file.open();
+    lines = 0;
     if (written) {
         // Cancelling leaves before commit(): the file stays as it was.
         forEachPolled(count, [&](std::size_t i) {
             std::string_view line = commands[i];
-            if (keep(line)) file.writeLine(line);
+            if (keep(line)) {
+                file.writeLine(line);
+                ++lines;
+            }
         });
         written = file.commit();
     }
@@ -76,14 +82,19 @@ void DBEngine::save(std::string name) {
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
     markFailure(saveFailed, [&] {
         std::uint64_t bytes = 0;
-        bool written = writeHistory(name + ".txt", commands, count, [&bytes](std::string_view line) {
-            if (leftOutOfSave(line)) return false;
-            bytes += line.size() + 1;
-            return true;
-        });
+        std::size_t lines = 0;
+        bool written = writeHistory(
+            name + ".txt", commands, count,
+            [&bytes](std::string_view line) {
+                if (leftOutOfSave(line)) return false;
+                bytes += line.size() + 1;
+                return true;
+            },
+            lines);
         if (written) {
             savedCount = commands.size();
             lastSaveBytes = bytes;
+            savedLines = lines;
         }
         return written;
     });
@@ -91,7 +102,9 @@ void DBEngine::save(std::string name) {
 
 void DBEngine::save() {
     markFailure(saveFailed, [&] {
-        return writeHistory("savefile.txt", commands, commands.size(), [](std::string_view) { return true; });
+        std::size_t lines = 0;
+        return writeHistory(
+            "savefile.txt", commands, commands.size(), [](std::string_view) { return true; }, lines);
     });
 }
 

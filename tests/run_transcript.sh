@@ -55,13 +55,27 @@ prompt='Enter DBMS Commands: '
 
 # run SCRIPT: runs it in a fresh directory, $work, leaving its standard
 # output, standard error and status in $work/.stdout, .stderr and $status,
-# and in as_user how to run a command as the user the program ran as.
+# and in as_user how to run a command as the user the program ran as. That
+# user may not reach the checkout (under /root, in a directory of mode
+# 0700), so the program and the scripts it runs are copies in a scratch
+# directory of their own, $tools, which it can reach.
 run() {
   local script=$1 base=${1%.in}
   work=$(mktemp -d)
+  tools=
+  setup_script=$base.setup
+  check_script=$base.check
+  run_program=$program
   [[ -d $base.files ]] && cp -R "$base.files/." "$work/"
   as_user=()
   if [[ -f $base.unprivileged && $(id -u) == 0 ]]; then
+    tools=$(mktemp -d)
+    chmod 755 "$tools"
+    cp "$program" "$tools/dbms"
+    run_program=$tools/dbms
+    [[ -f $setup_script ]] && cp "$setup_script" "$tools/setup" && setup_script=$tools/setup
+    [[ -f $check_script ]] && cp "$check_script" "$tools/check" && check_script=$tools/check
+    chmod -R a+rX "$tools"
     if ! command -v setpriv >/dev/null; then
       echo "skipped: runs as root and setpriv (util-linux) is missing, so permissions cannot apply"
       exit 77
@@ -73,24 +87,25 @@ run() {
       exit 77
     fi
   fi
-  if [[ -f $base.setup ]] && ! (cd "$work" && "${as_user[@]}" bash "$(realpath "$base.setup")"); then
+  if [[ -f $setup_script ]] && ! (cd "$work" && "${as_user[@]}" bash "$(realpath "$setup_script")"); then
     echo "the setup $base.setup failed"
     exit 1
   fi
   if ((pipe)); then
-    (cd "$work" && cat | "${as_user[@]}" "$program" 2>"$work/.stderr" | cat >"$work/.stdout"
+    (cd "$work" && cat | "${as_user[@]}" "$run_program" 2>"$work/.stderr" | cat >"$work/.stdout"
       exit "${PIPESTATUS[1]}") <"$script"
     status=$?
   else
-    (cd "$work" && "${as_user[@]}" "$program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
+    (cd "$work" && "${as_user[@]}" "$run_program" >"$work/.stdout" 2>"$work/.stderr") <"$script"
     status=$?
   fi
 }
 
-# remove_work: removes $work, whatever its setup made read-only.
+# remove_work: removes $work, whatever its setup made read-only, and $tools.
 remove_work() {
   chmod -R u+w "$work" 2>/dev/null
   rm -rf "$work"
+  if [[ -n $tools ]]; then rm -rf "$tools"; fi
 }
 
 # holds_in_order EXPECTED ACTUAL: every line of EXPECTED is part of a line of
@@ -119,7 +134,7 @@ check_side_files() {
     done <"$base.absent"
   fi
   local checked
-  if [[ -f $base.check ]] && ! checked=$(cd "$work" && "${as_user[@]}" bash "$(realpath "$base.check")" 2>&1); then
+  if [[ -f $check_script ]] && ! checked=$(cd "$work" && "${as_user[@]}" bash "$(realpath "$check_script")" 2>&1); then
     echo "the check $base.check failed:"
     printf '%s\n' "$checked" | head -20
     failed=1

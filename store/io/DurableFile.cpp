@@ -15,6 +15,7 @@
 #include <ctime>
 #include <utility>
 
+#include "store/Interrupt.h"
 #include "store/io/ExtendedAttributes.h"
 #include "store/io/FileRoom.h"
 
@@ -251,11 +252,13 @@ DurableFile::Step DurableFile::chooseRoute() {
         if (error == ELOOP) return Step::Again;
         if (descriptorsRunOut(error)) return Step::Lean;
         if (error == ENXIO) {
-            // A FIFO no one reads yet: wait for its reader, as the open for writing does.
+            // A FIFO no one reads yet: wait for its reader, as the open for
+            // writing does, or for a Ctrl-C.
             struct stat fifo {};
             if (::fstatat(directory_.get(), name_.c_str(), &fifo, AT_SYMLINK_NOFOLLOW) != 0) return failStep(errno);
             if (int refusal = protection_.openRefusal(directory, fifo, ::geteuid())) return failStep(refusal);
             file_.reset(::openat(directory_.get(), name_.c_str(), flags));
+            if (!file_.valid() && errno == EINTR) pollInterrupt();
             if (!file_.valid()) return failStep(errno);
             route_ = Route::Stream;
             return Step::Done;
@@ -407,7 +410,8 @@ void DurableFile::writeBuffer() {
         int error = 0;
         if (route_ == Route::Stream) {
             PipeSignalIgnored quiet;
-            if (!writeAll(file_.get(), buffer_.data(), buffer_.size())) error = errno;
+            // A reader that stops reading keeps the write waiting until Ctrl-C.
+            if (!writeAll(file_.get(), buffer_.data(), buffer_.size(), pollInterrupt)) error = errno;
         } else {
             // A write past the file-size limit would raise SIGXFSZ.
             error = sizeLimitError(written_ + static_cast<off_t>(buffer_.size()));

@@ -30,11 +30,14 @@ FileIdentity identityOf(int fd) {
     return {status.st_dev, status.st_ino};
 }
 
-bool writeAll(int fd, const char* data, std::size_t count) {
+bool writeAll(int fd, const char* data, std::size_t count, void (*onSignal)()) {
     while (count > 0) {
         ssize_t written = ::write(fd, data, count);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                if (onSignal != nullptr) onSignal();
+                continue;
+            }
             return false;
         }
         data += written;

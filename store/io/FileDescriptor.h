@@ -38,10 +38,12 @@ struct FileIdentity {
 // The identity of the open file; all zero when it cannot be had.
 FileIdentity identityOf(int fd);
 
-// Writes all count bytes to fd, again after a signal interrupts a write.
-// False, with errno set, when a write fails.
-bool writeAll(int fd, const char* data, std::size_t count);
-// The same from the file offset offset on, leaving the descriptor's own offset.
+// Writes all count bytes to fd, again after a signal interrupts a write
+// (after calling onSignal, when given, which may throw). False, with errno
+// set, when a write fails.
+bool writeAll(int fd, const char* data, std::size_t count, void (*onSignal)() = nullptr);
+// Writes all count bytes from the file offset offset on, leaving the
+// descriptor's own offset, again after a signal interrupts a write.
 bool writeAllAt(int fd, const char* data, std::size_t count, off_t offset);
 // Reads exactly count bytes from offset on; false, with errno set (0 at the
 // end of the file), when they cannot all be read.

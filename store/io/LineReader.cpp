@@ -8,6 +8,7 @@
 #include <new>
 #include <utility>
 
+#include "store/Interrupt.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -29,6 +30,12 @@ bool LineReader::fill() {
     if (finished_) return false;
     if (beforeRead_) beforeRead_();
     for (;;) {
+        // After a Ctrl-C the input ends here, for its reader to say so: a
+        // read that waits, or input without end (/dev/zero), stops.
+        if (interruptRequested != 0) {
+            finished_ = true;
+            return false;
+        }
         ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {

@@ -22,9 +22,11 @@ public:
     // standard error that names source, written when the skipping begins.
     void limitLineLength(std::size_t maxLength, std::string source);
 
-    // False at end of input or when the descriptor cannot be read. A line too
-    // long to hold in memory, or longer than the limit, is skipped, with a
-    // message on standard error written when the skipping begins.
+    // False at end of input, when the descriptor cannot be read, or once
+    // Ctrl-C has set interruptRequested (store/Interrupt.h), which the caller
+    // then tests. A line too long to hold in memory, or longer than the
+    // limit, is skipped, with a message on standard error written when the
+    // skipping begins.
     bool nextLine(std::string& line);
     // As nextLine, with the line as a view, valid until the next call: of the
     // reader's own block when the line lies within it, so that it is not copied.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package that make deb built in BUILD_DIR: its name
 # dbms_<version>_<arch>.deb, its control fields, its files (the program, the
-# compressed manual page, the copyright file and nothing else), the
+# compressed manual page and changelog, the copyright file and nothing
+# else), the program's hardening (read-only relocations bound at start-up,
+# fortified functions), the
 # dependencies found for the program's shared libraries, and that the
 # program it holds runs. With --install it also installs the package with
 # dpkg -i, runs it and removes it with dpkg -r, checking that nothing of it
@@ -30,13 +32,24 @@ if grep -q '^EDITLINE_LIBRARY:FILEPATH=/' "$build/CMakeCache.txt"; then
 fi
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-expected=$(printf '%s\n' ./usr/bin/dbms ./usr/share/doc/dbms/copyright ./usr/share/man/man1/dbms.1.gz)
+expected=$(printf '%s\n' ./usr/bin/dbms ./usr/share/doc/dbms/changelog.gz ./usr/share/doc/dbms/copyright \
+  ./usr/share/man/man1/dbms.1.gz)
 [[ $files == "$expected" ]] || fail "the package holds $files"$'\n'"expected $expected"
 dpkg-deb -x "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/dbms.1.gz" | cmp -s - "$source/man/dbms.1" ||
   fail "the package's manual page is not man/dbms.1"
 cmp -s "$work/root/usr/share/doc/dbms/copyright" "$source/packaging/copyright" ||
   fail "the package's copyright file is not packaging/copyright"
+gzip -dc "$work/root/usr/share/doc/dbms/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
+  fail "the package's changelog is not packaging/changelog"
+[[ $(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version) == "$version" ]] ||
+  fail "packaging/changelog does not describe version $version"
+if command -v readelf >/dev/null; then
+  readelf -d "$work/root/usr/bin/dbms" | grep -q 'BIND_NOW' || fail "the packaged program is not linked with -z now"
+  readelf -lW "$work/root/usr/bin/dbms" | grep -q 'GNU_RELRO' || fail "the packaged program has no read-only relocations"
+  readelf --dyn-syms -W "$work/root/usr/bin/dbms" | grep -q '__[a-z_]*_chk' ||
+    fail "the packaged program calls no fortified function"
+fi
 [[ $(printf 'SHOW Food ;\nEXIT ;\n' | "$work/root/usr/bin/dbms" | grep -c 'Turkey Sandwich') == 3 ]] ||
   fail "the packaged program does not run"
 
@@ -53,4 +66,4 @@ if [[ $install == --install ]]; then
   [[ -e /usr/share/doc/dbms ]] && fail "/usr/share/doc/dbms is left after dpkg -r"
   echo "dpkg -i installed the package and dpkg -r removed it whole"
 fi
-echo "$deb holds the program, its manual page and the copyright file; Depends: $depends"
+echo "$deb holds the program, its manual page, its changelog and the copyright file, hardened; Depends: $depends"

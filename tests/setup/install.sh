@@ -2,7 +2,8 @@
 # Installs a build through `make install` into staging directories, as the
 # README says: under the default prefix and under PREFIX=/usr, each staged
 # under DESTDIR, and checks that the program and its manual page, and nothing
-# else, are there and that the installed program runs.
+# else, are there and that the installed program runs; then that make
+# uninstall, given the same settings, removes both and leaves the rest.
 # Usage: install.sh SOURCE_DIR BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 source=$1
@@ -23,8 +24,16 @@ check() {
   unexpected=$(cd "$stage" && find . -type f | grep -v -x -e ".$prefix/bin/dbms" -e ".$prefix/share/man/man1/dbms.1")
   [[ -z $unexpected ]] || fail "make install $*: files installed besides the program and its page: $unexpected"
   printf 'EXIT ;\n' | "$root/bin/dbms" >/dev/null || fail "make install $*: the installed program does not run"
+
+  # Something else installed beside it stays.
+  touch "$root/bin/other"
+  make -C "$source" uninstall BUILD="$build" DESTDIR="$stage" "$@" >"$work/$name.log" 2>&1 ||
+    fail "make uninstall $* failed: $(cat "$work/$name.log")"
+  local left
+  left=$(cd "$stage" && find . -type f)
+  [[ $left == ".$prefix/bin/other" ]] || fail "make uninstall $* left: $left"
 }
 
 check default /usr/local
 check usr /usr PREFIX=/usr
-echo "make install put bin/dbms and share/man/man1/dbms.1 under DESTDIR and the prefix (/usr/local, /usr)"
+echo "make install put bin/dbms and share/man/man1/dbms.1 under DESTDIR and the prefix (/usr/local, /usr), and make uninstall removed them"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Ctrl-C at a real terminal, in tmux: at the prompt it discards the line being
-# typed; while a statement runs (a large product, a SHOW of a million tuples,
-# an OPEN of a long file) it stops it, says on standard error what was
-# cancelled, and the session goes on with the registry as it was. Ctrl-C
-# never ends the run; Ctrl-D on an empty line does, with status 0.
+# Ctrl-C at a real terminal, in tmux, in either build: at the prompt it
+# discards the line being typed; while a statement runs (a large product, a
+# SHOW of a million tuples, an OPEN of a long file) or waits (an OPEN of a
+# FIFO that no one writes, a SAVE into one that no one reads, an OPEN of a
+# link to /dev/zero, which never ends a line) it stops it, says on standard
+# error what was cancelled, and the session goes on with the registry as it
+# was. Ctrl-C never ends the run; Ctrl-D on an empty line does, with status 0
+# (the first one asks, as there is unsaved work).
 # Usage: cancel.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
@@ -22,7 +25,11 @@ source "$(dirname "$0")/lib.sh"
 # terminal long enough for a Ctrl-C to come in the middle.
 for ((i = 0; i < 200000; i++)); do echo "INSERT INTO C VALUES FROM ( $i ) ;"; done >"$work/long.txt"
 
+mkfifo "$work/silent.txt" "$work/deaf.txt"
+ln -s /dev/zero "$work/zero.txt"
+
 start_program
+at_prompt_wait
 prompts=1
 
 # At the prompt: the line typed is discarded and a fresh prompt waits.
@@ -40,11 +47,16 @@ prompts=$((prompts + 1))
 enter_line 'OPEN big ;' $prompts
 
 # Ctrl-C while a statement runs: it is cancelled and says so; the prompt follows.
-# cancel STATEMENT MESSAGE: runs the statement and presses Ctrl-C once it is at work.
+# cancel STATEMENT MESSAGE [blocked]: runs the statement and presses Ctrl-C
+# once it is at work (or, with "blocked", once it waits).
 cancel() {
   type_text "$1"
   press Enter
-  wait_until_busy || fail "the program was not seen at work on $1"
+  if [[ ${3:-} == blocked ]]; then
+    wait_until_blocked || fail "the program was not seen waiting on $1"
+  else
+    wait_until_busy || fail "the program was not seen at work on $1"
+  fi
   press C-c
   wait_for_text "dbms: cancelled \"$1\": $2"
   wait_for_text "$prompt"
@@ -69,11 +81,20 @@ cancel 'OPEN long ;' ''
 grep -qE '^dbms: cancelled "OPEN long ;": OPEN stopped after line [0-9]+ of long.txt; the lines replayed keep their effects$' \
   <<<"$cancelled" || fail "the cancelled OPEN did not say where it stopped: $cancelled"
 
+# Statements that wait: for a FIFO's writer, for its reader, for a line end
+# that /dev/zero never gives.
+cancel 'OPEN silent ;' 'nothing was changed' blocked
+cancel 'SAVE deaf ;' 'deaf.txt is as it was' blocked
+cancel 'OPEN zero ;' 'OPEN stopped before line 1 of zero.txt; nothing was replayed'
+# The session goes on, with what the cancelled OPEN of long.txt replayed.
+prompts=$((prompts + 1))
+enter_line 'SHOW A ;' $prompts
+wait_for_text '5999'
+
 # Ctrl-C never ends the run; Ctrl-D on the empty line does, with status 0.
 press C-c
 prompts=$((prompts + 1))
 wait_for_prompts $prompts
-press C-d
-status=$(wait_for_status)
+status=$(end_with_ctrl_d unsaved)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
 echo "Ctrl-C discarded the line or cancelled the statement, and the session went on"

@@ -7,6 +7,7 @@
 # Usage: interactive.sh PROGRAM EDITLINE  (EDITLINE is ON when the program was
 # built with the line editor). Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
+needs_editline "line editor to test"
 
 # The screen from the first prompt on: the start-up display comes before it.
 session_text() { screen_text | sed -n "/^$prompt/,\$p"; }
@@ -154,8 +155,29 @@ if [[ $actual != "$expected" ]]; then
   exit 1
 fi
 
-# Ctrl-D on the empty line ends the run with status 0.
-press C-d
-status=$(wait_for_status)
+# After OPEN and SAVE, Tab completes the database files of the working
+# directory, without ".txt"; after CREATE TABLE, where a new name belongs, it
+# offers no relation name.
+printf 'CREATE TABLE Uni ( a INTEGER ) ;\n' >"$work/university.txt"
+: >"$work/unknown.md"
+type_text 'OPEN un'
+press Tab
+type_text ';'
+enter
+wait_for_text "$prompt OPEN university ;"
+type_text 'SAVE u'
+press Tab
+wait_for_prompts $expected_prompts 'SAVE university'
+press C-u
+type_text 'CREATE TABLE Mo'
+press Tab
+type_text 'x ( a INTEGER ) ;'
+enter
+wait_for_text "$prompt CREATE TABLE Mox ( a INTEGER ) ;"
+
+# With unsaved work, the first Ctrl-D on the empty line asks; the second ends
+# the run with status 0.
+status=$(end_with_ctrl_d unsaved)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
+wait_for_text 'dbms: 8 statements since the session began are not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session'
 echo "the terminal session showed what was expected"

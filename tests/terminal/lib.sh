@@ -2,6 +2,9 @@
 # A script sources this file with the program and the EDITLINE setting of
 # its build as $1 and $2, calls start_program, types, and reads the screen.
 # Every wait polls the screen and gives up, failing, after $patience seconds.
+# The scripts run against both builds: with editline (EDITLINE ON) and with
+# the terminal's own line discipline (OFF), where a held line is not typed
+# back after the prompt but runs on Enter on the empty line.
 set -u
 program=$(realpath "$1")
 editline=$2
@@ -10,7 +13,11 @@ skip() {
   echo "SKIPPED: $*"
   exit 77
 }
-[[ $editline == ON ]] || skip "the program was built without editline, so it has no line editor to test"
+# needs_editline WHAT: skips a test of the line editor's own keys in the build without it.
+needs_editline() { [[ $editline == ON ]] || skip "the program was built without editline, so it has no $*"; }
+# The text a held line shows after the next prompt: the line itself with the
+# line editor, nothing without it.
+held() { [[ $editline == ON ]] && printf '%s' "$1"; }
 command -v tmux >/dev/null 2>&1 || skip "tmux is not installed (Debian package tmux)"
 
 patience=10
@@ -50,17 +57,21 @@ fail() {
 
 # Starts the program in the scratch directory, in the C locale; with the
 # argument "stderr", its standard error goes to $work/stderr instead of the
-# screen. Ctrl-C reaches the whole process group, so the shell around the
+# screen; further arguments are given to the program. Ctrl-C reaches the whole process group, so the shell around the
 # program traps it (and the program, once exec'd, starts with the default
 # action). The program's process id goes to $work/pid, its exit status to
 # $work/status. A program that runs already is ended first.
 start_program() {
-  local command redirect=
-  [[ ${1:-} == stderr ]] && redirect=" 2>$work/stderr"
+  local command redirect= arguments=
+  if [[ ${1:-} == stderr ]]; then
+    redirect=" 2>$work/stderr"
+    shift
+  fi
+  (($#)) && arguments=" $(printf '%q ' "$@")"
   run_tmux kill-server >/dev/null 2>&1
   rm -f "$work/pid" "$work/status" "$work/stderr"
   printf -v command 'trap : INT; cd %q && LC_ALL=C sh -c %q; echo $? >%q' "$work" \
-    "echo \$\$ >$work/pid; exec $(printf %q "$program")$redirect" "$work/status"
+    "echo \$\$ >$work/pid; exec $(printf %q "$program")$arguments$redirect" "$work/status"
   run_tmux new-session -d -s dbms -x 200 -y 50 "$command" || fail "tmux could not start a session"
   wait_for_prompts 1
 }
@@ -121,6 +132,30 @@ wait_until_busy() {
   return 1
 }
 
+# Waits until the program waits in the kernel elsewhere than where it waits
+# for a line (the open of a FIFO, say), as /proc/PID/wchan tells: true when
+# it does within $patience seconds. Call at_prompt_wait at the prompt first.
+at_prompt_wait() {
+  local pid deadline=$((SECONDS + patience))
+  pid=$(<"$work/pid")
+  while ((SECONDS < deadline)); do
+    idle_wchan=$(<"/proc/$pid/wchan")
+    [[ $idle_wchan != 0 && $(awk '{ print $3 }' "/proc/$pid/stat") == S ]] && return 0
+    sleep 0.02
+  done
+  fail "the program was not seen waiting for a line at the prompt"
+}
+wait_until_blocked() {
+  local pid deadline=$((SECONDS + patience)) wchan
+  pid=$(<"$work/pid")
+  while ((SECONDS < deadline)); do
+    wchan=$(<"/proc/$pid/wchan")
+    [[ $wchan != "$idle_wchan" && $wchan != 0 && $(awk '{ print $3 }' "/proc/$pid/stat") == S ]] && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
 # Waits for the program to end; prints its exit status.
 wait_for_status() {
   local deadline=$((SECONDS + patience))
@@ -129,19 +164,39 @@ wait_for_status() {
   cat "$work/status"
 }
 
-# Clears the screen and its history (Ctrl-L, for editline) after a statement
+# Clears the screen and its history (Ctrl-L, for editline; without it, the
+# pane is cleared and an empty line brings a fresh prompt) after a statement
 # that wrote more than the history holds, so that prompts can be counted
 # again: afterwards the screen shows one prompt.
 reset_screen() {
-  press C-l
+  if [[ $editline == ON ]]; then
+    press C-l
+  else
+    run_tmux send-keys -R -t dbms
+    run_tmux clear-history -t dbms
+    press Enter
+  fi
   local deadline=$((SECONDS + patience))
   while ((SECONDS < deadline)); do
     # A cleared screen goes to the history first.
     run_tmux clear-history -t dbms
-    [[ $(screen_text) == "$prompt" ]] && return 0
+    # Without editline the cursor stays on its row: empty lines lead.
+    [[ $(screen_text | sed '/./,$!d') == "$prompt" ]] && return 0
     sleep 0.05
   done
   fail "the screen was not cleared within $patience seconds"
+}
+
+# Ends the session with Ctrl-D: once when nothing is unsaved, twice when
+# there is unsaved work (the first only asks); prints the exit status.
+end_with_ctrl_d() {
+  press C-d
+  if [[ ${1:-} == unsaved ]]; then
+    wait_for_text 'EXIT ; or Ctrl-D again ends the session'
+    [[ -s $work/status ]] && fail "the first Ctrl-D ended the session with unsaved work"
+    press C-d
+  fi
+  wait_for_status
 }
 
 # The lines of the screen that contain text, counted.

@@ -4,12 +4,17 @@
 // that was running.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -154,6 +159,38 @@ TEST_F(Cancellation, ANestedOpenSaysWhereItStopped) {
               "replayed); the line before it keeps its effects");
     EXPECT_FALSE(engine.isRelation("P"));
     EXPECT_TRUE(engine.isRelation("A"));
+}
+
+// Input that never ends a line: the read stops for Ctrl-C, as a loop of the engine does.
+TEST_F(Cancellation, AnOpenOfEndlessInputStops) {
+    ASSERT_EQ(::symlink("/dev/zero", "zero.txt"), 0);
+    const std::string before = testing::stateOf(engine);
+    EXPECT_EQ(cancel("OPEN zero ;"), "OPEN stopped before line 1 of zero.txt; nothing was replayed");
+    EXPECT_EQ(testing::stateOf(engine), before);
+}
+
+// A FIFO that no one writes, or no one reads, keeps OPEN and SAVE waiting in
+// the system; the handler, installed without SA_RESTART, breaks the wait off.
+TEST_F(Cancellation, AnOpenOrSaveThatWaitsOnAFifoStops) {
+    ASSERT_EQ(::mkfifo("silent.txt", 0600), 0);
+    ASSERT_EQ(::mkfifo("deaf.txt", 0600), 0);
+    catchInterrupts();
+    const pthread_t waiting = pthread_self();
+    for (const char* line : {"OPEN silent ;", "SAVE deaf ;"}) {
+        std::thread presser([waiting] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            pthread_kill(waiting, SIGINT);
+        });
+        std::string said = "not cancelled";
+        try {
+            parse(line, engine);
+        } catch (const Interrupted& cancelled) {
+            said = cancelled.consequence();
+        }
+        presser.join();
+        EXPECT_NE(said, "not cancelled") << line;
+    }
+    std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

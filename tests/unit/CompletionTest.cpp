@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <ostream>
 #include <string>
@@ -70,6 +75,35 @@ TEST(RelationNames, FollowTheRegistryInOrderWithDuplicates) {
     EXPECT_EQ(engine.getRelationNames(), (std::vector<std::string>{"Meals", "Food", "Meals"}));
     engine.deleteRelation("Meals");
     EXPECT_EQ(engine.getRelationNames(), (std::vector<std::string>{"Food"}));
+}
+
+// What the word at the cursor names follows from the words before it.
+TEST(CompleteWord, KnowsWhatTheWordNamesFromTheWordsBeforeIt) {
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(kindOfWord(Words{}), WordKind::Keyword);
+    EXPECT_EQ(kindOfWord(Words{"OPEN"}), WordKind::DatabaseName);
+    EXPECT_EQ(kindOfWord(Words{"SAVE"}), WordKind::DatabaseName);
+    EXPECT_EQ(kindOfWord(Words{"OPEN", "db"}), WordKind::RelationName);
+    EXPECT_EQ(kindOfWord(Words{"CREATE", "TABLE"}), WordKind::NewName);
+    EXPECT_EQ(kindOfWord(Words{"CREATE", "TABLE", "T", "("}), WordKind::RelationName);
+    EXPECT_EQ(kindOfWord(Words{"SHOW"}), WordKind::RelationName);
+    EXPECT_EQ(kindOfWord(Words{"open"}), WordKind::RelationName);
+}
+
+// The database files of the working directory, without ".txt"; nothing else.
+TEST(CompleteWord, FindsTheDatabaseFilesOfTheWorkingDirectory) {
+    char directory[] = "/tmp/dbms-completion.XXXXXX";
+    ASSERT_NE(::mkdtemp(directory), nullptr);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
+    for (const char* name : {"uni.txt", "kitchen.txt", "notes.md", ".txt"}) std::ofstream(name) << "x\n";
+    std::filesystem::create_directory("folder.txt");
+    std::vector<std::string> names = databaseNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kitchen", "uni"}));
+    EXPECT_EQ(rendered(completeFrom("u", names)), "uni+[ni ]");
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

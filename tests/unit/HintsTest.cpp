@@ -79,6 +79,20 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
     const Case cases[] = {
         {"SHOW Meals", "a statement ends with the token \";\" after a blank; this line ends with \"Meals\""},
         {"SHOW Meals;", "the \";\" is glued to \"Meals;\": put a blank before it, so that \";\" is a token of its own"},
+        // Every glued token of the line at once, a type such as VARCHAR(20) not among them.
+        {"INSERT INTO Meals VALUES FROM (5, \"Barbara\" );",
+         "\"(5,\" and \");\" are glued to punctuation: every token, \"(\", \",\", \")\" and \";\" included, needs "
+         "blanks "
+         "around it"},
+        {"CREATE TABLE T ( a VARCHAR(20)) ;",
+         "the tokens ran out before the statement was complete; CREATE is written CREATE TABLE name ( attribute "
+         "type , ... ) PRIMARY KEY ( attribute , ... ) ;. Also, \"VARCHAR(20))\" is glued to punctuation: every token, "
+         "\"(\", \",\", \")\" and \";\" included, needs blanks "
+         "around it"},
+        {"CREATE TABLE T ( a int ) ;",
+         "the integer type is written INTEGER, in upper case; found \"int\" for attribute a"},
+        {"CREATE TABLE T ( a Integer ) ;",
+         "the integer type is written INTEGER, in upper case; found \"Integer\" for attribute a"},
         {"CREATE INDEX x ;", "CREATE expects TABLE after it; found \"INDEX\""},
         {"CREATE TABLE T a INTEGER ;", "CREATE TABLE expects \"(\" after the relation name \"T\"; found \"a\""},
         {"CREATE TABLE ( a INTEGER ) ;",
@@ -93,6 +107,12 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
          "INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\""},
         {"INSERT INTO Meals VALUES FROM (7 ) ;",
          "INSERT expects \"(\" after VALUES FROM; found \"(7\"; the \"(\" must stand apart, with blanks around it"},
+        {"INSERT INTO Meals VALUES FROM (7, \"Soup\" ) ;",
+         "INSERT expects \"(\" after VALUES FROM; found \"(7,\"; the \"(\" must stand apart, with blanks around it"},
+        {"INSERT INTO Meals VALUE FROM ( 7, \"Soup\" ) ;",
+         "INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\". Also, \"7,\" is glued to "
+         "punctuation: every token, \"(\", \",\", \")\" and \";\" included, needs blanks around it"},
+
         {"INSERT INTO Meals VALUES FROM RELATION x ;",
          "VALUES FROM RELATION is not available; give the values as VALUES FROM ( value , ... )"},
         {"INSERT INTO Meal VALUES FROM ( 7 , \"Soup\" ) ;",
@@ -127,6 +147,13 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
         // The hint comes first; a report of the statement's own (OPEN of a missing file) may follow.
         EXPECT_EQ(error.substr(0, error.find('\n') + 1), std::string("dbms: hint: ") + c.hint + "\n") << c.line;
     }
+    takeOutput();
+
+    // OPEN of a name that has ".txt" already: the failure, then what was meant.
+    parse("OPEN none.txt ;", engine);
+    EXPECT_EQ(takeError(),
+              "dbms: cannot open none.txt.txt: No such file or directory\n"
+              "dbms: hint: OPEN adds \".txt\" to the name it is given: OPEN none ; opens none.txt\n");
     takeOutput();
 }
 
@@ -219,6 +246,24 @@ TEST_F(EndsRun, TheReasonNamesTheValueTheAttributeAndWhatItsTypeWants) {
     EXPECT_EQ(whyLineEndsRun("INSERT INTO Meal VALUES FROM ( 7 , \"Soup\" ) ;", engine), "");
     EXPECT_EQ(whyLineEndsRun("show Meals ;", engine),
               "\"show\" is not a statement keyword (keywords are upper case: SHOW)");
+    EXPECT_EQ(whyLineEndsRun("help ;", engine),
+              "\"help\" is not a statement: man dbms describes the statements (INSERT, CREATE, DELETE, UPDATE, SHOW, "
+              "EXIT, OPEN, SAVE, CLOSE), and EXIT ; ends the session");
+    // A name that none has, near one that exists: the values go to the first relation, and the hint says so.
+    EXPECT_EQ(whyLineEndsRun("INSERT INTO Meal VALUES FROM ( 7 , 8 ) ;", engine),
+              "no relation is named \"Meal\" (did you mean Meals?), so the values are tested against Meals, the first "
+              "relation: the value 8 for attribute dish (VARCHAR(20)) needs double quotes, as in \"8\"");
+    // A value with a blank is two tokens.
+    EXPECT_EQ(
+        whyLineEndsRun("INSERT INTO Meals VALUES FROM ( 7 , \"Grace Hopper\" ) ;", engine),
+        "Meals takes 2 values (id INTEGER, dish VARCHAR(20)); found \"Hopper\"\" where the \")\" after the last of "
+        "them belongs. A value cannot hold a blank: \"Grace Hopper\" was read as the two tokens \"\"Grace\" and "
+        "\"Hopper\"\"");
+    EXPECT_TRUE(lineExits("EXIT ;"));
+    EXPECT_TRUE(lineExits("  EXIT now ;"));
+    EXPECT_FALSE(lineExits("EXIT"));
+    EXPECT_FALSE(lineExits("EXIT;"));
+    EXPECT_FALSE(lineExits("exit ;"));
 }
 
 TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndExit) {
@@ -228,13 +273,13 @@ TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndE
     EXPECT_EQ(unsavedStatements(engine), 2u);
     parse("X <- Meals * Meals ;", engine);
     parse("CLOSE X ;", engine);
-    // A SHOW without its ";" is no work either; a CREATE without it is saved, so it counts.
+    // A line without its ";" did nothing, so it is no work, whatever it begins with.
     parse("SHOW Meals", engine);
     parse("CREATE TABLE T ( a INTEGER );", engine);
-    EXPECT_EQ(unsavedStatements(engine), 5u);
+    EXPECT_EQ(unsavedStatements(engine), 4u);
     // A SAVE that fails leaves the count; one that succeeds clears it.
     parse("SAVE no/such/directory/db ;", engine);
-    EXPECT_EQ(unsavedStatements(engine), 5u);
+    EXPECT_EQ(unsavedStatements(engine), 4u);
     EXPECT_FALSE(engine.hasSaved());
     char directory[] = "/tmp/dbms-unsaved.XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);

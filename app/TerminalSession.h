@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// The session of a person at a terminal (standard input and standard output
+// both terminals), in either build: through the line editor when editline
+// was built in and can be set up, else through the terminal's own line
+// discipline. Beyond what a piped run does, and only here:
+//  - one line on standard error before the first prompt says how statements
+//    are written, how to leave and where help is; arguments, which the
+//    program ignores, are answered there too;
+//  - Ctrl-C discards the line being typed, or cancels the statement that
+//    runs (also one that waits on a FIFO or reads without end); it never
+//    ends the run;
+//  - a line that would end the session (neither a command nor a query, or
+//    an INSERT that would be rejected) is held with a warning and runs when
+//    it is entered again; EXIT and Ctrl-D with unsaved work ask first;
+//  - an OPEN stops before a replayed line that would end the session;
+//  - every terse message is followed by a hint on standard error.
+// Returns the status the run ends with.
+int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments);
+
+}  // namespace dbms

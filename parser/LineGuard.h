@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// At a terminal, OPEN does not let a line of its file end the session (EXIT,
+// a line that is neither a command nor a query, an INSERT that would be
+// rejected): the replay stops before that line, which is neither recorded
+// nor run, and the lines before it keep their effects, as when Ctrl-C stops
+// an OPEN. Off the terminal the stop is off and every line runs as it is.
+void setStopBeforeEndingLines(bool on);
+
+// Thrown by OPEN, past every file being replayed, to the prompt loop.
+class StoppedBeforeLine {
+public:
+    StoppedBeforeLine(std::string place, std::string why, std::string consequence)
+        : place_(std::move(place)), why_(std::move(why)), consequence_(std::move(consequence)) {}
+    // "line 3 of b.txt, opened by line 5 of a.txt".
+    const std::string& place() const { return place_; }
+    // Why the line would end the session.
+    const std::string& why() const { return why_; }
+    // What the lines before it left: "the 2 lines before it keep their effects".
+    const std::string& consequence() const { return consequence_; }
+
+private:
+    std::string place_;
+    std::string why_;
+    std::string consequence_;
+};
+
+// Called by OPEN before it runs line, the number-th of its file: throws
+// StoppedBeforeLine when the stop is on and the line would end the session.
+// Inline: OPEN asks for every line.
+void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
+inline void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
+    extern bool stopsBeforeEndingLines;
+    if (stopsBeforeEndingLines) stopIfEndingLine(line, number, engine);
+}
+
+}  // namespace dbms

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Help where a newcomer looks for it, at a real terminal (tmux), in either
+# build: one line on standard error before the first prompt says how
+# statements are written, how to leave and where help is; arguments, which
+# every run ignores, are answered there (man dbms, and OPEN name ; for a
+# database file). A piped run with the same arguments writes what it writes
+# without them, and nothing on standard error.
+# Usage: session.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
+source "$(dirname "$0")/lib.sh"
+
+greeting='dbms: every statement ends with " ;", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; man dbms describes every statement'
+
+printf 'CREATE TABLE U ( a INTEGER ) ;\n' >"$work/uni.txt"
+start_program stderr --help --version uni.txt uni
+status=$(end_with_ctrl_d)
+[[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
+expected=$(cat <<TEXT
+dbms: arguments are ignored (--help --version uni.txt uni): dbms reads statements as they are typed, and man dbms describes them
+dbms: uni.txt is a database file: OPEN uni ; opens it
+dbms: uni.txt is a database file: OPEN uni ; opens it
+$greeting
+TEXT
+)
+[[ $(<"$work/stderr") == "$expected" ]] ||
+  fail "standard error at start-up was:"$'\n'"$(<"$work/stderr")"$'\n'"expected:"$'\n'"$expected"
+
+# Without arguments, the greeting alone, after the start-up display and before the first prompt.
+start_program
+[[ $(screen_text | grep -A1 -F -- "$greeting" | tail -n 1) == "$prompt" ]] ||
+  fail "the greeting does not stand just before the first prompt"
+[[ $(screen_text | grep -B1 -F -- "$greeting" | head -n 1) == '--------------------------' ]] ||
+  fail "the greeting does not follow the start-up display"
+[[ $(count_text 'arguments are ignored') == 0 ]] || fail "a run without arguments spoke of them"
+
+# Through pipes the arguments change nothing, and nothing goes to standard error.
+(cd "$work" && printf 'SHOW Food ;\n' | "$program" --help uni.txt 2>"$work/piped.err" | cat >"$work/piped.out")
+(cd "$work" && printf 'SHOW Food ;\n' | "$program" 2>/dev/null | cat >"$work/plain.out")
+cmp -s "$work/piped.out" "$work/plain.out" || fail "arguments changed what a piped run writes"
+[[ ! -s $work/piped.err ]] || fail "a piped run wrote to standard error: $(<"$work/piped.err")"
+echo "the start-up line and the answer to arguments came at the terminal only"
