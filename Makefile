@@ -52,10 +52,11 @@ test-noedit:
 	cmake --build $(NOEDIT_BUILD) -j $(JOBS) --target dbms
 	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^transcript\.'
 
-# Installs bin/dbms and share/man/man1/dbms.1 under PREFIX, staged under
-# DESTDIR when it is set: make install PREFIX=/usr DESTDIR=/tmp/stage
+# Installs bin/dbms and bin/dbms-file with their pages share/man/man1/dbms.1
+# and dbms-file.1 under PREFIX, staged under DESTDIR when it is set:
+# make install PREFIX=/usr DESTDIR=/tmp/stage
 install: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target dbms
+	cmake --build $(BUILD) -j $(JOBS) --target dbms dbms-file
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The Debian package $(BUILD)/dbms_<version>_<arch>.deb, made by CPack: the
@@ -63,7 +64,7 @@ install: $(BUILD)/CMakeCache.txt
 # that hold the shared libraries the program uses.
 deb: $(BUILD)/CMakeCache.txt
 	bash scripts/install-deps.sh deb
-	cmake --build $(BUILD) -j $(JOBS) --target dbms package_files
+	cmake --build $(BUILD) -j $(JOBS) --target dbms dbms-file package_files
 	cd $(BUILD) && cpack -G DEB
 
 # The C++ sources in the house style of .clang-format: format rewrites them,

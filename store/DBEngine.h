@@ -84,6 +84,10 @@ public:
     void save();
     // True once a save of this engine has failed.
     bool hasFailedSave() const { return saveFailed; }
+    // Off, save() writes no file and changes nothing: for an engine that
+    // replays a database only to read it, whose SAVE lines must leave every
+    // file as it is. On unless turned off.
+    void setSavesWriteFiles(bool on) { savesWriteFiles = on; }
 
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
@@ -103,6 +107,7 @@ private:
     std::size_t savedCount = 0;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
     bool saveFailed = false;
+    bool savesWriteFiles = true;
 };
 
 }  // namespace dbms

@@ -30,11 +30,15 @@ if grep -q '^EDITLINE_LIBRARY:FILEPATH=/' "$build/CMakeCache.txt"; then
 fi
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-expected=$(printf '%s\n' ./usr/bin/dbms ./usr/share/doc/dbms/copyright ./usr/share/man/man1/dbms.1.gz)
+expected=$(printf '%s\n' ./usr/bin/dbms ./usr/bin/dbms-file ./usr/share/doc/dbms/copyright \
+  ./usr/share/man/man1/dbms-file.1.gz ./usr/share/man/man1/dbms.1.gz | sort)
 [[ $files == "$expected" ]] || fail "the package holds $files"$'\n'"expected $expected"
 dpkg-deb -x "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/dbms.1.gz" | cmp -s - "$source/man/dbms.1" ||
   fail "the package's manual page is not man/dbms.1"
+gzip -dc "$work/root/usr/share/man/man1/dbms-file.1.gz" | cmp -s - "$source/man/dbms-file.1" ||
+  fail "the package's manual page of dbms-file is not man/dbms-file.1"
+"$work/root/usr/bin/dbms-file" --version | grep -qx "dbms-file $version" || fail "the packaged dbms-file does not run"
 cmp -s "$work/root/usr/share/doc/dbms/copyright" "$source/packaging/copyright" ||
   fail "the package's copyright file is not packaging/copyright"
 [[ $(printf 'SHOW Food ;\nEXIT ;\n' | "$work/root/usr/bin/dbms" | grep -c 'Turkey Sandwich') == 3 ]] ||

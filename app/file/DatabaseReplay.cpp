@@ -1,0 +1,70 @@
+#include "app/file/DatabaseReplay.h"
+
+#include <iostream>
+#include <streambuf>
+
+#include "app/DemoTables.h"
+#include "app/file/DiscardedOutput.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/io/Output.h"
+
+namespace dbms {
+namespace {
+
+// Whether a statement of the history removed the relations called name:
+// CLOSE removes every relation of the name its first token gives.
+bool closedBy(const CommandHistory& history, std::string_view name) {
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        std::string_view line = history[i];
+        if (line.find("CLOSE") == std::string_view::npos) continue;
+        TokenList tokens = tokenize(std::string(line));
+        if (tokens.size() >= 3 && tokens.at(0) == "CLOSE" && tokens.at(tokens.size() - 1) == ";" &&
+            tokens.at(1) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+DatabaseReplay::DatabaseReplay() {
+    engine_.setSavesWriteFiles(false);
+    DiscardedOutput discarded;
+    OutputRedirect redirect(discarded.stream());
+    buildDemoTables(engine_);
+}
+
+bool DatabaseReplay::open(const std::string& name) {
+    DiscardedOutput discarded;
+    OutputRedirect redirect(discarded.stream());
+    StandardErrorCapture capture(errors_);
+    RunEndCatcher catcher;
+    try {
+        parse("OPEN " + name + " ;", engine_);
+    } catch (const RunEnd& end) {
+        endStatus_ = end.status();
+        const CommandHistory& history = engine_.viewCommands();
+        endLine_ = history.empty() ? "" : std::string(history[history.size() - 1]);
+        return false;
+    }
+    return true;
+}
+
+std::vector<Relation> DatabaseReplay::relations(bool withDemos) const {
+    std::vector<Relation> all = engine_.getRelations();
+    if (withDemos) return all;
+    // The demonstration relations come first, made by no statement; only a
+    // CLOSE of their name removes them.
+    std::size_t demos = 0;
+    const CommandHistory& history = engine_.viewCommands();
+    for (std::string_view demo : {"Food", "MoarFood"}) {
+        if (!closedBy(history, demo)) ++demos;
+    }
+    if (demos > all.size()) demos = all.size();
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(demos));
+    return all;
+}
+
+}  // namespace dbms
