@@ -27,6 +27,10 @@ TextPosition positionOf(std::string_view text, std::size_t offset) {
 CsvReader::CsvReader(std::string_view text, Dialect dialect)
     : text_(text), separator_(dialect == Dialect::Csv ? ',' : '\t'), quoting_(dialect == Dialect::Csv) {
     if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
+    stops_.fill(false);
+    stops_[static_cast<unsigned char>(separator_)] = true;
+    stops_['\n'] = true;
+    if (quoting_) stops_['"'] = true;
 }
 
 bool CsvReader::fail(std::size_t offset, std::string message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ private:
 
     std::string_view text_;
     char separator_;
+    // The bytes that end the text of a field that is not quoted.
+    std::array<bool, 256> stops_{};
     bool quoting_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;

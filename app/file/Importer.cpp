@@ -75,15 +75,6 @@ std::size_t characters(std::string_view text) {
     return count;
 }
 
-bool isWholeNumber(std::string_view value) {
-    std::size_t i = !value.empty() && value.front() == '-' ? 1 : 0;
-    if (i == value.size()) return false;
-    for (; i < value.size(); ++i) {
-        if (value[i] < '0' || value[i] > '9') return false;
-    }
-    return true;
-}
-
 std::string withBlanksReplaced(std::string_view value, const std::string& blankAs) {
     std::string replaced;
     replaced.reserve(value.size());
@@ -161,17 +152,18 @@ bool Importer::check() {
         }
         for (std::size_t k = 0; k < fields.size(); ++k) {
             std::string_view value;
-            if (!carried(fields[k], value, room, k)) return false;
+            ValueFacts facts;
+            if (!carried(fields[k], value, room, k, facts)) return false;
             Column& column = columns_[k];
-            if (column.integer && !isWholeNumber(value)) column.integer = false;
-            const std::size_t length = characters(value);
-            if (length > column.longest) column.longest = length;
+            if (!facts.wholeNumber) column.integer = false;
+            if (facts.characters > column.longest) column.longest = facts.characters;
         }
         if (!keyColumns_.empty()) {
             std::string joined;
             for (std::size_t k : keyColumns_) {
                 std::string_view value;
-                carried(fields[k], value, room, k);
+                ValueFacts facts;
+                carried(fields[k], value, room, k, facts);
                 joined.append(value);
                 joined += '\0';
             }
@@ -231,37 +223,66 @@ bool Importer::markKey() {
     return true;
 }
 
-bool Importer::carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column) {
+bool Importer::carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column,
+                       ValueFacts& facts) {
     value = field.value;
-    auto what = [&] { return "field " + std::to_string(column + 1) + " (" + columns_[column].name + ")"; };
+    // One pass over the bytes for all that matters of a value: what cannot be
+    // carried, whether it is a whole number, how many characters it has.
+    bool whole = !value.empty();
+    bool nonAscii = false;
+    std::size_t blanks = 0;
+    std::size_t chars = 0;
+    std::size_t bad = std::string_view::npos;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (c != '\0' && !isWhiteSpace(c)) continue;
-        if (c == ' ' && options_.blankAs) continue;
-        // Where the byte lies in the text: the value is a part of it, or was
-        // taken out of a quoted field whose doubled quotes it counts once.
-        std::size_t at = field.rawBegin;
-        if (value.data() >= text_.data() && value.data() <= text_.data() + text_.size()) {
-            at = static_cast<std::size_t>(value.data() - text_.data()) + i;
-        } else {
-            at = field.rawBegin + 1;
-            for (std::size_t k = 0; k < i; ++k) at += value[k] == '"' ? 2 : 1;
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) {
+            nonAscii = true;
+            whole = false;
+            chars += (c & 0xC0U) != 0x80U ? 1 : 0;
+            continue;
         }
-        if (c == '\0') return refuse(at, what() + ": the value holds a NUL byte");
+        ++chars;
+        if (c >= '0' && c <= '9') continue;
+        if (!(i == 0 && c == '-' && value.size() > 1)) whole = false;
+        if (c == ' ' && options_.blankAs) {
+            ++blanks;
+            continue;
+        }
+        if (c == '\0' || isWhiteSpace(static_cast<char>(c))) {
+            bad = i;
+            break;
+        }
+    }
+    auto what = [&] { return "field " + std::to_string(column + 1) + " (" + columns_[column].name + ")"; };
+    // Where byte i of the value lies in the text: the value is a part of it,
+    // or was taken out of a quoted field whose doubled quotes it counts once.
+    auto offsetOf = [&](std::size_t i) {
+        if (value.data() >= text_.data() && value.data() <= text_.data() + text_.size()) {
+            return static_cast<std::size_t>(value.data() - text_.data()) + i;
+        }
+        std::size_t at = field.rawBegin + 1;
+        for (std::size_t k = 0; k < i; ++k) at += value[k] == '"' ? 2 : 1;
+        return at;
+    };
+    if (bad != std::string_view::npos) {
+        const char c = value[bad];
+        if (c == '\0') return refuse(offsetOf(bad), what() + ": the value holds a NUL byte");
         std::string hint = c == ' ' ? "; --blank-as C replaces each blank with C" : "";
-        return refuse(at, what() + ": the value " + quotedForMessage(value) + " holds " +
-                              std::string(whiteSpaceName(c)) + ", which ends a value in a statement" + hint);
+        return refuse(offsetOf(bad), what() + ": the value " + quotedForMessage(value) + " holds " +
+                                         std::string(whiteSpaceName(c)) + ", which ends a value in a statement" + hint);
     }
-    if (const std::size_t bad = firstNonUtf8(value); bad != std::string::npos) {
-        std::size_t at = value.data() >= text_.data() && value.data() <= text_.data() + text_.size()
-                             ? static_cast<std::size_t>(value.data() - text_.data()) + bad
-                             : field.rawBegin;
-        return refuse(at, what() + ": the value holds bytes that are not UTF-8");
+    if (nonAscii) {
+        if (const std::size_t at = firstNonUtf8(value); at != std::string::npos) {
+            return refuse(offsetOf(at), what() + ": the value holds bytes that are not UTF-8");
+        }
     }
-    if (options_.blankAs && value.find(' ') != std::string_view::npos) {
+    if (blanks > 0) {
         room = withBlanksReplaced(value, *options_.blankAs);
         value = room;
+        chars += blanks * (characters(*options_.blankAs) - 1);
     }
+    facts.wholeNumber = whole;
+    facts.characters = chars;
     return true;
 }
 

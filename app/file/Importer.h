@@ -63,7 +63,12 @@ private:
     bool readHeader(CsvReader& reader, std::vector<CsvField>& fields);
     bool markKey();
     // The value with its blanks replaced; refuses (false) what cannot be carried.
-    bool carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column);
+    struct ValueFacts {
+        bool wholeNumber = false;
+        std::size_t characters = 0;
+    };
+    bool carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column,
+                 ValueFacts& facts);
     bool checkKeyValues(const std::vector<std::string>& keyValues, std::size_t line);
 
     std::string_view text_;
