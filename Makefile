@@ -6,6 +6,7 @@ PREFIX ?= /usr/local
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
+FUZZ_CSV_SECONDS ?= 20
 NOEDIT_BUILD ?= build-noedit
 CLANG_FORMAT ?= clang-format
 CLANG_TIDY ?= clang-tidy
@@ -89,11 +90,14 @@ sanitize:
 	ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# Fuzzes the statement language for FUZZ_SECONDS (fuzz/run.sh); needs clang.
+# Fuzzes the statement language for FUZZ_SECONDS (fuzz/run.sh), then the CSV
+# importer of dbms-file for FUZZ_CSV_SECONDS; needs clang.
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDBMS_FUZZ=ON -DDBMS_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_parse
 	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_parse $(FUZZ_SECONDS) $(FUZZ_BUILD)/findings
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_csv
+	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_csv $(FUZZ_CSV_SECONDS) $(FUZZ_BUILD)/findings-csv
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(NOEDIT_BUILD)

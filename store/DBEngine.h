@@ -35,6 +35,12 @@ public:
     // Removes every relation named tableName.
     void deleteRelation(std::string tableName);
     std::vector<Relation> getRelations() const;
+    // Calls visit(const Relation&) for every registered relation, in registry
+    // order, without copying one: for a reader of a whole database.
+    template <typename Visit>
+    void forEachRelation(Visit visit) const {
+        relations.forEach(visit);
+    }
     // The names of the registered relations, in registry order, duplicates included.
     std::vector<std::string> getRelationNames() const;
     bool isRelation(std::string_view tableName) const;

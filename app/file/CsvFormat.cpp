@@ -4,8 +4,20 @@
 
 namespace dbms {
 
+namespace {
+
+bool needsQuotes(std::string_view value) {
+    for (char c : value) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    // A field that begins as a byte-order mark does is quoted, so that no reader skips it.
+    return value.starts_with("\xEF\xBB\xBF");
+}
+
+}  // namespace
+
 void CsvFormat::field(std::string_view value, bool alone, OutputSink& sink) {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos && !(alone && value.empty())) {
+    if (!needsQuotes(value) && !(alone && value.empty())) {
         sink.append(value);
         return;
     }

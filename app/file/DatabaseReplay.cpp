@@ -15,8 +15,7 @@ namespace {
 // Whether a statement of the history removed the relations called name:
 // CLOSE removes every relation of the name its first token gives.
 bool closedBy(const CommandHistory& history, std::string_view name) {
-    for (std::size_t i = 0; i < history.size(); ++i) {
-        std::string_view line = history[i];
+    for (std::string_view line : history) {
         if (line.find("CLOSE") == std::string_view::npos) continue;
         TokenList tokens = tokenize(std::string(line));
         if (tokens.size() >= 3 && tokens.at(0) == "CLOSE" && tokens.at(tokens.size() - 1) == ";" &&
@@ -52,8 +51,9 @@ bool DatabaseReplay::open(const std::string& name) {
     return true;
 }
 
-std::vector<Relation> DatabaseReplay::relations(bool withDemos) const {
-    std::vector<Relation> all = engine_.getRelations();
+std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const {
+    std::vector<const Relation*> all;
+    engine_.forEachRelation([&](const Relation& relation) { all.push_back(&relation); });
     if (withDemos) return all;
     // The demonstration relations come first, made by no statement; only a
     // CLOSE of their name removes them.

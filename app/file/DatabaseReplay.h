@@ -26,7 +26,8 @@ public:
     const DBEngine& engine() const { return engine_; }
     // The relations in registry order: those the file made, and the
     // demonstration relations that are left before them when withDemos.
-    std::vector<Relation> relations(bool withDemos) const;
+    // They stay valid as long as the replay.
+    std::vector<const Relation*> relations(bool withDemos) const;
 
     // The status a line that ended the run gave, and the line.
     int endStatus() const { return endStatus_; }

@@ -89,12 +89,14 @@ bool replayed(const std::string& name, DatabaseReplay& replay, int& status) {
     return true;
 }
 
-void writeRelations(const std::vector<Relation>& relations, CommandLine::Format format, OutputSink& sink, int& status) {
+void writeRelations(const std::vector<const Relation*>& relations, CommandLine::Format format, OutputSink& sink,
+                    int& status) {
     using Format = CommandLine::Format;
     if (format == Format::Sql) SqlFormat::begin(sink);
     std::vector<std::string> tables;
     bool first = true;
-    for (const Relation& relation : relations) {
+    for (const Relation* shown : relations) {
+        const Relation& relation = *shown;
         if (!first && format != Format::Sql) sink.append(format == Format::Csv ? "\r\n" : "\n");
         first = false;
         switch (format) {
@@ -182,16 +184,16 @@ int runShow(const CommandLine& command) {
     int status = 0;
     const std::string& name = command.operands[0];
     if (!replayed(name, replay, status)) return 2;
-    std::vector<Relation> relations;
+    std::vector<const Relation*> relations;
     if (command.operands.size() == 1) {
         relations = replay.relations(command.all);
         if (relations.empty()) say(name + ".txt makes no relation");
     } else {
-        const std::vector<Relation> all = replay.relations(true);
+        const std::vector<const Relation*> all = replay.relations(true);
         for (std::size_t i = 1; i < command.operands.size(); ++i) {
             bool found = false;
-            for (const Relation& relation : all) {
-                if (relation.viewTableName() != command.operands[i]) continue;
+            for (const Relation* relation : all) {
+                if (relation->viewTableName() != command.operands[i]) continue;
                 relations.push_back(relation);
                 found = true;
             }
@@ -211,7 +213,8 @@ int runList(const CommandLine& command) {
     int status = 0;
     if (!replayed(command.operands[0], replay, status)) return 2;
     OutputSink sink;
-    for (const Relation& relation : replay.relations(false)) {
+    for (const Relation* listed : replay.relations(false)) {
+        const Relation& relation = *listed;
         const int rows = relation.getRowCount();
         sink.append(relation.getTableName() + ": " + std::to_string(relation.getSize()) +
                     (relation.getSize() == 1 ? " attribute, " : " attributes, ") + std::to_string(rows) +

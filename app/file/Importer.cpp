@@ -186,14 +186,14 @@ bool Importer::readHeader(CsvReader& reader, std::vector<CsvField>& fields) {
         return refuse(std::string::npos, "the file is empty: its first record must name the attributes");
     }
     std::unordered_map<std::string, std::size_t> seen;
-    std::string room;
     for (std::size_t k = 0; k < fields.size(); ++k) {
         std::string name(fields[k].value);
         if (options_.blankAs) name = withBlanksReplaced(name, *options_.blankAs);
         if (std::string why = whyNoName(name); !why.empty()) {
-            std::string hint = name.find(' ') != std::string::npos ? "; --blank-as C replaces each blank with C" : "";
-            return refuse(fields[k].rawBegin, "the header name " + quotedForMessage(name) + " of field " +
-                                                  std::to_string(k + 1) + " " + why + hint);
+            std::string message = "the header name " + quotedForMessage(name) + " of field " + std::to_string(k + 1);
+            message += " " + why;
+            if (name.find(' ') != std::string::npos) message += "; --blank-as C replaces each blank with C";
+            return refuse(fields[k].rawBegin, message);
         }
         auto [at, inserted] = seen.emplace(name, k);
         if (!inserted) {

@@ -11,6 +11,8 @@ namespace dbms {
 class OutputSink {
 public:
     explicit OutputSink(int fd = 1);
+    // Collects the text in collected instead, for tests and the fuzz target.
+    explicit OutputSink(std::string& collected) : OutputSink(-1) { collected_ = &collected; }
     ~OutputSink();
     OutputSink(const OutputSink&) = delete;
     OutputSink& operator=(const OutputSink&) = delete;
@@ -30,6 +32,7 @@ public:
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
     int fd_;
+    std::string* collected_ = nullptr;
     std::string text_;
     int error_ = 0;
 };
