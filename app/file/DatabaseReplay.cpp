@@ -1,7 +1,6 @@
 #include "app/file/DatabaseReplay.h"
 
-#include <iostream>
-#include <streambuf>
+#include <utility>
 
 #include "app/DemoTables.h"
 #include "app/file/DiscardedOutput.h"
@@ -12,18 +11,18 @@
 namespace dbms {
 namespace {
 
-// Whether a statement of the history removed the relations called name:
-// CLOSE removes every relation of the name its first token gives.
-bool closedBy(const CommandHistory& history, std::string_view name) {
+// Whether statements of the history removed the relations called Food and
+// MoarFood: CLOSE removes every relation of the name its first token gives.
+std::pair<bool, bool> demosClosed(const CommandHistory& history) {
+    std::pair<bool, bool> closed{false, false};
     for (std::string_view line : history) {
         if (line.find("CLOSE") == std::string_view::npos) continue;
         TokenList tokens = tokenize(std::string(line));
-        if (tokens.size() >= 3 && tokens.at(0) == "CLOSE" && tokens.at(tokens.size() - 1) == ";" &&
-            tokens.at(1) == name) {
-            return true;
-        }
+        if (tokens.size() < 3 || tokens.at(0) != "CLOSE" || tokens.at(tokens.size() - 1) != ";") continue;
+        if (tokens.at(1) == "Food") closed.first = true;
+        if (tokens.at(1) == "MoarFood") closed.second = true;
     }
-    return false;
+    return closed;
 }
 
 }  // namespace
@@ -57,11 +56,8 @@ std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const {
     if (withDemos) return all;
     // The demonstration relations come first, made by no statement; only a
     // CLOSE of their name removes them.
-    std::size_t demos = 0;
-    const CommandHistory& history = engine_.viewCommands();
-    for (std::string_view demo : {"Food", "MoarFood"}) {
-        if (!closedBy(history, demo)) ++demos;
-    }
+    const auto [foodClosed, moarFoodClosed] = demosClosed(engine_.viewCommands());
+    std::size_t demos = (foodClosed ? 0 : 1) + (moarFoodClosed ? 0 : 1);
     if (demos > all.size()) demos = all.size();
     all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(demos));
     return all;

@@ -26,10 +26,12 @@ namespace {
 
 void say(const std::string& message) { std::cerr << "dbms-file: " << message << '\n'; }
 
-// The whole of the file at path into text; false, after the message, when it cannot be read.
+// The whole of the file at path ("-": standard input) into text; false,
+// after the message, when it cannot be read.
 bool readWhole(const std::string& path, std::string& text) {
     int error = 0;
-    FileDescriptor file = openForReading(path, error);
+    FileDescriptor file = path == "-" ? FileDescriptor(::dup(STDIN_FILENO)) : openForReading(path, error);
+    if (!file.valid() && error == 0) error = errno;
     struct stat status {};
     if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
     if (!file.valid() || error != 0) {
@@ -67,11 +69,16 @@ bool isDatabaseName(const std::string& name) {
 }
 
 // Replays NAME.txt into replay; false, after the message, when the file cannot be read.
-bool replayed(const std::string& name, DatabaseReplay& replay, int& status) {
+bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
     if (!isDatabaseName(name)) return false;
     const std::string path = name + ".txt";
     int error = 0;
     FileDescriptor file = openForReading(path, error);
+    struct stat status {};
+    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        file.reset();
+        error = EISDIR;
+    }
     if (!file.valid()) {
         std::string hint = name.ends_with(".txt") ? " (NAME is given without \".txt\")" : "";
         say("cannot open " + path + ": " + std::strerror(error) + hint);
@@ -81,7 +88,7 @@ bool replayed(const std::string& name, DatabaseReplay& replay, int& status) {
     if (!replay.open(name)) {
         say("the line \"" + replay.endLine() + "\" ended the replay of " + path + " as it ends a dbms run (status " +
             std::to_string(replay.endStatus()) + "); the relations are those made before it");
-        status = replay.endStatus();
+        runStatus = replay.endStatus();
     }
     if (!replay.errorText().empty()) {
         say("replaying " + path + " wrote messages of its own; dbms-file check " + path + " lists them");

@@ -10,6 +10,7 @@ source "$(dirname "$0")/lib.sh"
 file=$(realpath "$1")
 dbms=$(realpath "$2")
 page=$(realpath "$3")
+cd "$work" || exit 1
 
 # status_of EXPECTED COMMAND...: runs it, standard error to last.err, and checks its status.
 expect_status() {
@@ -57,6 +58,9 @@ grep -q 'meals.csv:3:7: field 2 (dish): the value "Fish and chips" holds a blank
 expect_status 0 "$file" import --blank-as _ --key id meals.csv kitchen
 [[ $(head -1 kitchen.txt) == 'CREATE TABLE kitchen ( id INTEGER , dish VARCHAR(14) , meal VARCHAR(9) ) PRIMARY KEY ( id ) ;' ]] ||
   fail "the CREATE TABLE line is $(head -1 kitchen.txt)"
+expect_status 0 "$file" import --blank-as _ --key id - from_stdin <meals.csv
+cmp -s <(tail -n +2 kitchen.txt) <(tail -n +2 from_stdin.txt | sed 's/from_stdin/kitchen/') ||
+  fail "import from standard input differs"
 cp kitchen.txt kitchen.before
 expect_status 1 "$file" import meals.csv kitchen
 grep -q 'kitchen.txt exists; --force replaces it' last.err || fail "an existing file is not refused: $(cat last.err)"
@@ -83,6 +87,18 @@ grep -qx 'INSERT INTO "kitchen" VALUES (8, '"'"'Fish_and_chips'"'"', '"'"'Lunch'
 expect_status 0 "$file" show --all --format csv kitchen2
 [[ $(grep -c '^Breakfast,Lunch,Dinner' last.out) == 1 && $(grep -c '^id,' last.out) == 2 ]] ||
   fail "--all does not add the demonstration relations: $(cat last.out)"
+# A relation made after CLOSE Food is the file's, the MoarFood left is a demonstration one.
+printf 'CLOSE Food ;\nCREATE TABLE Food ( a INTEGER ) ;\n' >closed.txt
+expect_status 0 "$file" list closed
+[[ $(cat last.out) == $'Food: 1 attribute, 0 tuples\n  a INTEGER' ]] || fail "list closed gives $(cat last.out)"
+expect_status 0 "$file" show --all --format csv closed
+[[ $(tr -d '\r' <last.out) == $'Dessert,Midnight Snack\nIce Cream Sundae,Hummus and Carrots\nChocolate Bar,Potato Chips\n\na' ]] ||
+  fail "show --all closed gives $(cat last.out)"
+"$file" show kitchen2 >/dev/full 2>last.err
+[[ $? == 2 ]] && grep -q 'cannot write standard output' last.err || fail "a full disk: $(cat last.err)"
+mkdir directory.txt
+expect_status 2 "$file" show directory
+grep -q 'cannot open directory.txt: Is a directory' last.err || fail "a directory: $(cat last.err)"
 expect_status 1 "$file" show kitchen2 Nothing
 grep -q 'no relation is named Nothing' last.err || fail "a missing relation: $(cat last.err)"
 

@@ -8,6 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 file=$(realpath "$1")
 dbms=$(realpath "$2")
+cd "$work" || exit 1
 done_any=0
 
 # csv_of TSV_FILE: the rows as CSV with blanks written as _, as the export must give them.

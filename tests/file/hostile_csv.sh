@@ -8,6 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 file=$(realpath "$1")
 dbms=$(realpath "$2")
+cd "$work" || exit 1
 small=$([[ ${DBMS_TEST_SANITIZED:-} == 1 || ${DBMS_TEST_SANITIZED:-} == ON ]] && echo 1 || echo 0)
 columns=$((small ? 10000 : 100000))
 

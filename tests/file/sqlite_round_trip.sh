@@ -9,6 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 file=$(realpath "$1")
 dbms=$(realpath "$2")
+cd "$work" || exit 1
 command -v sqlite3 >/dev/null || skip "no sqlite3 (Debian package sqlite3)"
 
 cat >make.in <<'STATEMENTS'

@@ -57,4 +57,4 @@ if [[ $install == --install ]]; then
   [[ -e /usr/share/doc/dbms ]] && fail "/usr/share/doc/dbms is left after dpkg -r"
   echo "dpkg -i installed the package and dpkg -r removed it whole"
 fi
-echo "$deb holds the program, its manual page and the copyright file; Depends: $depends"
+echo "$deb holds the programs, their manual pages and the copyright file; Depends: $depends"
