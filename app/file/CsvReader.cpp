@@ -1,10 +1,21 @@
 #include "app/file/CsvReader.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
 namespace dbms {
 namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// The bytes of word equal to c, each as its high bit; the lowest one set is exact.
+uint64_t bytesEqual(uint64_t word, unsigned char c) {
+    const uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHighs;
+}
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
 
@@ -69,15 +80,27 @@ bool CsvReader::readPlain(std::vector<CsvField>& fields, bool& recordEnds) {
     const std::size_t begin = at_;
     std::size_t i = begin;
     const std::size_t size = text_.size();
-    while (i < size) {
-        const char c = text_[i];
-        if (c == separator_ || c == '\n') break;
-        if (c == '"' && quoting_) {
-            return fail(i,
-                        "a double quote inside a field that does not begin with one (a field with quotes is "
-                        "written in double quotes, each quote doubled)");
+    const char* const data = text_.data();
+    // Eight bytes at a time while no byte of them ends the field.
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto separator = static_cast<unsigned char>(separator_);
+        while (i + 8 <= size) {
+            uint64_t word = 0;
+            std::memcpy(&word, data + i, sizeof word);
+            uint64_t stops = bytesEqual(word, separator) | bytesEqual(word, '\n');
+            if (quoting_) stops |= bytesEqual(word, '"');
+            if (stops != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+                break;
+            }
+            i += 8;
         }
-        ++i;
+    }
+    while (i < size && !stops_[static_cast<unsigned char>(data[i])]) ++i;
+    if (i < size && data[i] == '"') {
+        return fail(i,
+                    "a double quote inside a field that does not begin with one (a field with quotes is "
+                    "written in double quotes, each quote doubled)");
     }
     std::size_t end = i;
     // CRLF ends a record as LF does.

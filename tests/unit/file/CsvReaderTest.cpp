@@ -54,6 +54,25 @@ TEST(CsvReader, ReadsTheRecordsOfRfc4180) {
     for (const Case& c : cases) EXPECT_EQ(records(c.text), c.expected) << c.text;
 }
 
+// Fields of every length up to past two words, so that the separator falls
+// at each place of an eight-byte word, also for a stray quote.
+TEST(CsvReader, FindsEachSeparatorWhereverItFalls) {
+    std::string text;
+    std::string expected;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string field(length, static_cast<char>('a' + length % 26));
+        text += (length > 0 ? "," : "") + field;
+        expected += (length > 0 ? "|" : "") + field;
+    }
+    EXPECT_EQ(records(text + "\n" + text), expected + "/" + expected);
+    for (std::size_t at = 0; at < 17; ++at) {
+        std::string line(17, 'x');
+        line[at] = '"';
+        EXPECT_EQ(records("a\n" + line + "\n").substr(0, 8), "aerror 2") << at;
+        EXPECT_EQ(records("a\n" + line + "\n", CsvReader::Dialect::Tsv), "a/" + line) << at;
+    }
+}
+
 TEST(CsvReader, StopsAtMalformedCsvWithItsPlace) {
     EXPECT_EQ(records("a,b\n1,\"open\n2,3\n"), "a|berror 2:3 the double quote that opens this field is never closed");
     EXPECT_EQ(records("a\n\"x\"y\n"),
