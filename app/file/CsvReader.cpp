@@ -63,7 +63,7 @@ bool CsvReader::next(std::vector<CsvField>& fields) {
         if (!read) return false;
     }
     // The values taken out of the text are placed now that their room no longer moves.
-    for (std::size_t i = 0, k = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0, k = 0; k < unquotedAt_.size() && i < fields.size(); ++i) {
         if (fields[i].value.data() == nullptr && k < unquotedAt_.size()) {
             const std::size_t begin = unquotedAt_[k];
             const std::size_t end = k + 1 < unquotedAt_.size() ? unquotedAt_[k + 1] : unquoted_.size();

@@ -6,18 +6,25 @@
 
 namespace dbms {
 
-OutputSink::OutputSink(int fd) : fd_(fd) { text_.reserve(kBlock + kBlock / 4); }
+OutputSink::OutputSink(int fd) : fd_(fd), block_(std::make_unique<char[]>(kBlock)), capacity_(kBlock) {}
 
 OutputSink::~OutputSink() { flush(); }
 
+void OutputSink::makeRoom(std::size_t count) {
+    flush();
+    if (count > capacity_) {
+        block_ = std::make_unique<char[]>(count);
+        capacity_ = count;
+    }
+}
+
 bool OutputSink::flush() {
     if (collected_ != nullptr) {
-        collected_->append(text_);
-        text_.clear();
-        return true;
+        collected_->append(block_.get(), used_);
+    } else if (error_ == 0 && used_ > 0 && !writeAll(fd_, block_.get(), used_)) {
+        error_ = errno;
     }
-    if (error_ == 0 && !text_.empty() && !writeAll(fd_, text_.data(), text_.size())) error_ = errno;
-    text_.clear();
+    used_ = 0;
     return error_ == 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,22 +20,33 @@ public:
     OutputSink& operator=(const OutputSink&) = delete;
 
     void append(std::string_view text) {
-        text_.append(text);
-        if (text_.size() >= kBlock) flush();
+        std::memcpy(room(text.size()), text.data(), text.size());
+        used_ += text.size();
     }
     void append(char c) {
-        text_ += c;
-        if (text_.size() >= kBlock) flush();
+        *room(1) = c;
+        ++used_;
     }
+    // Room for count more bytes at the end of what is held, to be written
+    // directly and then counted with advance(count) or less.
+    char* room(std::size_t count) {
+        if (capacity_ - used_ < count) makeRoom(count);
+        return block_.get() + used_;
+    }
+    void advance(std::size_t count) { used_ += count; }
     // Writes what is held; false once a write has failed (error() gives its errno).
     bool flush();
     int error() const { return error_; }
 
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    void makeRoom(std::size_t count);
+
     int fd_;
     std::string* collected_ = nullptr;
-    std::string text_;
+    std::unique_ptr<char[]> block_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
     int error_ = 0;
 };
 
