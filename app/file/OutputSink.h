@@ -20,6 +20,8 @@ public:
     OutputSink& operator=(const OutputSink&) = delete;
 
     void append(std::string_view text) {
+        // An empty view may have no text at all (a null pointer), which memcpy must not be given.
+        if (text.empty()) return;
         std::memcpy(room(text.size()), text.data(), text.size());
         used_ += text.size();
     }

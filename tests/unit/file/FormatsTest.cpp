@@ -53,6 +53,16 @@ TEST(Formats, CsvQuotesAsRfc4180Asks) {
     EXPECT_EQ(rendered([&](OutputSink& sink) { CsvFormat::write(single, sink); }), "v\r\n\"\"\r\nx\r\n");
 }
 
+// An empty value may be a view of no text at all; the sanitizer build catches a copy from it.
+TEST(Formats, EmptyViewsAreWrittenAsNothing) {
+    EXPECT_EQ(rendered([](OutputSink& sink) {
+                  sink.append(std::string_view());
+                  CsvFormat::field(std::string_view(), false, sink);
+                  sink.append('.');
+              }),
+              ".");
+}
+
 TEST(Formats, MarkdownEscapesThePipe) {
     EXPECT_EQ(rendered([](OutputSink& sink) { MarkdownFormat::write(meals(), sink); }),
               "### Meals\n\n| id | dish |\n| ---: | --- |\n| 7 | a\\|b,\"c\" |\n| 12 | été |\n");
