@@ -6,6 +6,7 @@ PREFIX ?= /usr/local
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 120
+FUZZ_CSV_SECONDS ?= 20
 NOEDIT_BUILD ?= build-noedit
 DEB_BUILD ?= build-deb
 LINTIAN ?= lintian
@@ -65,19 +66,21 @@ test-noedit:
 	cmake --build $(NOEDIT_BUILD) -j $(JOBS) --target dbms
 	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^(transcript|transcripts|terminal)\.'
 
-# Installs bin/dbms and share/man/man1/dbms.1 under PREFIX, staged under
-# DESTDIR when it is set: make install PREFIX=/usr DESTDIR=/tmp/stage
+# Installs bin/dbms and bin/dbms-file with their pages share/man/man1/dbms.1
+# and dbms-file.1 under PREFIX, staged under DESTDIR when it is set:
+# make install PREFIX=/usr DESTDIR=/tmp/stage
 install: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target dbms
+	cmake --build $(BUILD) -j $(JOBS) --target dbms dbms-file
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Removes what make install put in place, given the same PREFIX and DESTDIR:
 # make uninstall PREFIX=/usr DESTDIR=/tmp/stage
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/dbms" "$(DESTDIR)$(PREFIX)/share/man/man1/dbms.1"
+	rm -f "$(DESTDIR)$(PREFIX)/bin/dbms" "$(DESTDIR)$(PREFIX)/bin/dbms-file" \
+	  "$(DESTDIR)$(PREFIX)/share/man/man1/dbms.1" "$(DESTDIR)$(PREFIX)/share/man/man1/dbms-file.1"
 
 # The Debian package $(DEB_BUILD)/dbms_<version>_<arch>.deb, made by CPack: the
-# program, its manual page, its changelog and the copyright file, depending on
+# programs, their manual pages, the changelog and the copyright file, depending on
 # the packages that hold the shared libraries the program uses. The program is
 # built apart, in $(DEB_BUILD), with the hardening flags that Debian's own
 # packages carry (dpkg-buildflags with hardening=+all: fortified functions,
@@ -88,7 +91,7 @@ deb:
 	  CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
 	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_TESTS=OFF
-	cmake --build $(DEB_BUILD) -j $(JOBS) --target dbms package_files
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target dbms dbms-file package_files
 	cd $(DEB_BUILD) && cpack -G DEB
 
 # Debian's checks of the package: no error and no warning may remain.
@@ -117,11 +120,14 @@ sanitize:
 	ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# Fuzzes the statement language for FUZZ_SECONDS (fuzz/run.sh); needs clang.
+# Fuzzes the statement language for FUZZ_SECONDS (fuzz/run.sh), then the CSV
+# importer of dbms-file for FUZZ_CSV_SECONDS; needs clang.
 fuzz:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDBMS_FUZZ=ON -DDBMS_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_parse
 	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_parse $(FUZZ_SECONDS) $(FUZZ_BUILD)/findings
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_csv
+	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_csv $(FUZZ_CSV_SECONDS) $(FUZZ_BUILD)/findings-csv
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(NOEDIT_BUILD) $(DEB_BUILD)

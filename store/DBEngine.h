@@ -36,6 +36,12 @@ public:
     // Removes every relation named tableName.
     void deleteRelation(std::string tableName);
     std::vector<Relation> getRelations() const;
+    // Calls visit(const Relation&) for every registered relation, in registry
+    // order, without copying one: for a reader of a whole database.
+    template <typename Visit>
+    void forEachRelation(Visit visit) const {
+        relations.forEach(visit);
+    }
     // The names of the registered relations, in registry order, duplicates included.
     std::vector<std::string> getRelationNames() const;
     bool isRelation(std::string_view tableName) const;
@@ -93,6 +99,10 @@ public:
     // could not even be read or recorded); the run then ends as after a failed save.
     void markOutOfMemory() { outOfMemory = true; }
     bool hasRunOutOfMemory() const { return outOfMemory; }
+    // Off, save() writes no file and changes nothing: for an engine that
+    // replays a database only to read it, whose SAVE lines must leave every
+    // file as it is. On unless turned off.
+    void setSavesWriteFiles(bool on) { savesWriteFiles = on; }
 
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
@@ -115,6 +125,7 @@ private:
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
     bool saveFailed = false;
     bool outOfMemory = false;
+    bool savesWriteFiles = true;
 };
 
 }  // namespace dbms

@@ -78,6 +78,7 @@ void markFailure(bool& failed, Write write) {
 }  // namespace
 
 void DBEngine::save(std::string name) {
+    if (!savesWriteFiles) return;
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
     markFailure(saveFailed, [&] {
@@ -101,6 +102,7 @@ void DBEngine::save(std::string name) {
 }
 
 void DBEngine::save() {
+    if (!savesWriteFiles) return;
     markFailure(saveFailed, [&] {
         std::size_t lines = 0;
         return writeHistory(

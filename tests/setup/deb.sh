@@ -32,12 +32,15 @@ if grep -q '^EDITLINE_LIBRARY:FILEPATH=/' "$build/CMakeCache.txt"; then
 fi
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-expected=$(printf '%s\n' ./usr/bin/dbms ./usr/share/doc/dbms/changelog.gz ./usr/share/doc/dbms/copyright \
-  ./usr/share/man/man1/dbms.1.gz)
+expected=$(printf '%s\n' ./usr/bin/dbms ./usr/bin/dbms-file ./usr/share/doc/dbms/changelog.gz \
+  ./usr/share/doc/dbms/copyright ./usr/share/man/man1/dbms-file.1.gz ./usr/share/man/man1/dbms.1.gz | sort)
 [[ $files == "$expected" ]] || fail "the package holds $files"$'\n'"expected $expected"
 dpkg-deb -x "$deb" "$work/root"
 gzip -dc "$work/root/usr/share/man/man1/dbms.1.gz" | cmp -s - "$source/man/dbms.1" ||
   fail "the package's manual page is not man/dbms.1"
+gzip -dc "$work/root/usr/share/man/man1/dbms-file.1.gz" | cmp -s - "$source/man/dbms-file.1" ||
+  fail "the package's manual page of dbms-file is not man/dbms-file.1"
+"$work/root/usr/bin/dbms-file" --version | grep -qx "dbms-file $version" || fail "the packaged dbms-file does not run"
 cmp -s "$work/root/usr/share/doc/dbms/copyright" "$source/packaging/copyright" ||
   fail "the package's copyright file is not packaging/copyright"
 gzip -dc "$work/root/usr/share/doc/dbms/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
@@ -66,4 +69,4 @@ if [[ $install == --install ]]; then
   [[ -e /usr/share/doc/dbms ]] && fail "/usr/share/doc/dbms is left after dpkg -r"
   echo "dpkg -i installed the package and dpkg -r removed it whole"
 fi
-echo "$deb holds the program, its manual page, its changelog and the copyright file, hardened; Depends: $depends"
+echo "$deb holds the programs, their manual pages, the changelog and the copyright file, hardened; Depends: $depends"

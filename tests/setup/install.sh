@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build through `make install` into staging directories, as the
 # README says: under the default prefix and under PREFIX=/usr, each staged
-# under DESTDIR, and checks that the program and its manual page, and nothing
-# else, are there and that the installed program runs; then that make
-# uninstall, given the same settings, removes both and leaves the rest.
+# under DESTDIR, and checks that the programs dbms and dbms-file and their
+# manual pages, and nothing else, are there and that the installed programs
+# run; then that make uninstall, given the same settings, removes them and
+# leaves the rest.
 # Usage: install.sh SOURCE_DIR BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 source=$1
@@ -20,10 +21,15 @@ check() {
   local root=$stage$prefix
   [[ -x $root/bin/dbms ]] || fail "make install $*: no executable $prefix/bin/dbms"
   cmp -s "$page" "$root/share/man/man1/dbms.1" || fail "make install $*: $prefix/share/man/man1/dbms.1 is not the manual page"
+  [[ -x $root/bin/dbms-file ]] || fail "make install $*: no executable $prefix/bin/dbms-file"
+  cmp -s "$source/man/dbms-file.1" "$root/share/man/man1/dbms-file.1" ||
+    fail "make install $*: $prefix/share/man/man1/dbms-file.1 is not the manual page of dbms-file"
   local unexpected
-  unexpected=$(cd "$stage" && find . -type f | grep -v -x -e ".$prefix/bin/dbms" -e ".$prefix/share/man/man1/dbms.1")
+  unexpected=$(cd "$stage" && find . -type f | grep -v -x -e ".$prefix/bin/dbms" -e ".$prefix/share/man/man1/dbms.1" \
+    -e ".$prefix/bin/dbms-file" -e ".$prefix/share/man/man1/dbms-file.1")
   [[ -z $unexpected ]] || fail "make install $*: files installed besides the program and its page: $unexpected"
   printf 'EXIT ;\n' | "$root/bin/dbms" >/dev/null || fail "make install $*: the installed program does not run"
+  "$root/bin/dbms-file" --version >/dev/null || fail "make install $*: the installed dbms-file does not run"
 
   # Something else installed beside it stays.
   touch "$root/bin/other"
@@ -36,4 +42,4 @@ check() {
 
 check default /usr/local
 check usr /usr PREFIX=/usr
-echo "make install put bin/dbms and share/man/man1/dbms.1 under DESTDIR and the prefix (/usr/local, /usr), and make uninstall removed them"
+echo "make install put bin/dbms, bin/dbms-file and their pages under DESTDIR and the prefix (/usr/local, /usr), and make uninstall removed them"

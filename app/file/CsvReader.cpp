@@ -1,0 +1,189 @@
+#include "app/file/CsvReader.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace dbms {
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// The bytes of word equal to c, each as its high bit; the lowest one set is exact.
+uint64_t bytesEqual(uint64_t word, unsigned char c) {
+    const uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHighs;
+}
+
+bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
+
+}  // namespace
+
+TextPosition positionOf(std::string_view text, std::size_t offset) {
+    TextPosition position;
+    if (offset > text.size()) offset = text.size();
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++position.line;
+            position.column = 1;
+        } else if (!continuationByte(text[i])) {
+            ++position.column;
+        }
+    }
+    return position;
+}
+
+CsvReader::CsvReader(std::string_view text, Dialect dialect)
+    : text_(text), separator_(dialect == Dialect::Csv ? ',' : '\t'), quoting_(dialect == Dialect::Csv) {
+    if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
+    stops_.fill(false);
+    stops_[static_cast<unsigned char>(separator_)] = true;
+    stops_['\n'] = true;
+    if (quoting_) stops_['"'] = true;
+}
+
+bool CsvReader::fail(std::size_t offset, std::string message) {
+    error_ = std::move(message);
+    errorOffset_ = offset;
+    at_ = text_.size();
+    return false;
+}
+
+bool CsvReader::next(std::vector<CsvField>& fields) {
+    fields.clear();
+    unquoted_.clear();
+    unquotedAt_.clear();
+    if (at_ >= text_.size() || failed()) return false;
+    recordLine_ = line_;
+    bool recordEnds = false;
+    while (!recordEnds) {
+        bool read = quoting_ && text_[at_] == '"' ? readQuoted(fields, recordEnds) : readPlain(fields, recordEnds);
+        if (!read) return false;
+    }
+    // The values taken out of the text are placed now that their room no longer moves.
+    for (std::size_t i = 0, k = 0; k < unquotedAt_.size() && i < fields.size(); ++i) {
+        if (fields[i].value.data() == nullptr && k < unquotedAt_.size()) {
+            const std::size_t begin = unquotedAt_[k];
+            const std::size_t end = k + 1 < unquotedAt_.size() ? unquotedAt_[k + 1] : unquoted_.size();
+            fields[i].value = std::string_view(unquoted_).substr(begin, end - begin);
+            ++k;
+        }
+    }
+    return true;
+}
+
+// Reads the field at at_ up to the separator or the end of the line, and
+// what ends it.
+bool CsvReader::readPlain(std::vector<CsvField>& fields, bool& recordEnds) {
+    const std::size_t begin = at_;
+    std::size_t i = begin;
+    const std::size_t size = text_.size();
+    const char* const data = text_.data();
+    // Eight bytes at a time while no byte of them ends the field.
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto separator = static_cast<unsigned char>(separator_);
+        while (i + 8 <= size) {
+            uint64_t word = 0;
+            std::memcpy(&word, data + i, sizeof word);
+            uint64_t stops = bytesEqual(word, separator) | bytesEqual(word, '\n');
+            if (quoting_) stops |= bytesEqual(word, '"');
+            if (stops != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+                break;
+            }
+            i += 8;
+        }
+    }
+    while (i < size && !stops_[static_cast<unsigned char>(data[i])]) ++i;
+    if (i < size && data[i] == '"') {
+        return fail(i,
+                    "a double quote inside a field that does not begin with one (a field with quotes is "
+                    "written in double quotes, each quote doubled)");
+    }
+    std::size_t end = i;
+    // CRLF ends a record as LF does.
+    if (i < size && text_[i] == '\n' && end > begin && text_[end - 1] == '\r') --end;
+    fields.push_back({text_.substr(begin, end - begin), begin, end});
+    if (i >= size) {
+        recordEnds = true;
+        at_ = size;
+    } else if (text_[i] == '\n') {
+        recordEnds = true;
+        ++line_;
+        at_ = i + 1;
+    } else {
+        at_ = i + 1;
+        // A separator at the very end leaves one empty field after it.
+        if (at_ == size) {
+            fields.push_back({text_.substr(size, 0), size, size});
+            recordEnds = true;
+        }
+    }
+    return true;
+}
+
+// Reads the quoted field that begins at at_, and what ends it.
+bool CsvReader::readQuoted(std::vector<CsvField>& fields, bool& recordEnds) {
+    const std::size_t open = at_;
+    const std::size_t size = text_.size();
+    std::size_t i = open + 1;
+    bool doubled = false;
+    std::size_t lines = 0;
+    while (true) {
+        const void* found = std::memchr(text_.data() + i, '"', size - i);
+        if (found == nullptr) {
+            return fail(open, "the double quote that opens this field is never closed");
+        }
+        const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+        for (std::size_t k = i; k < quote; ++k) lines += text_[k] == '\n' ? 1 : 0;
+        if (quote + 1 < size && text_[quote + 1] == '"') {
+            doubled = true;
+            i = quote + 2;
+            continue;
+        }
+        i = quote;
+        break;
+    }
+    const std::size_t close = i;
+    std::string_view inside = text_.substr(open + 1, close - open - 1);
+    CsvField field{inside, open, close + 1};
+    if (doubled) {
+        unquotedAt_.push_back(unquoted_.size());
+        for (std::size_t k = 0; k < inside.size(); ++k) {
+            unquoted_ += inside[k];
+            if (inside[k] == '"') ++k;
+        }
+        field.value = std::string_view();
+    }
+    fields.push_back(field);
+    line_ += lines;
+    std::size_t after = close + 1;
+    if (after >= size) {
+        recordEnds = true;
+        at_ = size;
+        return true;
+    }
+    const char c = text_[after];
+    if (c == separator_) {
+        at_ = after + 1;
+        if (at_ == size) {
+            fields.push_back({text_.substr(size, 0), size, size});
+            recordEnds = true;
+        }
+        return true;
+    }
+    if (c == '\r' && after + 1 < size && text_[after + 1] == '\n') ++after;
+    if (text_[after] == '\n') {
+        recordEnds = true;
+        ++line_;
+        at_ = after + 1;
+        return true;
+    }
+    return fail(close + 1,
+                "text after the double quote that closes the field (a quote inside a quoted field is "
+                "doubled)");
+}
+
+}  // namespace dbms

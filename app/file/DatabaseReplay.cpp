@@ -1,0 +1,66 @@
+#include "app/file/DatabaseReplay.h"
+
+#include <utility>
+
+#include "app/DemoTables.h"
+#include "app/file/DiscardedOutput.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/io/Output.h"
+
+namespace dbms {
+namespace {
+
+// Whether statements of the history removed the relations called Food and
+// MoarFood: CLOSE removes every relation of the name its first token gives.
+std::pair<bool, bool> demosClosed(const CommandHistory& history) {
+    std::pair<bool, bool> closed{false, false};
+    for (std::string_view line : history) {
+        if (line.find("CLOSE") == std::string_view::npos) continue;
+        TokenList tokens = tokenize(std::string(line));
+        if (tokens.size() < 3 || tokens.at(0) != "CLOSE" || tokens.at(tokens.size() - 1) != ";") continue;
+        if (tokens.at(1) == "Food") closed.first = true;
+        if (tokens.at(1) == "MoarFood") closed.second = true;
+    }
+    return closed;
+}
+
+}  // namespace
+
+DatabaseReplay::DatabaseReplay() {
+    engine_.setSavesWriteFiles(false);
+    DiscardedOutput discarded;
+    OutputRedirect redirect(discarded.stream());
+    buildDemoTables(engine_);
+}
+
+bool DatabaseReplay::open(const std::string& name) {
+    DiscardedOutput discarded;
+    OutputRedirect redirect(discarded.stream());
+    StandardErrorCapture capture(errors_);
+    RunEndCatcher catcher;
+    try {
+        parse("OPEN " + name + " ;", engine_);
+    } catch (const RunEnd& end) {
+        endStatus_ = end.status();
+        const CommandHistory& history = engine_.viewCommands();
+        endLine_ = history.empty() ? "" : std::string(history[history.size() - 1]);
+        return false;
+    }
+    return true;
+}
+
+std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const {
+    std::vector<const Relation*> all;
+    engine_.forEachRelation([&](const Relation& relation) { all.push_back(&relation); });
+    if (withDemos) return all;
+    // The demonstration relations come first, made by no statement; only a
+    // CLOSE of their name removes them.
+    const auto [foodClosed, moarFoodClosed] = demosClosed(engine_.viewCommands());
+    std::size_t demos = (foodClosed ? 0 : 1) + (moarFoodClosed ? 0 : 1);
+    if (demos > all.size()) demos = all.size();
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(demos));
+    return all;
+}
+
+}  // namespace dbms

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/DBEngine.h"
+#include "store/Relation.h"
+
+namespace dbms {
+
+// An engine of its own in which a database file is replayed to be read: it
+// starts as a dbms run starts, with the demonstration relations, replays
+// the file as the statement OPEN name ; typed at the prompt does, with all
+// that the replay writes kept from standard output and standard error, and
+// no SAVE within it writes a file. A line that would end a dbms run ends the
+// replay; the relations made before it stay.
+class DatabaseReplay {
+public:
+    DatabaseReplay();
+
+    // Replays name + ".txt"; false when a line of it ended the run.
+    bool open(const std::string& name);
+
+    const DBEngine& engine() const { return engine_; }
+    // The relations in registry order: those the file made, and the
+    // demonstration relations that are left before them when withDemos.
+    // They stay valid as long as the replay.
+    std::vector<const Relation*> relations(bool withDemos) const;
+
+    // The status a line that ended the run gave, and the line.
+    int endStatus() const { return endStatus_; }
+    const std::string& endLine() const { return endLine_; }
+    // What the replay wrote on standard error.
+    std::string errorText() const { return errors_.str(); }
+
+private:
+    DBEngine engine_;
+    int endStatus_ = 0;
+    std::string endLine_;
+    std::ostringstream errors_;
+};
+
+}  // namespace dbms

@@ -1,0 +1,341 @@
+#include "app/file/Importer.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace dbms {
+namespace {
+
+// White space as the tokenizer takes it: blank, tab, line feed, vertical
+// tab, form feed, carriage return.
+bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view whiteSpaceName(char c) {
+    switch (c) {
+        case ' ':
+            return "a blank";
+        case '\t':
+            return "a tab";
+        case '\n':
+            return "a line end";
+        case '\r':
+            return "a carriage return";
+        default:
+            return "white space";
+    }
+}
+
+// The length of the UTF-8 sequence that begins at text[i], 0 when none does.
+std::size_t utf8Sequence(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return length;
+}
+
+// The index of the first byte of text that is not UTF-8, npos when all is.
+std::size_t firstNonUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        // Plain ASCII, the common case, a byte at a time.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8Sequence(text, i);
+        if (length == 0) return i;
+        i += length;
+    }
+    return std::string::npos;
+}
+
+std::size_t characters(std::string_view text) {
+    std::size_t count = 0;
+    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
+    return count;
+}
+
+std::string withBlanksReplaced(std::string_view value, const std::string& blankAs) {
+    std::string replaced;
+    replaced.reserve(value.size());
+    for (char c : value) {
+        if (c == ' ') {
+            replaced += blankAs;
+        } else {
+            replaced += c;
+        }
+    }
+    return replaced;
+}
+
+std::string quotedForMessage(std::string_view value) {
+    constexpr std::size_t kShown = 40;
+    std::string quoted(1, '"');
+    quoted.append(value.substr(0, kShown));
+    if (value.size() > kShown) quoted += "...";
+    quoted += '"';
+    return quoted;
+}
+
+}  // namespace
+
+std::string whyNoName(std::string_view word) {
+    if (word.empty()) return "is empty";
+    for (char c : word) {
+        if (c == '\0') return "holds a NUL byte";
+        if (isWhiteSpace(c)) return "holds " + std::string(whiteSpaceName(c));
+    }
+    if (firstNonUtf8(word) != std::string::npos) return "holds bytes that are not UTF-8";
+    for (std::string_view punctuation : {"(", ")", ",", ";", "<-"}) {
+        if (word == punctuation) return "is punctuation of the statements";
+    }
+    return "";
+}
+
+bool isStatementName(std::string_view word) { return whyNoName(word).empty(); }
+
+Importer::Importer(std::string_view text, std::string relationName, ImportOptions options)
+    : text_(text), relationName_(std::move(relationName)), options_(std::move(options)) {}
+
+bool Importer::refuse(std::size_t offset, std::string message) {
+    refusal_ = {offset, std::move(message)};
+    return false;
+}
+
+bool Importer::check() {
+    if (std::string why = whyNoName(relationName_); !why.empty()) {
+        return refuse(std::string::npos, "the relation name \"" + relationName_ + "\" " + why);
+    }
+    if (options_.blankAs) {
+        const std::string& blankAs = *options_.blankAs;
+        if (blankAs.empty() || !whyNoName(blankAs).empty() || blankAs.find('"') != std::string::npos) {
+            return refuse(std::string::npos,
+                          "--blank-as takes a text without white space or double quotes, "
+                          "such as _");
+        }
+    }
+    CsvReader reader(text_, options_.dialect);
+    std::vector<CsvField> fields;
+    if (!readHeader(reader, fields)) return false;
+    if (!markKey()) return false;
+
+    std::unordered_map<std::string, std::size_t> keyLines;
+    std::vector<std::string> keyValues(keyColumns_.size());
+    std::string room;
+    while (reader.next(fields)) {
+        if (fields.size() != columns_.size()) {
+            const std::size_t at =
+                fields.size() > columns_.size() ? fields[columns_.size()].rawBegin : fields.back().rawEnd;
+            return refuse(at, "this record has " + std::to_string(fields.size()) + " field" +
+                                  (fields.size() == 1 ? "" : "s") + " and the header " +
+                                  std::to_string(columns_.size()));
+        }
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            std::string_view value;
+            ValueFacts facts;
+            if (!carried(fields[k], value, room, k, facts)) return false;
+            Column& column = columns_[k];
+            if (!facts.wholeNumber) column.integer = false;
+            if (facts.characters > column.longest) column.longest = facts.characters;
+        }
+        if (!keyColumns_.empty()) {
+            std::string joined;
+            for (std::size_t k : keyColumns_) {
+                std::string_view value;
+                ValueFacts facts;
+                carried(fields[k], value, room, k, facts);
+                joined.append(value);
+                joined += '\0';
+            }
+            auto [at, inserted] = keyLines.emplace(std::move(joined), reader.recordLine());
+            if (!inserted) {
+                return refuse(fields[keyColumns_.front()].rawBegin,
+                              "the key repeats the values of the record on line " + std::to_string(at->second));
+            }
+        }
+        ++rows_;
+    }
+    if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
+    if (rows_ == 0) return refuse(std::string::npos, "the header is the only record: there are no values to import");
+    return true;
+}
+
+bool Importer::readHeader(CsvReader& reader, std::vector<CsvField>& fields) {
+    if (!reader.next(fields)) {
+        if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
+        return refuse(std::string::npos, "the file is empty: its first record must name the attributes");
+    }
+    std::unordered_map<std::string, std::size_t> seen;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        std::string name(fields[k].value);
+        if (options_.blankAs) name = withBlanksReplaced(name, *options_.blankAs);
+        if (std::string why = whyNoName(name); !why.empty()) {
+            std::string message = "the header name " + quotedForMessage(name) + " of field " + std::to_string(k + 1);
+            message += " " + why;
+            if (name.find(' ') != std::string::npos) message += "; --blank-as C replaces each blank with C";
+            return refuse(fields[k].rawBegin, message);
+        }
+        auto [at, inserted] = seen.emplace(name, k);
+        if (!inserted) {
+            return refuse(fields[k].rawBegin, "the header names two attributes " + quotedForMessage(name) +
+                                                  " (fields " + std::to_string(at->second + 1) + " and " +
+                                                  std::to_string(k + 1) + ")");
+        }
+        columns_.push_back({name, true, 0, false});
+    }
+    return true;
+}
+
+bool Importer::markKey() {
+    for (std::string name : options_.key) {
+        if (options_.blankAs) name = withBlanksReplaced(name, *options_.blankAs);
+        std::size_t k = 0;
+        while (k < columns_.size() && columns_[k].name != name) ++k;
+        if (k == columns_.size()) {
+            std::string names;
+            for (const Column& column : columns_) names += (names.empty() ? "" : ", ") + column.name;
+            return refuse(std::string::npos, "--key names " + quotedForMessage(name) +
+                                                 ", which is no attribute of the header (" + names + ")");
+        }
+        if (!columns_[k].key) keyColumns_.push_back(k);
+        columns_[k].key = true;
+    }
+    return true;
+}
+
+bool Importer::carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column,
+                       ValueFacts& facts) {
+    value = field.value;
+    // One pass over the bytes for all that matters of a value: what cannot be
+    // carried, whether it is a whole number, how many characters it has.
+    bool whole = !value.empty();
+    bool nonAscii = false;
+    std::size_t blanks = 0;
+    std::size_t chars = 0;
+    std::size_t bad = std::string_view::npos;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c >= 0x80) {
+            nonAscii = true;
+            whole = false;
+            chars += (c & 0xC0U) != 0x80U ? 1 : 0;
+            continue;
+        }
+        ++chars;
+        if (c >= '0' && c <= '9') continue;
+        if (!(i == 0 && c == '-' && value.size() > 1)) whole = false;
+        if (c == ' ' && options_.blankAs) {
+            ++blanks;
+            continue;
+        }
+        if (c == '\0' || isWhiteSpace(static_cast<char>(c))) {
+            bad = i;
+            break;
+        }
+    }
+    auto what = [&] { return "field " + std::to_string(column + 1) + " (" + columns_[column].name + ")"; };
+    // Where byte i of the value lies in the text: the value is a part of it,
+    // or was taken out of a quoted field whose doubled quotes it counts once.
+    auto offsetOf = [&](std::size_t i) {
+        if (value.data() >= text_.data() && value.data() <= text_.data() + text_.size()) {
+            return static_cast<std::size_t>(value.data() - text_.data()) + i;
+        }
+        std::size_t at = field.rawBegin + 1;
+        for (std::size_t k = 0; k < i; ++k) at += value[k] == '"' ? 2 : 1;
+        return at;
+    };
+    if (bad != std::string_view::npos) {
+        const char c = value[bad];
+        if (c == '\0') return refuse(offsetOf(bad), what() + ": the value holds a NUL byte");
+        std::string hint = c == ' ' ? "; --blank-as C replaces each blank with C" : "";
+        return refuse(offsetOf(bad), what() + ": the value " + quotedForMessage(value) + " holds " +
+                                         std::string(whiteSpaceName(c)) + ", which ends a value in a statement" + hint);
+    }
+    if (nonAscii) {
+        if (const std::size_t at = firstNonUtf8(value); at != std::string::npos) {
+            return refuse(offsetOf(at), what() + ": the value holds bytes that are not UTF-8");
+        }
+    }
+    if (blanks > 0) {
+        room = withBlanksReplaced(value, *options_.blankAs);
+        value = room;
+        chars += blanks * (characters(*options_.blankAs) - 1);
+    }
+    facts.wholeNumber = whole;
+    facts.characters = chars;
+    return true;
+}
+
+std::string Importer::createLine() const {
+    std::string line = "CREATE TABLE " + relationName_ + " (";
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        line += k == 0 ? " " : " , ";
+        line += columns_[k].name;
+        line += columns_[k].integer
+                    ? " INTEGER"
+                    : " VARCHAR(" + std::to_string(columns_[k].longest == 0 ? 1 : columns_[k].longest) + ")";
+    }
+    line += " )";
+    if (!keyColumns_.empty()) {
+        line += " PRIMARY KEY (";
+        for (std::size_t i = 0; i < keyColumns_.size(); ++i) {
+            line += i == 0 ? " " : " , ";
+            line += columns_[keyColumns_[i]].name;
+        }
+        line += " )";
+    }
+    line += " ;";
+    return line;
+}
+
+void Importer::writeLines(const std::function<void(std::string_view)>& emit) const {
+    emit(createLine());
+    CsvReader reader(text_, options_.dialect);
+    std::vector<CsvField> fields;
+    reader.next(fields);
+    const std::string head = "INSERT INTO " + relationName_ + " VALUES FROM ( ";
+    std::string line;
+    std::string room;
+    while (reader.next(fields)) {
+        line.assign(head);
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k > 0) line += " , ";
+            std::string_view value = fields[k].value;
+            if (options_.blankAs && value.find(' ') != std::string_view::npos) {
+                room = withBlanksReplaced(value, *options_.blankAs);
+                value = room;
+            }
+            if (columns_[k].integer) {
+                line.append(value);
+            } else {
+                line += '"';
+                line.append(value);
+                line += '"';
+            }
+        }
+        line += " ) ;";
+        emit(line);
+    }
+}
+
+}  // namespace dbms

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/file/CsvReader.h"
+
+namespace dbms {
+
+struct ImportOptions {
+    CsvReader::Dialect dialect = CsvReader::Dialect::Csv;
+    // The attributes of the PRIMARY KEY, as the header names them.
+    std::vector<std::string> key;
+    // What each blank of a value or a header name becomes; unset, a blank is refused.
+    std::optional<std::string> blankAs;
+};
+
+// Turns a CSV or TSV text, whose first record names the attributes, into the
+// statements that make it a relation: one CREATE TABLE line and one INSERT
+// line a record, written as a person types them, which OPEN replays into the
+// same values. An attribute is INTEGER when every value of its column is a
+// whole number written in decimal (which INSERT takes without quotes), else
+// VARCHAR of its longest value in characters.
+//
+// A text the statements cannot carry is refused whole: white space or a NUL
+// byte in a value or a name (blanks only when blankAs does not replace them),
+// bytes that are not UTF-8, a header name that is no name, two attributes of
+// one name, a record whose field count differs from the header's, a key that
+// names no attribute or repeats a value, malformed CSV.
+class Importer {
+public:
+    struct Column {
+        std::string name;
+        bool integer = true;
+        // The longest value, in characters.
+        std::size_t longest = 0;
+        bool key = false;
+    };
+    struct Refusal {
+        // Where in the text the fault lies; npos for a fault of the whole text or of the options.
+        std::size_t offset = std::string::npos;
+        std::string message;
+    };
+
+    Importer(std::string_view text, std::string relationName, ImportOptions options);
+
+    // Reads and checks the whole text; false, with refusal() set, when it cannot come in.
+    bool check();
+    // After a check() that passed: the CREATE TABLE line, then the INSERT lines in record order.
+    void writeLines(const std::function<void(std::string_view)>& emit) const;
+
+    const std::vector<Column>& columns() const { return columns_; }
+    std::size_t rows() const { return rows_; }
+    const Refusal& refusal() const { return refusal_; }
+    std::string createLine() const;
+
+private:
+    bool refuse(std::size_t offset, std::string message);
+    bool readHeader(CsvReader& reader, std::vector<CsvField>& fields);
+    bool markKey();
+    // The value with its blanks replaced; refuses (false) what cannot be carried.
+    struct ValueFacts {
+        bool wholeNumber = false;
+        std::size_t characters = 0;
+    };
+    bool carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column,
+                 ValueFacts& facts);
+    bool checkKeyValues(const std::vector<std::string>& keyValues, std::size_t line);
+
+    std::string_view text_;
+    std::string relationName_;
+    ImportOptions options_;
+    std::vector<Column> columns_;
+    std::vector<std::size_t> keyColumns_;
+    std::size_t rows_ = 0;
+    Refusal refusal_;
+};
+
+// Whether word can name a relation or an attribute in a statement: one token
+// of UTF-8 text that the statements do not take for punctuation of their own.
+bool isStatementName(std::string_view word);
+// Why word cannot name a relation or an attribute; "" when it can.
+std::string whyNoName(std::string_view word);
+
+}  // namespace dbms

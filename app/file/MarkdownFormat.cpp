@@ -1,0 +1,50 @@
+#include "app/file/MarkdownFormat.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/file/TextCells.h"
+
+namespace dbms {
+namespace {
+
+void cell(std::string_view value, OutputSink& sink) {
+    std::string shown;
+    if (hasControlBytes(value)) {
+        shown = printable(value);
+        value = shown;
+    }
+    sink.append(' ');
+    for (char c : value) {
+        if (c == '|' || c == '\\') sink.append('\\');
+        sink.append(c);
+    }
+    sink.append(" |");
+}
+
+}  // namespace
+
+void MarkdownFormat::write(const Relation& relation, OutputSink& sink) {
+    const std::vector<Attribute>& attributes = relation.viewAttributes();
+    sink.append("### ");
+    sink.append(printable(relation.viewTableName()));
+    sink.append("\n\n");
+    if (attributes.empty()) {
+        sink.append("(no attributes)\n");
+        return;
+    }
+    sink.append('|');
+    for (const Attribute& attribute : attributes) cell(attribute.getName(), sink);
+    sink.append("\n|");
+    for (const Attribute& attribute : attributes) sink.append(attribute.isInteger() ? " ---: |" : " --- |");
+    sink.append('\n');
+    const auto rows = static_cast<std::size_t>(relation.getRowCount());
+    for (std::size_t row = 0; row < rows; ++row) {
+        sink.append('|');
+        for (const Attribute& attribute : attributes) cell(attribute.viewValue(row), sink);
+        sink.append('\n');
+    }
+}
+
+}  // namespace dbms

@@ -1,0 +1,178 @@
+#include "app/file/ScriptChecker.h"
+
+#include <iostream>
+#include <new>
+#include <streambuf>
+
+#include "app/DemoTables.h"
+#include "app/file/DiscardedOutput.h"
+#include "parser/Hints.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/io/Output.h"
+
+namespace dbms {
+namespace {
+
+// Collects what a statement writes on one of the two streams.
+class TextBuffer : public std::streambuf {
+public:
+    std::string text;
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        text.append(data, static_cast<std::size_t>(count));
+        return count;
+    }
+};
+
+// Standard error, where each line begins is noted with how much standard
+// output held then: a hint follows the message it explains.
+class MarkedErrors : public std::streambuf {
+public:
+    explicit MarkedErrors(const TextBuffer& output) : output_(output) {}
+    struct Line {
+        std::size_t outputAt;
+        std::string text;
+    };
+    std::vector<Line> lines;
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) put(traits_type::to_char_type(ch));
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize count) override {
+        for (std::streamsize i = 0; i < count; ++i) put(data[i]);
+        return count;
+    }
+
+private:
+    void put(char c) {
+        if (atLineStart_) {
+            lines.push_back({output_.text.size(), ""});
+            atLineStart_ = false;
+        }
+        if (c == '\n') {
+            atLineStart_ = true;
+        } else {
+            lines.back().text += c;
+        }
+    }
+    const TextBuffer& output_;
+    bool atLineStart_ = true;
+};
+
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// The messages within what a statement wrote on standard output: the text
+// less its announcements, each line trimmed of trailing blanks, joined by blanks.
+std::string messagesIn(std::string_view text) {
+    std::string messages;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+        if (line.empty() || line == "Passing the following arguments to dbEngine:" || startsWith(line, "Command: ") ||
+            line == "Passing query to dbEngine.") {
+            continue;
+        }
+        if (!messages.empty()) messages += ' ';
+        messages.append(line);
+    }
+    return messages;
+}
+
+bool isBlankLine(std::string_view line) {
+    for (char c : line) {
+        if (c != ' ' && (c < '\t' || c > '\r')) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScriptChecker::ScriptChecker() {
+    engine_.setSavesWriteFiles(false);
+    DiscardedOutput discarded;
+    OutputRedirect redirect(discarded.stream());
+    buildDemoTables(engine_);
+}
+
+std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    std::vector<Finding> findings;
+    const bool hintsBefore = hintsOn();
+    setHints(true);
+    std::size_t lastStatement = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!isBlankLine(lines[i])) lastStatement = i;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) checkLine(lines[i], i + 1, i < lastStatement, findings);
+    setHints(hintsBefore);
+    return findings;
+}
+
+void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool linesFollow,
+                              std::vector<Finding>& findings) {
+    TextBuffer output;
+    std::ostream outputStream(&output);
+    MarkedErrors errors(output);
+    std::ostream errorStream(&errors);
+    bool ended = false;
+    int status = 0;
+    {
+        OutputRedirect redirect(outputStream);
+        StandardErrorCapture capture(errorStream);
+        RunEndCatcher catcher;
+        try {
+            parseLine(line, engine_);
+        } catch (const RunEnd& end) {
+            ended = true;
+            status = end.status();
+        } catch (const std::bad_alloc&) {
+            std::cerr << "dbms: not enough memory to carry out the statement; nothing was changed\n";
+        }
+        flushOutput();
+    }
+    std::size_t from = 0;
+    for (const MarkedErrors::Line& error : errors.lines) {
+        const std::size_t to = error.outputAt < from ? from : error.outputAt;
+        std::string message = messagesIn(std::string_view(output.text).substr(from, to - from));
+        from = to;
+        if (startsWith(error.text, "dbms: hint: ")) {
+            findings.push_back({number, message, error.text.substr(12)});
+        } else {
+            if (!message.empty()) findings.push_back({number, message, ""});
+            findings.push_back({number, startsWith(error.text, "dbms: ") ? error.text.substr(6) : error.text, ""});
+        }
+    }
+    // The store's own refusal, which no hint follows.
+    constexpr std::string_view kSizes = "Failure to insert: the sizes do not match.";
+    if (output.text.find(kSizes, from) != std::string::npos) findings.push_back({number, std::string(kSizes), ""});
+    if (ended && status != 0) {
+        findings.push_back({number, "the run ends here with status " + std::to_string(status), ""});
+    } else if (ended && linesFollow) {
+        findings.push_back({number, "the run ends here, and the lines after it do not run", ""});
+    }
+}
+
+void ScriptChecker::write(const std::vector<Finding>& findings, std::string_view file, OutputSink& sink) {
+    for (const Finding& finding : findings) {
+        const std::string place = std::string(file) + ":" + std::to_string(finding.line) + ": ";
+        if (!finding.message.empty()) sink.append(place + finding.message + "\n");
+        if (!finding.hint.empty()) sink.append(place + "hint: " + finding.hint + "\n");
+    }
+}
+
+}  // namespace dbms

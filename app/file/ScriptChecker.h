@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/file/OutputSink.h"
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// Runs a statement script, line by line as the prompt loop would, in a
+// scratch engine that starts as a dbms run does and whose SAVE lines write
+// nothing, with hints on and all output kept from the screen. Every line
+// that writes an error message, is rejected or ends the run is a finding:
+// "FILE:LINE: message", then "FILE:LINE: hint: ..." with the hint dbms gives
+// at a terminal. A run that ends with EXIT is a finding only when lines
+// follow it, which would not run; the check goes on after a line that ends
+// the run, so that one pass finds every fault.
+class ScriptChecker {
+public:
+    struct Finding {
+        std::size_t line = 0;
+        std::string message;
+        std::string hint;
+    };
+
+    ScriptChecker();
+    // Checks the lines of text, as the script's lines.
+    std::vector<Finding> check(std::string_view text);
+    // Writes the findings, FILE the script's name.
+    static void write(const std::vector<Finding>& findings, std::string_view file, OutputSink& sink);
+
+private:
+    void checkLine(std::string_view line, std::size_t number, bool linesFollow, std::vector<Finding>& findings);
+
+    DBEngine engine_;
+};
+
+}  // namespace dbms

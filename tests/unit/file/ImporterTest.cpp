@@ -1,0 +1,155 @@
+// The importer: the lines it writes, the types it chooses, what it refuses
+// and where, and that OPEN's replay of its lines gives the values back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "app/file/Importer.h"
+#include "parser/InsertCheck.h"
+#include "parser/Parser.h"
+
+namespace dbms {
+namespace {
+
+using testing::CapturedOutput;
+
+std::vector<std::string> linesOf(const Importer& importer) {
+    std::vector<std::string> lines;
+    importer.writeLines([&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+// "L:C message" of the refusal of text, or "accepted".
+std::string refusalOf(std::string_view text, ImportOptions options = {}, std::string name = "T") {
+    Importer importer(text, std::move(name), std::move(options));
+    if (importer.check()) return "accepted";
+    const Importer::Refusal& refusal = importer.refusal();
+    if (refusal.offset == std::string::npos) return refusal.message;
+    TextPosition at = positionOf(text, refusal.offset);
+    return std::to_string(at.line) + ":" + std::to_string(at.column) + " " + refusal.message;
+}
+
+TEST(Importer, WritesTheLinesAPersonWouldType) {
+    ImportOptions options;
+    options.key = {"id"};
+    Importer importer("id,dish,note\n7,Pancakes,\"\"\"hi\"\"\"\n-12,\"a,b\",\n", "Meals", options);
+    ASSERT_TRUE(importer.check()) << importer.refusal().message;
+    EXPECT_EQ(linesOf(importer), (std::vector<std::string>{
+                                     "CREATE TABLE Meals ( id INTEGER , dish VARCHAR(8) , note VARCHAR(4) ) "
+                                     "PRIMARY KEY ( id ) ;",
+                                     "INSERT INTO Meals VALUES FROM ( 7 , \"Pancakes\" , \"\"hi\"\" ) ;",
+                                     "INSERT INTO Meals VALUES FROM ( -12 , \"a,b\" , \"\" ) ;",
+                                 }));
+}
+
+TEST(Importer, ChoosesIntegerOnlyForColumnsOfWholeNumbers) {
+    Importer importer("a,b,c,d,e\n1,-1,007,1.5,\n22,x,-,2,3\n", "T", {});
+    ASSERT_TRUE(importer.check());
+    std::vector<std::string> types;
+    for (const Importer::Column& column : importer.columns()) {
+        types.push_back(column.integer ? "INTEGER" : "VARCHAR(" + std::to_string(column.longest) + ")");
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"INTEGER", "VARCHAR(2)", "VARCHAR(3)", "VARCHAR(3)", "VARCHAR(1)"}));
+    // Leading zeros are kept: the value is text, written bare.
+    Importer zeros("z\n007\n010\n", "T", {});
+    ASSERT_TRUE(zeros.check());
+    EXPECT_TRUE(zeros.columns()[0].integer);
+    EXPECT_EQ(linesOf(zeros).back(), "INSERT INTO T VALUES FROM ( 010 ) ;");
+}
+
+TEST(Importer, RefusesWhatTheStatementsCannotCarryWithItsPlace) {
+    ImportOptions keyed;
+    keyed.key = {"a"};
+    ImportOptions unknownKey;
+    unknownKey.key = {"zz"};
+    struct Case {
+        std::string text;
+        ImportOptions options;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a,b\n1,New York\n", {}, "2:6 field 2 (b): the value \"New York\" holds a blank"},
+        {"a,b\n1,\"x\ty\"\n", {}, "2:5 field 2 (b): the value \"x\ty\" holds a tab"},
+        {"a\n\"x\ny\"\n", {}, "2:3 field 1 (a): the value \"x\ny\" holds a line end"},
+        {"a\n\"x\"\"\"\"y z\"\n", {}, "2:8 field 1 (a): the value \"x\"\"y z\" holds a blank"},
+        {std::string("a\nx\0y\n", 6), {}, "2:2 field 1 (a): the value holds a NUL byte"},
+        {"a\nx\xFFy\n", {}, "2:2 field 1 (a): the value holds bytes that are not UTF-8"},
+        {"a\n\xC0\xAF\n", {}, "2:1 field 1 (a): the value holds bytes that are not UTF-8"},
+        {"a,b\n1,2,3\n", {}, "2:5 this record has 3 fields and the header 2"},
+        {"a,b\n1\n", {}, "2:2 this record has 1 field and the header 2"},
+        {"a,,c\n1,2,3\n", {}, "1:3 the header name \"\" of field 2 is empty"},
+        {"a,(\n1,2\n", {}, "1:3 the header name \"(\" of field 2 is punctuation"},
+        {"first name\nx\n", {}, "1:1 the header name \"first name\" of field 1 holds a blank"},
+        {"a,b,a\n1,2,3\n", {}, "1:5 the header names two attributes \"a\" (fields 1 and 3)"},
+        {"a,b\n1,x\n1,y\n", keyed, "3:1 the key repeats the values of the record on line 2"},
+        {"a\n1\n", unknownKey, "--key names \"zz\", which is no attribute of the header (a)"},
+        {"", {}, "the file is empty"},
+        {"a,b\n", {}, "the header is the only record"},
+        {"a\n\"open\n", {}, "2:1 the double quote that opens this field is never closed"},
+    };
+    for (const Case& c : cases) {
+        std::string refusal = refusalOf(c.text, c.options);
+        EXPECT_EQ(refusal.substr(0, c.expected.size()), c.expected) << c.text;
+    }
+    EXPECT_EQ(refusalOf("a\n1\n", {}, "my table").substr(0, 20), "the relation name \"m");
+}
+
+TEST(Importer, BlankAsReplacesBlanksInValuesNamesAndKey) {
+    ImportOptions options;
+    options.blankAs = "_";
+    options.key = {"first name"};
+    Importer importer("first name,town\nAnn Lee,New York\n", "People", options);
+    ASSERT_TRUE(importer.check()) << importer.refusal().message;
+    EXPECT_EQ(linesOf(importer),
+              (std::vector<std::string>{
+                  "CREATE TABLE People ( first_name VARCHAR(7) , town VARCHAR(8) ) PRIMARY KEY ( first_name ) ;",
+                  "INSERT INTO People VALUES FROM ( \"Ann_Lee\" , \"New_York\" ) ;"}));
+    ImportOptions badReplacement;
+    badReplacement.blankAs = "a b";
+    EXPECT_EQ(refusalOf("a\n1\n", badReplacement).substr(0, 11), "--blank-as ");
+}
+
+class ImportReplay : public CapturedOutput {};
+
+// The lines, replayed as OPEN replays them, give back every value as the CSV
+// holds it, and each INSERT passes the statement's own check.
+TEST_F(ImportReplay, OpenGivesTheValuesBack) {
+    const std::string text =
+        "n,word,odd\n"
+        "1,plain,\"\"\"\"\n"
+        "-2,\"a,b\",\"x\"\"y\"\n"
+        "003,\xC3\xA9t\xC3\xA9,)\n"
+        "4,\"\",\"(\"\n"
+        "5,;,\"\"\"\"\"\"\n";
+    Importer importer(text, "T", {});
+    ASSERT_TRUE(importer.check()) << importer.refusal().message;
+    DBEngine engine;
+    for (const std::string& line : linesOf(importer)) {
+        if (line.starts_with("INSERT")) {
+            TokenList tokens = tokenize(line);
+            tokens.popFront();
+            EXPECT_EQ(checkInsert(tokens, engine).kind, InsertVerdict::Kind::Accepted) << line;
+        }
+        parse(line, engine);
+    }
+    takeOutput();
+    const Relation* table = engine.findTable("T");
+    ASSERT_NE(table, nullptr);
+    CsvReader reader(text, CsvReader::Dialect::Csv);
+    std::vector<CsvField> fields;
+    reader.next(fields);
+    int32_t row = 0;
+    while (reader.next(fields)) {
+        std::vector<std::string> expected;
+        for (const CsvField& field : fields) expected.emplace_back(field.value);
+        ASSERT_LT(row, table->getRowCount());
+        EXPECT_EQ(table->getTuple(row), expected);
+        ++row;
+    }
+    EXPECT_EQ(row, table->getRowCount());
+}
+
+}  // namespace
+}  // namespace dbms
