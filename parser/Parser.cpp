@@ -9,6 +9,7 @@
 
 #include "parser/Hints.h"
 #include "parser/InsertCheck.h"
+#include "parser/InsertFastPath.h"
 #include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
 #include "parser/SplitTokens.h"
@@ -142,6 +143,11 @@ Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
 
 }  // namespace
 
+void writeInsertEcho() {
+    static const std::string_view echo = commandEcho(0);
+    writeOut(echo);
+}
+
 void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
 
 void parseLine(std::string_view line, DBEngine& engine) {
@@ -153,9 +159,11 @@ void parseLine(std::string_view line, DBEngine& engine) {
     }
     try {
         engine.storeCommands(line);
-        // The tokens view the history's copy of the line, which stays where it is
-        // while the statement runs, also when OPEN appends the lines it replays.
-        par_line(tokensOf(engine.viewCommands().back(), true), engine);
+        // The history's copy of the line stays where it is while the statement
+        // runs, also when OPEN appends the lines it replays; the tokens view it.
+        const std::string_view stored = engine.viewCommands().back();
+        if (insertPlainForm(stored, engine)) return;
+        par_line(tokensOf(stored, true), engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was. Said once for a typed statement, however many of its replayed

@@ -42,6 +42,9 @@ public:
     // The stored relation first in order named tableName, or nullptr; writes
     // nothing. Every other lookup builds on it.
     const Relation* findTable(std::string_view tableName) const;
+    // The stored relation named tableName when no other has that name, or
+    // nullptr; for an INSERT that appends to it at once, as insertViews would.
+    Relation* findSoleTable(std::string_view tableName) { return relations.sole(tableName); }
     // The first relation of the registry, nullptr when it is empty.
     const Relation* firstTable() const { return relations.first(); }
     // The stored relation first in order named tableName. When none has the

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// INSERT in its plain form, the form in which nearly every INSERT is written:
+//
+//   INSERT INTO name VALUES FROM ( value [,] ... ) ;
+//
+// with one blank between tokens and none at either end, no other white
+// space, values of the right kinds for the one relation of that name, and
+// nothing after the ";". For such a line it writes the command echo and
+// appends the tuple, exactly as parse does through the dispatcher and
+// insertCMD, and returns true; for any other line it writes and changes
+// nothing and returns false, and the line takes the general path. line must
+// be followed by at least 32 bytes that may be read (a line of the command
+// history is).
+bool insertPlainForm(std::string_view line, DBEngine& engine);
+
+// Writes the command echo of INSERT, as the dispatcher writes it (parser/Parser.cpp).
+void writeInsertEcho();
+
+}  // namespace dbms
