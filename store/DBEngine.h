@@ -100,6 +100,19 @@ private:
     void checkMemoryBudget(double resultBytes) const;
     template <typename Values>
     void insertNamed(std::string_view tableName, const Values& values);
+    // Brings keptRuns up to the whole history.
+    void findKeptRuns();
+
+    // The lines of the history that a database file keeps, as runs of
+    // consecutive line numbers [first, end), in order, found for the lines
+    // before keptRunsCover: each SAVE looks only at the lines added since the
+    // one before, and writes without looking at the lines it leaves out.
+    struct LineRun {
+        std::size_t first;
+        std::size_t end;
+    };
+    std::vector<LineRun> keptRuns;
+    std::size_t keptRunsCover = 0;
 
     Registry relations;
     CommandHistory commands;
