@@ -14,7 +14,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 
 }  // namespace
 
-void CommandHistory::append(std::string_view line) {
+void CommandHistory::appendSlowly(std::string_view line) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size() ||
         blocks_.back().used > kMaxStart) {
         std::size_t capacity = std::max(kBlockBytes, line.size());

@@ -57,7 +57,7 @@ public:
     Relation& getTableFromName(std::string tableName);
 
     // Appends a copy of the statement line to the command history.
-    void storeCommands(std::string_view statement);
+    void storeCommands(std::string_view statement) { commands.append(statement); }
     const CommandHistory& viewCommands() const { return commands; }
     // The entries of the command history that the last SAVE to succeed had
     // seen, its own line included; 0 when none has succeeded. What follows
