@@ -13,6 +13,7 @@
 
 #include "parser/SpaceBits.h"
 #include "store/Bytes.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
@@ -85,7 +86,7 @@ bool insertPlainForm(std::string_view line, DBEngine& engine) {
         },
         [&] { return end - p == 3 && p[0] == ')' && p[1] == ' ' && p[2] == ';'; });
     if (!appended) return false;
-    writeInsertEcho();
+    writeOut(kInsertEcho);
     return true;
 }
 

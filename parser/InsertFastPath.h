@@ -20,7 +20,8 @@ namespace dbms {
 // history is).
 bool insertPlainForm(std::string_view line, DBEngine& engine);
 
-// Writes the command echo of INSERT, as the dispatcher writes it (parser/Parser.cpp).
-void writeInsertEcho();
+// The command echo of INSERT, as the dispatcher writes it (parser/Parser.cpp),
+// spelt out so that it is written with one copy of a known size.
+inline constexpr std::string_view kInsertEcho = "\nPassing the following arguments to dbEngine: \nCommand: INSERT\n";
 
 }  // namespace dbms

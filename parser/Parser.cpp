@@ -143,11 +143,6 @@ Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
 
 }  // namespace
 
-void writeInsertEcho() {
-    static const std::string_view echo = commandEcho(0);
-    writeOut(echo);
-}
-
 void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
 
 void parseLine(std::string_view line, DBEngine& engine) {
@@ -158,10 +153,9 @@ void parseLine(std::string_view line, DBEngine& engine) {
         memoryReported = false;
     }
     try {
-        engine.storeCommands(line);
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        const std::string_view stored = engine.viewCommands().back();
+        const std::string_view stored = engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
         par_line(tokensOf(stored, true), engine);
     } catch (const std::bad_alloc&) {

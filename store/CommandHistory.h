@@ -53,9 +53,10 @@ public:
 
     static constexpr std::size_t kReadableAfter = 64;
 
-    // Appends a copy of the line. Inline for a line that fits in the last
-    // block and does not start a chunk: the step that every statement takes.
-    void append(std::string_view line) {
+    // Appends a copy of the line and gives the copy. Inline for a line that
+    // fits in the last block and does not start a chunk: the step that every
+    // statement takes.
+    std::string_view append(std::string_view line) {
         const std::size_t index = starts_.size();
         if (!blocks_.empty() && (index & kChunkMask) != 0 && index < starts_.capacity()) {
             Block& last = blocks_.back();
@@ -67,10 +68,10 @@ public:
                 // What may be read past the line is set, until the next line overwrites it.
                 std::memset(to + line.size(), 0, kReadableAfter);
                 last.used = used + line.size();
-                return;
+                return {to, line.size()};
             }
         }
-        appendSlowly(line);
+        return appendSlowly(line);
     }
 
     std::size_t size() const { return starts_.size(); }
@@ -111,7 +112,7 @@ private:
     // A line starts at an offset of at most this within its block.
     static constexpr std::size_t kMaxStart = UINT16_MAX;
 
-    void appendSlowly(std::string_view line);
+    std::string_view appendSlowly(std::string_view line);
 
     // The number of lines in the blocks before block; size() past the last one.
     std::size_t linesBefore(std::size_t block) const {

@@ -58,6 +58,9 @@ public:
 
     // Appends a copy of the statement line to the command history.
     void storeCommands(std::string_view statement) { commands.append(statement); }
+    // The same, giving the history's copy of the line, which stays where it
+    // is for the life of the engine.
+    std::string_view storeLine(std::string_view statement) { return commands.append(statement); }
     const CommandHistory& viewCommands() const { return commands; }
     // The entries of the command history that the last SAVE to succeed had
     // seen, its own line included; 0 when none has succeeded. What follows
