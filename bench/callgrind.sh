@@ -43,6 +43,8 @@ while (($#)); do
 done
 command -v valgrind >/dev/null || die "needs valgrind (Debian package valgrind)"
 [[ -z $before || -x $before ]] || die "not a program: $before"
+# Run from the work directories below.
+[[ -z $before ]] || before=$(realpath "$before")
 
 { [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
 cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_workload dbms_bench_growth >/dev/null 2>&1 ||
@@ -88,7 +90,7 @@ for program in "${programs[@]}"; do
     "$build/bench/dbms_bench_growth" "$work/saves" saves "$k"
     total=$(count "$program" "$work/saves")
     awk -v k="$k" -v t="$total" -v p="$previous" 'BEGIN {
-      printf "    K %6d: %14d Ir, %9.0f a SAVE", k, t, t / k
+      printf "    K %6d: %14.0f Ir, %9.0f a SAVE", k, t, t / k
       if (p != "") printf ", %.2f times the count at the K before", t / p
       printf "\n"
     }'
