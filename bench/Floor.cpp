@@ -250,12 +250,18 @@ const RowIndex& Table::rowIndex() const {
 // their hash beside them.
 class RowSet {
 public:
-    RowSet(const Table& a, const Table& b) : a_(a), b_(b), ia_(a.rowIndex()), ib_(b.rowIndex()) {
+    // A set for at most most rows. Its table is the one of the set before,
+    // whose pages are in memory already.
+    RowSet(const Table& a, const Table& b, std::size_t most)
+        : a_(a), b_(b), ia_(a.rowIndex()), ib_(b.rowIndex()), slots_(std::move(spareSlots())) {
         std::size_t capacity = 16;
-        while (capacity < 2 * (a.rows + b.rows)) capacity *= 2;
+        while (capacity < 2 * most) capacity *= 2;
         slots_.assign(capacity, Slot{kEmpty, 0});
         mask_ = capacity - 1;
     }
+    ~RowSet() { spareSlots() = std::move(slots_); }
+    RowSet(const RowSet&) = delete;
+    RowSet& operator=(const RowSet&) = delete;
     // Adds the row; false when an equal row is there already.
     bool insert(uint32_t row) {
         Slot& slot = find(row);
@@ -266,6 +272,28 @@ public:
     bool contains(uint32_t row) { return find(row).row != kEmpty; }
     // Asks for the slot where row's search begins, a few rows ahead of it.
     void prefetch(uint32_t row) const { __builtin_prefetch(&slots_[home(hashOf(row))]); }
+    // Later, once that slot is at hand: asks for what comparing row with the
+    // row in it reads, its place (stage 1) and then its bytes (stage 2).
+    template <int kStage>
+    void prefetchCandidate(uint32_t row) const {
+        const uint64_t full = hashOf(row);
+        const Slot& slot = slots_[home(full)];
+        if (slot.row == kEmpty || slot.hash != static_cast<uint32_t>(full)) return;
+        const bool left = slot.row < a_.rows;
+        const RowIndex& index = left ? ia_ : ib_;
+        const uint64_t* start = index.rowStarts.data() + (left ? slot.row : slot.row - a_.rows);
+        if constexpr (kStage == 1) {
+            __builtin_prefetch(start);
+        } else {
+            __builtin_prefetch(index.rowText.data() + *start);
+        }
+    }
+    // All three, each the given distance ahead of row, for rows below end.
+    void prefetchAhead(uint32_t row, uint32_t end) const {
+        if (row + 24 < end) prefetch(row + 24);
+        if (row + 16 < end) prefetchCandidate<1>(row + 16);
+        if (row + 8 < end) prefetchCandidate<2>(row + 8);
+    }
 
 private:
     struct Slot {
@@ -273,6 +301,11 @@ private:
         uint32_t hash;
     };
     static constexpr uint32_t kEmpty = ~uint32_t{0};
+
+    static std::vector<Slot>& spareSlots() {
+        static std::vector<Slot> spare;
+        return spare;
+    }
 
     std::size_t home(uint64_t full) const { return ((full >> 32) ^ static_cast<uint32_t>(full)) & mask_; }
     uint64_t hashOf(uint32_t row) const { return row < a_.rows ? ia_.hashes[row] : ib_.hashes[row - a_.rows]; }
@@ -340,25 +373,22 @@ void appendRows(Table& target, const Table& source, const std::vector<uint32_t>&
     target.rows += rows.size();
 }
 
-// How many rows ahead a search asks for its slot.
-constexpr uint32_t kAhead = 16;
-
 Table setUnion(const Table& a, const Table& b) {
     Table result = emptyLike(a, "TEMP");
     for (std::size_t c = 0; c < a.columns.size(); ++c) {
         result.columns[c].text.append(a.columns[c].text.data(), a.columns[c].text.size());
     }
     result.rows = a.rows;
-    RowSet seen(a, b);
+    RowSet seen(a, b, a.rows + b.rows);
     const auto first = static_cast<uint32_t>(a.rows);
     const auto total = static_cast<uint32_t>(a.rows + b.rows);
     for (uint32_t r = 0; r < first; ++r) {
-        if (r + kAhead < total) seen.prefetch(r + kAhead);
+        seen.prefetchAhead(r, total);
         seen.insert(r);
     }
     std::vector<uint32_t> added;
     for (uint32_t r = 0; r < b.rows; ++r) {
-        if (first + r + kAhead < total) seen.prefetch(first + r + kAhead);
+        seen.prefetchAhead(first + r, total);
         if (seen.insert(first + r)) added.push_back(r);
     }
     appendRows(result, b, added);
@@ -367,16 +397,16 @@ Table setUnion(const Table& a, const Table& b) {
 
 Table setDiff(const Table& a, const Table& b) {
     Table result = emptyLike(a, "TEMP");
-    RowSet excluded(a, b);
+    RowSet excluded(a, b, b.rows);
     const auto first = static_cast<uint32_t>(a.rows);
     const auto total = static_cast<uint32_t>(a.rows + b.rows);
     for (uint32_t r = 0; r < b.rows; ++r) {
-        if (first + r + kAhead < total) excluded.prefetch(first + r + kAhead);
+        excluded.prefetchAhead(first + r, total);
         excluded.insert(first + r);
     }
     std::vector<uint32_t> kept;
     for (uint32_t r = 0; r < first; ++r) {
-        if (r + kAhead < first) excluded.prefetch(r + kAhead);
+        excluded.prefetchAhead(r, first);
         if (!excluded.contains(r)) kept.push_back(r);
     }
     appendRows(result, a, kept);
