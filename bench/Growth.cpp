@@ -14,6 +14,8 @@
 //                                          same std::hash<std::string_view>
 //   dbms_bench_growth DIR plain N          the same with ordinary values of the same length
 //   dbms_bench_growth DIR closes N         N CREATE TABLE of distinct names, then N CLOSE of them in order
+//   dbms_bench_growth DIR saves K [M]      a CREATE TABLE and M INSERTs (100), then K times SAVE x ;
+//                                          (every file written is the same M + 1 lines)
 //
 // The key workloads write no SQL (the sqlite3 shell allows at most 2000
 // columns), nor does closes; the collide and plain values are 16 bytes that
@@ -145,7 +147,8 @@ std::string hex(std::string_view bytes) {
 }
 
 int usage() {
-    std::cerr << "usage: dbms_bench_growth DIR relations|results|mixed|key|nokey|collide|plain|closes COUNT [M]\n";
+    std::cerr
+        << "usage: dbms_bench_growth DIR relations|results|mixed|key|nokey|collide|plain|closes|saves COUNT [M]\n";
     return 2;
 }
 
@@ -208,6 +211,11 @@ int main(int argc, char** argv) {
         // hundred thousand of them measure the shell and not the statement.
         for (uint64_t i = 0; i < count; ++i) w.both("CREATE TABLE R" + std::to_string(i) + " ( x INTEGER ) ;", "");
         for (uint64_t i = 0; i < count; ++i) w.both("CLOSE R" + std::to_string(i) + " ;", "");
+    } else if (workload == "saves") {
+        w.create("T");
+        const uint64_t inserts = argc == 5 ? more : 100;
+        for (uint64_t r = 0; r < inserts; ++r) w.insert("T", state, r);
+        for (uint64_t i = 0; i < count; ++i) w.both("SAVE x ;", ".once x.sql\n.dump");
     } else if (workload == "collide" || workload == "plain") {
         std::vector<std::string> values = values16(count + count / 2, workload == "collide", 7);
         for (const char* name : {"A", "B"}) {

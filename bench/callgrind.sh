@@ -3,11 +3,15 @@
 # the machine does not touch. For ingest, a script of a CREATE TABLE and
 # N INSERT lines on standard input; for open, OPEN db ; of a file holding
 # the same N+1 lines. Each count is the run's total less that of a run on
-# empty input (start-up and exit), divided by the lines.
+# empty input (start-up and exit), divided by the lines. Then, for SAVE, a
+# session of a CREATE TABLE, 100 INSERTs and K lines SAVE x ; (every file the
+# same 101 lines) at each K of --saves: the count of the whole run, which must
+# not much more than double when K doubles.
 #
-#   bash bench/callgrind.sh [--lines N] [--before DBMS] [--annotate]
+#   bash bench/callgrind.sh [--lines N] [--saves "K ..."] [--before DBMS] [--annotate]
 #
 #   --lines N     INSERT lines (default 100000)
+#   --saves "K.." SAVE counts (default "200 1600 3200 6400 12800"; "" for none)
 #   --before P    also count the dbms program P (an earlier build)
 #   --annotate    list the functions that take most instructions in each ingest run
 #
@@ -19,7 +23,7 @@ export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-build}
 [[ $build = /* ]] || build=$root/$build
-lines=100000 before= annotate=0
+lines=100000 before= annotate=0 saves="200 1600 3200 6400 12800"
 
 die() {
   echo "bench/callgrind.sh: $*" >&2
@@ -29,18 +33,22 @@ die() {
 while (($#)); do
   case $1 in
     --lines) lines=${2:?--lines needs a count}; shift ;;
+    --saves) saves=${2?--saves needs a list}; shift ;;
     --before) before=${2:?--before needs a program}; shift ;;
     --annotate) annotate=1 ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
 done
 command -v valgrind >/dev/null || die "needs valgrind (Debian package valgrind)"
 [[ -z $before || -x $before ]] || die "not a program: $before"
+# Run from the work directories below.
+[[ -z $before ]] || before=$(realpath "$before")
 
 { [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
-cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_workload >/dev/null 2>&1 || die "the build failed"
+cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_workload dbms_bench_growth >/dev/null 2>&1 ||
+  die "the build failed"
 programs=("$build/dbms")
 [[ -n $before ]] && programs+=("$before")
 
@@ -69,4 +77,24 @@ for program in "${programs[@]}"; do
     printf "  %s\n    empty run %d; ingest %.0f a line; open %.0f a replayed line\n", p, e, (i - e) / (n + 1), (o - e) / (n + 1)
   }'
 done
-echo "target: at most 1600 a line for each"
+echo "target: at most 600 a line for each"
+
+[[ -z $saves ]] && exit 0
+echo
+echo "SAVE growth (callgrind): a CREATE TABLE, 100 INSERTs, then K lines SAVE x ;, whole run"
+for program in "${programs[@]}"; do
+  echo "  $program"
+  previous=
+  for k in $saves; do
+    rm -rf "$work/saves" && mkdir -p "$work/saves"
+    "$build/bench/dbms_bench_growth" "$work/saves" saves "$k"
+    total=$(count "$program" "$work/saves")
+    awk -v k="$k" -v t="$total" -v p="$previous" 'BEGIN {
+      printf "    K %6d: %14.0f Ir, %9.0f a SAVE", k, t, t / k
+      if (p != "") printf ", %.2f times the count at the K before", t / p
+      printf "\n"
+    }'
+    previous=$total
+  done
+done
+echo "target: doubling K at most doubles the count (each SAVE writes the same file)"

@@ -50,11 +50,12 @@ generate=$build/bench/dbms_bench_growth
 # Each case: a label, then the generator's arguments.
 if ((smoke)); then
   cases=("relations 0 2000" "relations 10 2000" "relations 200 2000" "results 10 2000" "results 200 2000"
-    "mixed 2000" "mixed 8000" "nokey 500 2" "key 500 2" "plain 2000" "collide 2000" "closes 500" "closes 4000")
+    "mixed 2000" "mixed 8000" "nokey 500 2" "key 500 2" "plain 2000" "collide 2000" "closes 500" "closes 4000"
+    "saves 50" "saves 200")
 else
   cases=("relations 0" "relations 10" "relations 10000" "results 10" "results 10000"
     "mixed 20000" "mixed 160000" "nokey 10000" "key 10000" "plain $collide" "collide $collide"
-    "closes 10000" "closes 100000")
+    "closes 10000" "closes 100000" "saves 400" "saves 3200")
 fi
 tools=(dbms sqlite3)
 [[ -n $before ]] && tools=(dbms before sqlite3)
@@ -137,3 +138,4 @@ target "mixed session, time a statement, large / small" "$7" "$6" "$(awk -v a="$
 target "PRIMARY KEY over every attribute / none" "$9" "$8" 1 5
 target "rows colliding under std::hash / ordinary rows" "${11}" "${10}" 1 3
 target "CREATE and CLOSE, time a statement, large / small" "${13}" "${12}" "$(awk -v a="${13#closes }" -v b="${12#closes }" 'BEGIN { print a / b }')" 2
+target "SAVE of the same file, time a SAVE, large / small" "${15}" "${14}" "$(awk -v a="${15#saves }" -v b="${14#saves }" 'BEGIN { print a / b }')" 2

@@ -9,6 +9,7 @@
 
 #include "parser/Hints.h"
 #include "parser/InsertCheck.h"
+#include "parser/InsertFastPath.h"
 #include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
 #include "parser/SplitTokens.h"
@@ -187,10 +188,11 @@ void parseLine(std::string_view line, DBEngine& engine) {
         memoryReported = false;
     }
     try {
-        engine.storeCommands(line);
-        // The tokens view the history's copy of the line, which stays where it is
-        // while the statement runs, also when OPEN appends the lines it replays.
-        par_line(tokensOf(engine.viewCommands().back(), true), engine);
+        // The history's copy of the line stays where it is while the statement
+        // runs, also when OPEN appends the lines it replays; the tokens view it.
+        const std::string_view stored = engine.storeLine(line);
+        if (insertPlainForm(stored, engine)) return;
+        par_line(tokensOf(stored, true), engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many

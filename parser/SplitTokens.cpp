@@ -1,9 +1,8 @@
 // The tokenizer looks at many bytes at a time: it computes which bytes are
-// white space sixteen at a time with SSE2 where the processor has it, and
-// otherwise eight at a time with a few operations on a whole word (no byte's
-// result can spill into its neighbour's), one bit a byte; and it finds where
-// tokens begin and end from the bits of 64 bytes at once. A statement line costs a few instructions per word and per
-// token rather than several per character.
+// white space sixteen at a time (parser/SpaceBits.h), one bit a byte, and it
+// finds where tokens begin and end from the bits of 64 bytes at once. A
+// statement line costs a few instructions per word and per token rather than
+// several per character.
 #include "parser/SplitTokens.h"
 
 #include <algorithm>
@@ -12,69 +11,30 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "parser/SpaceBits.h"
 
 namespace dbms {
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHigh = 0x8080808080808080ULL;
-constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-
-// The high bit of every byte of x that is at least n (1 <= n <= 128).
-constexpr uint64_t atLeast(uint64_t x, uint64_t n) { return (((x & kLow7) + kOnes * (0x80 - n)) | x) & kHigh; }
-
-// Bit k set when byte k of word (the k-th in memory) is white space.
-uint64_t spaceBits(uint64_t word) {
-    uint64_t blank = word ^ (kOnes * ' ');
-    uint64_t isBlank = ~(((blank & kLow7) + kLow7) | blank | kLow7);
-    uint64_t tabToReturn = atLeast(word, '\t') & ~atLeast(word, '\r' + 1);
-    uint64_t high = (isBlank | tabToReturn) & kHigh;
-    // Byte k's high bit to bit 56 + k, without carries, then down.
-    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
-}
-
-uint64_t littleEndian(uint64_t word) {
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-uint64_t wordSpaceBits(const char* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, 8);
-    return spaceBits(littleEndian(word));
-}
-
-#if defined(__SSE2__)
-// Bit k set when byte k of the 16 at bytes is white space.
-uint64_t sixteenSpaceBits(const char* bytes) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
-    // Tab to carriage return: 9 to 13, that is, at most 4 once 9 is taken off (wrapping).
-    const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
-    const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8('\r' - '\t')), offset);
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(blank, tabToReturn)));
-}
-#else
-uint64_t sixteenSpaceBits(const char* bytes) { return wordSpaceBits(bytes) | (wordSpaceBits(bytes + 8) << 8); }
-#endif
+using space_bits::littleEndian;
+using space_bits::ofEight;
+using space_bits::ofSixteen;
+using space_bits::ofWord;
 
 // The white space of the count (< 64) bytes at bytes, the last of the line;
 // past its end, all white space.
 uint64_t lastSpaceBits(const char* bytes, std::size_t count) {
     uint64_t known = 0;
     std::size_t at = 0;
-    for (; count - at >= 16; at += 16) known |= sixteenSpaceBits(bytes + at) << at;
+    for (; count - at >= 16; at += 16) known |= ofSixteen(bytes + at) << at;
     if (count - at >= 8) {
-        known |= wordSpaceBits(bytes + at) << at;
+        known |= ofEight(bytes + at) << at;
         at += 8;
     }
     if (at < count) {
-        uint64_t word = kOnes * ' ';
+        uint64_t word = space_bits::kOnes * ' ';
         std::memcpy(&word, bytes + at, count - at);
-        known |= spaceBits(littleEndian(word)) << at;
+        known |= ofWord(littleEndian(word)) << at;
         at += 8;
     }
     return at >= 64 ? known : known | (~uint64_t{0} << at);
@@ -97,12 +57,12 @@ void split(std::string_view line, TokenViews& tokens) {
         const std::size_t left = size - base;
         uint64_t space;
         if (left >= 64) {
-            space = sixteenSpaceBits(text + base) | (sixteenSpaceBits(text + base + 16) << 16) |
-                    (sixteenSpaceBits(text + base + 32) << 32) | (sixteenSpaceBits(text + base + 48) << 48);
+            space = ofSixteen(text + base) | (ofSixteen(text + base + 16) << 16) | (ofSixteen(text + base + 32) << 32) |
+                    (ofSixteen(text + base + 48) << 48);
         } else if (padded) {
             // The last bytes, sixteen at a time as far as they go; past the end of the line, white space.
             space = ~uint64_t{0} << left;
-            for (std::size_t at = 0; at < left; at += 16) space |= sixteenSpaceBits(text + base + at) << at;
+            for (std::size_t at = 0; at < left; at += 16) space |= ofSixteen(text + base + at) << at;
         } else {
             space = lastSpaceBits(text + base, left);
         }

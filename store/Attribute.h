@@ -42,6 +42,18 @@ public:
             addCellGrowing(value);
         }
     }
+    // addCell for a value of another text that may be read up to 32 bytes
+    // from the value's start (a value within a line of the command history).
+    void addReadableCell(std::string_view value) {
+        const std::size_t end = text.size() + value.size();
+        if (end <= kMaxText && value.size() <= TextBlock::kShort &&
+            text.capacity() - text.size() >= TextBlock::kShort) {
+            ends.push_back(static_cast<uint32_t>(end));
+            text.appendShort(value);
+        } else {
+            addCell(value);
+        }
+    }
     // Writes "<value> <index>\n" to out(), then removes the value; later values
     // move down one place. Throws std::out_of_range for an index that holds no value.
     void removeCell(int32_t index);

@@ -7,8 +7,8 @@
 
 namespace dbms {
 
-// Copies count bytes between places that do not overlap; counts of up to 64,
-// the common case (values, names, echoes, prompts), without a call.
+// Copies count bytes between places that do not overlap; counts of up to 128,
+// the common case (values, names, echoes, prompts, statement lines), without a call.
 inline void copyBytes(char* to, const char* from, std::size_t count) {
     auto ends = [&](auto width) {
         constexpr std::size_t kWidth = sizeof width;
@@ -25,8 +25,13 @@ inline void copyBytes(char* to, const char* from, std::size_t count) {
     struct Bytes32 {
         char bytes[32];
     };
-    if (count > 64) {
+    struct Bytes64 {
+        char bytes[64];
+    };
+    if (count > 128) {
         std::memcpy(to, from, count);
+    } else if (count > 64) {
+        ends(Bytes64{});
     } else if (count > 32) {
         ends(Bytes32{});
     } else if (count > 16) {

@@ -14,7 +14,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 
 }  // namespace
 
-void CommandHistory::append(std::string_view line) {
+std::string_view CommandHistory::appendSlowly(std::string_view line) {
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size() ||
         blocks_.back().used > kMaxStart) {
         std::size_t capacity = std::max(kBlockBytes, line.size());
@@ -38,10 +38,12 @@ void CommandHistory::append(std::string_view line) {
         if ((starts_.size() & ((std::size_t{1} << kChunkBits) - 1)) == 0) chunkBlocks_.pop_back();
         throw;
     }
-    if (!line.empty()) std::memcpy(last.text.get() + last.used, line.data(), line.size());
+    char* to = last.text.get() + last.used;
+    if (!line.empty()) std::memcpy(to, line.data(), line.size());
     // What may be read past the line is set, until the next line overwrites it.
-    std::memset(last.text.get() + last.used + line.size(), 0, kReadableAfter);
+    std::memset(to + line.size(), 0, kReadableAfter);
     last.used += line.size();
+    return {to, line.size()};
 }
 
 bool operator==(const CommandHistory& history, const std::vector<std::string>& lines) {

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/Bytes.h"
 #include "store/GrowingArray.h"
 
 namespace dbms {
@@ -51,8 +53,26 @@ public:
 
     static constexpr std::size_t kReadableAfter = 64;
 
-    // Appends a copy of the line.
-    void append(std::string_view line);
+    // Appends a copy of the line and gives the copy. Inline for a line that
+    // fits in the last block and does not start a chunk: the step that every
+    // statement takes.
+    std::string_view append(std::string_view line) {
+        const std::size_t index = starts_.size();
+        if (!blocks_.empty() && (index & kChunkMask) != 0 && index < starts_.capacity()) {
+            Block& last = blocks_.back();
+            const std::size_t used = last.used;
+            if (last.capacity - used >= line.size() && used <= kMaxStart) {
+                starts_.appendWithinRoom(static_cast<uint16_t>(used));
+                char* to = last.text.get() + used;
+                copyBytes(to, line.data(), line.size());
+                // What may be read past the line is set, until the next line overwrites it.
+                std::memset(to + line.size(), 0, kReadableAfter);
+                last.used = used + line.size();
+                return {to, line.size()};
+            }
+        }
+        return appendSlowly(line);
+    }
 
     std::size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
@@ -88,8 +108,11 @@ private:
     // block holds a line at least), so that the block of any line is found
     // among a few, and among one or two in the usual case.
     static constexpr int kChunkBits = 9;
+    static constexpr std::size_t kChunkMask = (std::size_t{1} << kChunkBits) - 1;
     // A line starts at an offset of at most this within its block.
     static constexpr std::size_t kMaxStart = UINT16_MAX;
+
+    std::string_view appendSlowly(std::string_view line);
 
     // The number of lines in the blocks before block; size() past the last one.
     std::size_t linesBefore(std::size_t block) const {

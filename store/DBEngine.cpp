@@ -95,6 +95,4 @@ Relation& DBEngine::getTableFromName(std::string tableName) {
     return *found;
 }
 
-void DBEngine::storeCommands(std::string_view statement) { commands.append(statement); }
-
 }  // namespace dbms

@@ -49,6 +49,9 @@ public:
     // The stored relation first in order named tableName, or nullptr; writes
     // nothing. Every other lookup builds on it.
     const Relation* findTable(std::string_view tableName) const;
+    // The stored relation named tableName when no other has that name, or
+    // nullptr; for an INSERT that appends to it at once, as insertViews would.
+    Relation* findSoleTable(std::string_view tableName) { return relations.sole(tableName); }
     // The first relation of the registry, nullptr when it is empty.
     const Relation* firstTable() const { return relations.first(); }
     // The stored relation first in order named tableName. When none has the
@@ -61,7 +64,10 @@ public:
     Relation& getTableFromName(std::string tableName);
 
     // Appends a copy of the statement line to the command history.
-    void storeCommands(std::string_view statement);
+    void storeCommands(std::string_view statement) { commands.append(statement); }
+    // The same, giving the history's copy of the line, which stays where it
+    // is for the life of the engine.
+    std::string_view storeLine(std::string_view statement) { return commands.append(statement); }
     const CommandHistory& viewCommands() const { return commands; }
     // The entries of the command history that the last SAVE to succeed had
     // seen, its own line included; 0 when none has succeeded. What follows
@@ -116,6 +122,19 @@ private:
     void checkMemoryBudget(double resultBytes) const;
     template <typename Values>
     void insertNamed(std::string_view tableName, const Values& values);
+    // Brings keptRuns up to the whole history.
+    void findKeptRuns();
+
+    // The lines of the history that a database file keeps, as runs of
+    // consecutive line numbers [first, end), in order, found for the lines
+    // before keptRunsCover: each SAVE looks only at the lines added since the
+    // one before, and writes without looking at the lines it leaves out.
+    struct LineRun {
+        std::size_t first;
+        std::size_t end;
+    };
+    std::vector<LineRun> keptRuns;
+    std::size_t keptRunsCover = 0;
 
     Registry relations;
     CommandHistory commands;

@@ -81,13 +81,13 @@ public:
     }
     // Room for count elements more, at least doubling; the next one goes where it points.
     T* makeRoom(std::size_t count) {
-        if (capacity_ - size_ < count) growTo(std::max({size_ + count, 2 * capacity_, std::size_t{16}}));
+        if (capacity_ - size_ < count) growTo(grown(std::max({size_ + count, 2 * capacity_, std::size_t{16}})));
         return data_ + size_;
     }
     // After elements were written through makeRoom: the array ends before end.
     void endAt(const T* end) { size_ = static_cast<std::size_t>(end - data_); }
     void push_back(const T& value) {
-        if (size_ == capacity_) growTo(std::max(2 * capacity_, std::size_t{16}));
+        if (size_ == capacity_) growTo(grown(std::max(2 * capacity_, std::size_t{16})));
         data_[size_++] = value;
     }
     // Appends where room was made before: size() must be below capacity().
@@ -104,6 +104,19 @@ public:
 
 private:
     static constexpr std::size_t kMaxCount = ~std::size_t{0} / sizeof(T);
+    // An array that grows one element at a time past this many bytes goes
+    // straight to a block of its own pages (block_memory), which grows later
+    // without a copy, and whose pages take memory only once they are written.
+    // The copies of the doublings up to that size are saved.
+    static constexpr std::size_t kJumpBytes = std::size_t{64} << 10;
+
+    static std::size_t grown(std::size_t count) {
+        const std::size_t bytes = count * sizeof(T);
+        if (bytes >= kJumpBytes && bytes < block_memory::kMappedBlockBytes) {
+            return block_memory::kMappedBlockBytes / sizeof(T);
+        }
+        return count;
+    }
 
     void growTo(std::size_t count) {
         if (count > kMaxCount) throw std::bad_alloc();

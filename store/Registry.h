@@ -37,6 +37,14 @@ public:
     // The first relation in order, or nullptr when there is none.
     const Relation* first() const;
     Relation* first();
+    // The relation named name when no other has that name, or nullptr; for a
+    // change made at once, as forEachNamed would make it.
+    Relation* sole(std::string_view name) {
+        syncRenamed();
+        exposed_.clear();
+        const Slots* slots = slotsNamed(name);
+        return slots != nullptr && slots->size() == 1 ? &slots_[slots->front()] : nullptr;
+    }
     // Calls visit(Relation&) for every relation named name, in order; visit may change them.
     template <typename Visit>
     void forEachNamed(std::string_view name, Visit visit);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,15 @@ public:
     void insertTuple(const std::vector<std::string>& tuple);
     // insertTuple for values that are views of text held elsewhere.
     void insertViews(const std::vector<std::string_view>& tuple);
+    // Appends one tuple value by value, in attribute order, as
+    // valueFor(attribute, value) supplies each value: a view of a text that
+    // may be read up to 32 bytes from the view's start (a line of the command
+    // history), read while the values are being appended. Then complete() says
+    // whether the tuple stands. When valueFor or complete gives up (returns
+    // false) or memory runs out, the values appended are taken back and the
+    // result is false: the relation is as it was.
+    template <typename ValueFor, typename Complete>
+    bool appendReadableTuple(ValueFor valueFor, Complete complete);
     void insertFromRelation(Relation other);
     void removeTuple(int32_t row);
     void removeFromTuple(int32_t attributeIndex, int32_t row);
@@ -73,5 +84,28 @@ private:
     std::string tableName;
     std::vector<Attribute> attributes;
 };
+
+template <typename ValueFor, typename Complete>
+bool Relation::appendReadableTuple(ValueFor valueFor, Complete complete) {
+    // Taken once: writing a value's text may alias anything, which would
+    // otherwise have the list read again for every value.
+    Attribute* const columns = attributes.data();
+    const std::size_t count = attributes.size();
+    std::size_t appended = 0;
+    bool stands = false;
+    try {
+        for (; appended < count; ++appended) {
+            std::string_view value;
+            if (!valueFor(static_cast<const Attribute&>(columns[appended]), value)) break;
+            columns[appended].addReadableCell(value);
+        }
+        stands = appended == count && complete();
+    } catch (const std::bad_alloc&) {
+        stands = false;
+    }
+    if (stands) return true;
+    while (appended > 0) columns[--appended].dropLastCell();
+    return false;
+}
 
 }  // namespace dbms

@@ -1,4 +1,5 @@
 // Saving the command history of DBEngine to a database file.
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -33,24 +34,16 @@ bool leftOutOfSave(std::string_view line) {
 }
 
 // False when the file could not be written, after the line that says why.
-// Running out of memory (the text of a file written in place is held whole)
-// leaves the file as it was and goes to the caller.
-// lines counts the lines written.
-template <typename Keep>
-bool writeHistory(const std::string& path, const CommandHistory& commands, std::size_t count, Keep keep,
-                  std::size_t& lines) {
+// writeLines(file) hands the file its lines. Running out of memory (the text
+// of a file written in place is held whole) leaves the file as it was and
+// goes to the caller.
+template <typename WriteLines>
+bool writeHistory(const std::string& path, WriteLines writeLines) {
     DurableFile file(path);
     bool written = file.open();
-    lines = 0;
     if (written) {
         // Cancelling leaves before commit(): the file stays as it was.
-        forEachPolled(count, [&](std::size_t i) {
-            std::string_view line = commands[i];
-            if (keep(line)) {
-                file.writeLine(line);
-                ++lines;
-            }
-        });
+        writeLines(file);
         written = file.commit();
     }
     if (!written) reportError("cannot save " + path + ": " + file.error());
@@ -77,21 +70,38 @@ void markFailure(bool& failed, Write write) {
 
 }  // namespace
 
+void DBEngine::findKeptRuns() {
+    // Recorded line by line, so that running out of memory leaves what was found.
+    for (; keptRunsCover < commands.size(); ++keptRunsCover) {
+        if (leftOutOfSave(commands[keptRunsCover])) continue;
+        if (!keptRuns.empty() && keptRuns.back().end == keptRunsCover) {
+            ++keptRuns.back().end;
+        } else {
+            keptRuns.push_back({keptRunsCover, keptRunsCover + 1});
+        }
+    }
+}
+
 void DBEngine::save(std::string name) {
     if (!savesWriteFiles) return;
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
     markFailure(saveFailed, [&] {
+        findKeptRuns();
         std::uint64_t bytes = 0;
         std::size_t lines = 0;
-        bool written = writeHistory(
-            name + ".txt", commands, count,
-            [&bytes](std::string_view line) {
-                if (leftOutOfSave(line)) return false;
-                bytes += line.size() + 1;
-                return true;
-            },
-            lines);
+        bool written = writeHistory(name + ".txt", [&](DurableFile& file) {
+            for (const LineRun& run : keptRuns) {
+                if (run.first >= count) break;
+                const std::size_t end = std::min(run.end, count);
+                forEachPolled(end - run.first, [&](std::size_t i) {
+                    const std::string_view line = commands[run.first + i];
+                    file.writeLine(line);
+                    bytes += line.size() + 1;
+                });
+                lines += end - run.first;
+            }
+        });
         if (written) {
             savedCount = commands.size();
             lastSaveBytes = bytes;
@@ -104,9 +114,9 @@ void DBEngine::save(std::string name) {
 void DBEngine::save() {
     if (!savesWriteFiles) return;
     markFailure(saveFailed, [&] {
-        std::size_t lines = 0;
-        return writeHistory(
-            "savefile.txt", commands, commands.size(), [](std::string_view) { return true; }, lines);
+        return writeHistory("savefile.txt", [&](DurableFile& file) {
+            forEachPolled(commands.size(), [&](std::size_t i) { file.writeLine(commands[i]); });
+        });
     });
 }
 

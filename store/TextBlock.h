@@ -35,6 +35,18 @@ public:
         chars_.endAt(to + text.size());
     }
     void append(std::size_t count, char c);
+    // Appends text of at most kShort characters that is followed by bytes
+    // that may be read, up to kShort from its start, when the block has room
+    // for kShort more: one fixed-size copy. Otherwise appends nothing and
+    // returns false.
+    static constexpr std::size_t kShort = 32;
+    bool appendShort(std::string_view text) {
+        if (text.size() > kShort || chars_.capacity() - chars_.size() < kShort) return false;
+        char* to = chars_.data() + chars_.size();
+        std::memcpy(to, text.data(), kShort);
+        chars_.endAt(to + text.size());
+        return true;
+    }
     // Removes count characters from position from; later ones move down.
     void erase(std::size_t from, std::size_t count);
     // Keeps the first count characters; count must not be above size().

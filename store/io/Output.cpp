@@ -20,7 +20,7 @@ namespace {
 // A stream buffer over file descriptor 1. After the first failed write it
 // keeps the error and drops everything else, so a statement that writes
 // megabytes to a full disk costs nothing more than the first attempt.
-class StandardOutputBuffer : public std::streambuf {
+class StandardOutputBuffer : public output_detail::StandardBuffer {
 public:
     StandardOutputBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
@@ -100,24 +100,38 @@ std::ostream* current = nullptr;
 // standardBuffer() once it has been made, for writeOut, which runs a few times a statement.
 StandardOutputBuffer* standard = nullptr;
 
+void pointAt(std::ostream* target) {
+    current = target;
+    output_detail::direct = current == nullptr ? standard : nullptr;
+}
+
 }  // namespace
 
-std::ostream& out() { return current != nullptr ? *current : standardStream(); }
+namespace output_detail {
 
-void writeOut(std::string_view text) {
+StandardBuffer* direct = nullptr;
+
+void writeOutSlowly(std::string_view text) {
     if (current == nullptr) {
-        if (standard == nullptr) standard = &standardBuffer();
+        if (standard == nullptr) {
+            standard = &standardBuffer();
+            direct = standard;
+        }
         standard->put(text.data(), text.size());
     } else {
         current->rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size()));
     }
 }
 
-void redirectOutput(std::ostream* target) { current = target; }
+}  // namespace output_detail
 
-OutputRedirect::OutputRedirect(std::ostream& target) : previous_(current) { current = &target; }
+std::ostream& out() { return current != nullptr ? *current : standardStream(); }
 
-OutputRedirect::~OutputRedirect() { current = previous_; }
+void redirectOutput(std::ostream* target) { pointAt(target); }
+
+OutputRedirect::OutputRedirect(std::ostream& target) : previous_(current) { pointAt(&target); }
+
+OutputRedirect::~OutputRedirect() { pointAt(previous_); }
 
 bool flushOutput() {
     if (current != nullptr) {

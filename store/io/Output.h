@@ -1,10 +1,36 @@
 #pragma once
 
+#include <cstddef>
 #include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
+#include "store/Bytes.h"
+
 namespace dbms {
+
+namespace output_detail {
+
+// The buffer of standard output, whose room writeOut fills inline.
+class StandardBuffer : public std::streambuf {
+public:
+    // Copies count bytes into the buffer when they fit; false, and nothing copied, when they do not.
+    bool tryPut(const char* data, std::size_t count) {
+        if (static_cast<std::size_t>(epptr() - pptr()) < count) return false;
+        copyBytes(pptr(), data, count);
+        pbump(static_cast<int>(count));
+        return true;
+    }
+};
+
+// The buffer of standard output once it is made, while out() is not pointed
+// elsewhere; null otherwise.
+extern StandardBuffer* direct;
+
+void writeOutSlowly(std::string_view text);
+
+}  // namespace output_detail
 
 // Every message and display of the system goes to out(): standard output,
 // collected in large blocks and written when the block is full or when
@@ -17,7 +43,11 @@ std::ostream& out();
 
 // Writes text to out() as it is, straight into the stream's buffer: for the
 // texts written once a statement, which have nothing to format.
-void writeOut(std::string_view text);
+inline void writeOut(std::string_view text) {
+    if (output_detail::direct == nullptr || !output_detail::direct->tryPut(text.data(), text.size())) {
+        output_detail::writeOutSlowly(text);
+    }
+}
 
 // Makes out() write to target until the next call; nullptr restores standard output.
 void redirectOutput(std::ostream* target);

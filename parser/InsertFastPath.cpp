@@ -1,0 +1,93 @@
+// The plain form of INSERT, read without a token list: whole-word compares
+// for the fixed words, and the end of each token found sixteen bytes at a
+// time. Every difference from the plain form sends the line to the general
+// path before anything is written, so the two cannot disagree on what a line
+// does: this path only ever takes lines whose tokens it reads exactly as the
+// tokenizer would.
+#include "parser/InsertFastPath.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "parser/SpaceBits.h"
+#include "store/Bytes.h"
+#include "store/io/Output.h"
+
+namespace dbms {
+namespace {
+
+constexpr std::string_view kHead = "INSERT INTO ";
+constexpr std::string_view kValuesFrom = "VALUES FROM ( ";
+
+// Where the token at p ends: at the first white space at or after p, or at
+// end. Reads up to 16 bytes past end.
+const char* tokenEnd(const char* p, const char* end) {
+    for (;;) {
+        const uint64_t space = space_bits::ofSixteen(p);
+        if (space != 0) {
+            const char* at = p + std::countr_zero(space);
+            return at < end ? at : end;
+        }
+        p += 16;
+        if (p >= end) return end;
+    }
+}
+
+// Takes the token at p, which must be followed by one blank and then more of
+// the line, into token, and moves p past the blank.
+bool takeToken(const char*& p, const char* end, std::string_view& token) {
+    const char* e = tokenEnd(p, end);
+    if (e == p || e == end || *e != ' ') return false;
+    token = std::string_view(p, static_cast<std::size_t>(e - p));
+    p = e + 1;
+    return true;
+}
+
+// As INSERT unquotes a value: the text strictly between the first character
+// and the last double quote, or everything after the first character when
+// there is no other double quote.
+std::string_view unquoted(std::string_view token) {
+    if (token.size() >= 2 && token.back() == '"') return token.substr(1, token.size() - 2);
+    const std::size_t last = token.rfind('"');
+    return last == 0 ? token.substr(1) : token.substr(1, last - 1);
+}
+
+}  // namespace
+
+bool insertPlainForm(std::string_view line, DBEngine& engine) {
+    if (line.size() < kHead.size() || !sameText(line.substr(0, kHead.size()), kHead)) return false;
+    const char* p = line.data() + kHead.size();
+    const char* const end = line.data() + line.size();
+    std::string_view name;
+    if (!takeToken(p, end, name)) return false;
+    if (static_cast<std::size_t>(end - p) < kValuesFrom.size() ||
+        !sameText(std::string_view(p, kValuesFrom.size()), kValuesFrom)) {
+        return false;
+    }
+    p += kValuesFrom.size();
+    Relation* relation = engine.findSoleTable(name);
+    if (relation == nullptr) return false;
+
+    // The values go into the columns as they are read; a line that turns out
+    // not to be in the plain form has them taken back.
+    const bool appended = relation->appendReadableTuple(
+        [&](const Attribute& attribute, std::string_view& value) {
+            std::string_view token;
+            if (!takeToken(p, end, token)) return false;
+            // A value of the wrong kind is a rejection, which the general path writes.
+            const bool quoted = token.front() == '"';
+            if (attribute.isInteger() == quoted) return false;
+            value = quoted ? unquoted(token) : token;
+            // The comma is a token of its own when a blank follows it.
+            if (p[0] == ',' && p[1] == ' ' && end - p >= 2) p += 2;
+            return true;
+        },
+        [&] { return end - p == 3 && p[0] == ')' && p[1] == ' ' && p[2] == ';'; });
+    if (!appended) return false;
+    writeOut(kInsertEcho);
+    return true;
+}
+
+}  // namespace dbms

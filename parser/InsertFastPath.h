@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// INSERT in its plain form, the form in which nearly every INSERT is written:
+//
+//   INSERT INTO name VALUES FROM ( value [,] ... ) ;
+//
+// with one blank between tokens and none at either end, no other white
+// space, values of the right kinds for the one relation of that name, and
+// nothing after the ";". For such a line it writes the command echo and
+// appends the tuple, exactly as parse does through the dispatcher and
+// insertCMD, and returns true; for any other line it writes and changes
+// nothing and returns false, and the line takes the general path. line must
+// be followed by at least 32 bytes that may be read (a line of the command
+// history is).
+bool insertPlainForm(std::string_view line, DBEngine& engine);
+
+// The command echo of INSERT, as the dispatcher writes it (parser/Parser.cpp),
+// spelt out so that it is written with one copy of a known size.
+inline constexpr std::string_view kInsertEcho = "\nPassing the following arguments to dbEngine: \nCommand: INSERT\n";
+
+}  // namespace dbms
