@@ -1,6 +1,7 @@
 // The relational-algebra operations of DBEngine. Each builds its result aside
 // from its operands and returns it whole, so a failure to allocate leaves
 // nothing half made.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -11,6 +12,7 @@
 #include "store/Interrupt.h"
 #include "store/ResourceLimit.h"
 #include "store/RowSet.h"
+#include "store/Workers.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -46,6 +48,118 @@ Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, st
     return column;
 }
 
+// One column of fromRuns: the definition of a, the rows of firstRuns of a
+// then those of secondRuns of b, in room made once, exactly, from runs of
+// copied text and ends.
+Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRuns, const Attribute& b,
+                         const std::vector<RowRun>& secondRuns) {
+    std::size_t rows = 0;
+    std::size_t bytes = 0;
+    for (const RowRun& run : firstRuns) {
+        rows += run.last - run.first;
+        bytes += a.textOf(run.first, run.last);
+    }
+    for (const RowRun& run : secondRuns) {
+        rows += run.last - run.first;
+        bytes += b.textOf(run.first, run.last);
+    }
+    Attribute column = a.withoutValues();
+    column.reserveExactly(rows, bytes);
+    forEachPolled(firstRuns.size(),
+                  [&](std::size_t r) { column.appendRange(a, firstRuns[r].first, firstRuns[r].last); });
+    forEachPolled(secondRuns.size(),
+                  [&](std::size_t r) { column.appendRange(b, secondRuns[r].first, secondRuns[r].last); });
+    return column;
+}
+
+// A relation named TEMP with the definitions of first's attributes and, in
+// each, the rows of firstRuns of first followed by those of secondRuns of
+// second (which has as many attributes); a column a task.
+Relation fromRuns(const Relation& first, const std::vector<RowRun>& firstRuns, const Relation& second,
+                  const std::vector<RowRun>& secondRuns, std::size_t threads) {
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    std::vector<Attribute> columns(a.size());
+    runTasks(a.size(), threads, [&](std::size_t k) { columns[k] = columnFromRuns(a[k], firstRuns, b[k], secondRuns); });
+    return Relation("TEMP", std::move(columns));
+}
+
+// The hashes of the rows of first and second, numbered as RowSet numbers
+// them, in parts of the rows a task.
+std::vector<uint64_t> rowHashes(const Relation& first, const Relation& second, std::size_t threads) {
+    const auto rows = static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount());
+    std::vector<uint64_t> hashes(rows);
+    const std::size_t parts = threads <= 1 ? 1 : 4 * threads;
+    runTasks(parts, threads, [&](std::size_t part) {
+        RowSet::hashRows(first, second, hashes, rows * part / parts, rows * (part + 1) / parts);
+    });
+    return hashes;
+}
+
+// The bits of the parts that the rows of a set operation are shared out in
+// among threads: parts enough for every thread, 0 for the caller's alone.
+int partBits(std::size_t threads) {
+    int bits = 0;
+    while (threads > 1 && (std::size_t{1} << bits) < threads) ++bits;
+    return bits;
+}
+
+// The rows of first (0 .. firstRows - 1) or of second (firstRows on) whose hash falls in part.
+std::size_t rowsInPart(const std::vector<uint64_t>& hashes, int bits, std::size_t part) {
+    if (bits == 0) return hashes.size();
+    return static_cast<std::size_t>(
+        std::count_if(hashes.begin(), hashes.end(), [&](uint64_t hash) { return RowSet::partOf(hash, bits) == part; }));
+}
+
+// Calls found(row) for the rows of the second operand, in order, that have
+// no equal row among the first operand's rows or the second's before them
+// (union), or for the rows of the first that have no equal row in the
+// second (difference). With several parts, each task takes the rows of one
+// part, and the rows are found in order within each part only.
+template <typename Found>
+void findRows(const Relation& first, const Relation& second, const std::vector<uint64_t>& hashes, bool unite,
+              std::size_t threads, Found found) {
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    const int bits = partBits(threads);
+    runTasks(std::size_t{1} << bits, threads, [&](std::size_t part) {
+        auto inPart = [&](std::size_t row) { return bits == 0 || RowSet::partOf(hashes[row], bits) == part; };
+        RowSet set(first, second, hashes, rowsInPart(hashes, bits, part));
+        if (unite) {
+            forEachPolled(firstRows, [&](std::size_t row) {
+                if (inPart(row)) set.insertLeft(row);
+            });
+            forEachPolled(secondRows, [&](std::size_t row) {
+                if (inPart(firstRows + row) && set.insertRight(row)) found(row);
+            });
+        } else {
+            forEachPolled(secondRows, [&](std::size_t row) {
+                if (inPart(firstRows + row)) set.insertRight(row);
+            });
+            forEachPolled(firstRows, [&](std::size_t row) {
+                if (inPart(row) && !set.containsLeft(row)) found(row);
+            });
+        }
+    });
+}
+
+// The runs of the rows that findRows finds, in order: found straight into
+// runs by the caller's thread alone, or else marked by the tasks and read off.
+std::vector<RowRun> foundRuns(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
+    const std::vector<uint64_t> hashes = rowHashes(first, second, threads);
+    std::vector<RowRun> runs;
+    if (threads <= 1) {
+        findRows(first, second, hashes, unite, threads, [&](std::size_t row) { addToRuns(runs, row); });
+        return runs;
+    }
+    std::vector<unsigned char> marked(static_cast<std::size_t>((unite ? second : first).getRowCount()), 0);
+    findRows(first, second, hashes, unite, threads, [&](std::size_t row) { marked[row] = 1; });
+    forEachPolled(marked.size(), [&](std::size_t row) {
+        if (marked[row] != 0) addToRuns(runs, row);
+    });
+    return runs;
+}
+
 // About the bytes that the values of a relation take.
 double footprint(const Relation& relation) {
     double bytes = 0;
@@ -54,6 +168,8 @@ double footprint(const Relation& relation) {
 }
 
 }  // namespace
+
+std::size_t DBEngine::threadsFor(std::size_t rows) const { return rows >= parallelRows ? workerThreads : 1; }
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
     if (memoryBudget == std::numeric_limits<std::size_t>::max()) return;
@@ -71,20 +187,10 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
         return first;
     }
     checkMemoryBudget(footprint(first) + footprint(second));
-    std::vector<std::size_t> added;
-    {
-        RowSet seen(first, second);
-        auto firstRows = static_cast<std::size_t>(first.getRowCount());
-        forEachPolled(firstRows, [&](std::size_t row) { seen.insertLeft(row); });
-        auto secondRows = static_cast<std::size_t>(second.getRowCount());
-        forEachPolled(secondRows, [&](std::size_t row) {
-            if (seen.insertRight(row)) added.push_back(row);
-        });
-    }
-    Relation result = first;
-    result.setTableName("TEMP");
-    result.appendRows(second, added);
-    return result;
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const std::size_t threads = threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()));
+    const std::vector<RowRun> added = foundRuns(first, second, true, threads);
+    return fromRuns(first, {RowRun{0, firstRows}}, second, added, threads);
 }
 
 Relation DBEngine::setDiff(const Relation& first, const Relation& second) const {
@@ -92,18 +198,10 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
         return first;
     }
-    auto firstRows = static_cast<std::size_t>(first.getRowCount());
-    std::vector<bool> keep(firstRows, true);
-    {
-        RowSet excluded(first, second);
-        auto secondRows = static_cast<std::size_t>(second.getRowCount());
-        forEachPolled(secondRows, [&](std::size_t row) { excluded.insertRight(row); });
-        forEachPolled(firstRows, [&](std::size_t row) { keep[row] = !excluded.containsLeft(row); });
-    }
-    Relation result = first;
-    result.setTableName("TEMP");
-    result.keepRows(keep);
-    return result;
+    const std::size_t threads =
+        threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()));
+    const std::vector<RowRun> kept = foundRuns(first, second, false, threads);
+    return fromRuns(first, kept, second, {}, threads);
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
@@ -115,14 +213,14 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     checkMemoryBudget(static_cast<double>(secondRows) * footprint(first) +
                       static_cast<double>(firstRows) * footprint(second));
 
-    std::vector<Attribute> columns;
-    columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());
-    for (const Attribute& source : first.viewAttributes()) {
-        columns.push_back(firstOperandColumn(source, firstRows, secondRows));
-    }
-    for (const Attribute& source : second.viewAttributes()) {
-        columns.push_back(secondOperandColumn(source, firstRows, secondRows));
-    }
+    // A column a task, each built whole by the thread that takes it.
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    std::vector<Attribute> columns(a.size() + b.size());
+    runTasks(columns.size(), threadsFor(firstRows * secondRows), [&](std::size_t k) {
+        columns[k] = k < a.size() ? firstOperandColumn(a[k], firstRows, secondRows)
+                                  : secondOperandColumn(b[k - a.size()], firstRows, secondRows);
+    });
     return Relation("TEMP", std::move(columns));
 }
 

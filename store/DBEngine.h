@@ -90,8 +90,23 @@ public:
     // fails with std::bad_alloc, as when memory runs out. None unless set; a
     // tool that must stay within a memory limit (the fuzz target) sets one.
     void setMemoryBudget(std::size_t bytes) { memoryBudget = bytes; }
+    // The threads that union, difference and product may use together,
+    // counting the caller's, once their operands (union, difference) or their
+    // result (product) have at least minimumRows rows, below which threads
+    // cost more than they save; 0 and 1 mean the caller's alone. By default
+    // as many as the machine has processors, up to kMaxWorkers, from
+    // kParallelRows on. The results are the same whatever the count.
+    void setWorkerThreads(std::size_t threads, std::size_t minimumRows = kParallelRows) {
+        workerThreads = threads;
+        parallelRows = minimumRows;
+    }
+    static constexpr std::size_t kMaxWorkers = 8;
+    static constexpr std::size_t kParallelRows = 50000;
 
 private:
+    static std::size_t defaultWorkerThreads();
+    // The threads for an operation of that many rows.
+    std::size_t threadsFor(std::size_t rows) const;
     // Throws std::bad_alloc when a budget is set and a result of about resultBytes would exceed the
     // memory budget; results under 1/256 of it are let through uncounted.
     void checkMemoryBudget(double resultBytes) const;
@@ -102,6 +117,8 @@ private:
     CommandHistory commands;
     std::size_t savedCount = 0;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
+    std::size_t workerThreads = defaultWorkerThreads();
+    std::size_t parallelRows = kParallelRows;
     bool saveFailed = false;
 };
 
