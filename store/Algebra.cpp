@@ -11,7 +11,7 @@
 #include "store/DBEngine.h"
 #include "store/Interrupt.h"
 #include "store/ResourceLimit.h"
-#include "store/RowSet.h"
+#include "store/SetRows.h"
 #include "store/Workers.h"
 #include "store/io/Output.h"
 
@@ -84,82 +84,6 @@ Relation fromRuns(const Relation& first, const std::vector<RowRun>& firstRuns, c
     return Relation("TEMP", std::move(columns));
 }
 
-// The hashes of the rows of first and second, numbered as RowSet numbers
-// them, in parts of the rows a task.
-std::vector<uint64_t> rowHashes(const Relation& first, const Relation& second, std::size_t threads) {
-    const auto rows = static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount());
-    std::vector<uint64_t> hashes(rows);
-    const std::size_t parts = threads <= 1 ? 1 : 4 * threads;
-    runTasks(parts, threads, [&](std::size_t part) {
-        RowSet::hashRows(first, second, hashes, rows * part / parts, rows * (part + 1) / parts);
-    });
-    return hashes;
-}
-
-// The bits of the parts that the rows of a set operation are shared out in
-// among threads: parts enough for every thread, 0 for the caller's alone.
-int partBits(std::size_t threads) {
-    int bits = 0;
-    while (threads > 1 && (std::size_t{1} << bits) < threads) ++bits;
-    return bits;
-}
-
-// The rows of first (0 .. firstRows - 1) or of second (firstRows on) whose hash falls in part.
-std::size_t rowsInPart(const std::vector<uint64_t>& hashes, int bits, std::size_t part) {
-    if (bits == 0) return hashes.size();
-    return static_cast<std::size_t>(
-        std::count_if(hashes.begin(), hashes.end(), [&](uint64_t hash) { return RowSet::partOf(hash, bits) == part; }));
-}
-
-// Calls found(row) for the rows of the second operand, in order, that have
-// no equal row among the first operand's rows or the second's before them
-// (union), or for the rows of the first that have no equal row in the
-// second (difference). With several parts, each task takes the rows of one
-// part, and the rows are found in order within each part only.
-template <typename Found>
-void findRows(const Relation& first, const Relation& second, const std::vector<uint64_t>& hashes, bool unite,
-              std::size_t threads, Found found) {
-    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
-    const auto secondRows = static_cast<std::size_t>(second.getRowCount());
-    const int bits = partBits(threads);
-    runTasks(std::size_t{1} << bits, threads, [&](std::size_t part) {
-        auto inPart = [&](std::size_t row) { return bits == 0 || RowSet::partOf(hashes[row], bits) == part; };
-        RowSet set(first, second, hashes, rowsInPart(hashes, bits, part));
-        if (unite) {
-            forEachPolled(firstRows, [&](std::size_t row) {
-                if (inPart(row)) set.insertLeft(row);
-            });
-            forEachPolled(secondRows, [&](std::size_t row) {
-                if (inPart(firstRows + row) && set.insertRight(row)) found(row);
-            });
-        } else {
-            forEachPolled(secondRows, [&](std::size_t row) {
-                if (inPart(firstRows + row)) set.insertRight(row);
-            });
-            forEachPolled(firstRows, [&](std::size_t row) {
-                if (inPart(row) && !set.containsLeft(row)) found(row);
-            });
-        }
-    });
-}
-
-// The runs of the rows that findRows finds, in order: found straight into
-// runs by the caller's thread alone, or else marked by the tasks and read off.
-std::vector<RowRun> foundRuns(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
-    const std::vector<uint64_t> hashes = rowHashes(first, second, threads);
-    std::vector<RowRun> runs;
-    if (threads <= 1) {
-        findRows(first, second, hashes, unite, threads, [&](std::size_t row) { addToRuns(runs, row); });
-        return runs;
-    }
-    std::vector<unsigned char> marked(static_cast<std::size_t>((unite ? second : first).getRowCount()), 0);
-    findRows(first, second, hashes, unite, threads, [&](std::size_t row) { marked[row] = 1; });
-    forEachPolled(marked.size(), [&](std::size_t row) {
-        if (marked[row] != 0) addToRuns(runs, row);
-    });
-    return runs;
-}
-
 // About the bytes that the values of a relation take.
 double footprint(const Relation& relation) {
     double bytes = 0;
@@ -189,7 +113,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     checkMemoryBudget(footprint(first) + footprint(second));
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const std::size_t threads = threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()));
-    const std::vector<RowRun> added = foundRuns(first, second, true, threads);
+    const std::vector<RowRun> added = setOperationRows(first, second, true, threads);
     return fromRuns(first, {RowRun{0, firstRows}}, second, added, threads);
 }
 
@@ -200,7 +124,7 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
     }
     const std::size_t threads =
         threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()));
-    const std::vector<RowRun> kept = foundRuns(first, second, false, threads);
+    const std::vector<RowRun> kept = setOperationRows(first, second, false, threads);
     return fromRuns(first, kept, second, {}, threads);
 }
 

@@ -100,6 +100,7 @@ public:
         workerThreads = threads;
         parallelRows = minimumRows;
     }
+    std::size_t workerThreadCount() const { return workerThreads; }
     static constexpr std::size_t kMaxWorkers = 8;
     static constexpr std::size_t kParallelRows = 50000;
 

@@ -31,7 +31,6 @@ RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<ui
       right_(right),
       hashes_(hashes.data()),
       leftRows_(static_cast<std::size_t>(left.getRowCount())),
-      rows_(hashes.size()),
       columns_(left.viewAttributes().size()) {
     std::size_t capacity = 16;
     while (capacity < 2 * rows) capacity *= 2;

@@ -22,9 +22,7 @@ namespace dbms {
 // flat table with room for the rows it is to hold at most half full, probed
 // linearly; each slot keeps 32 bits of its row's hash beside the row number,
 // so that a probe reads the columns only when those bits agree, which for
-// unequal rows is about once in four billion. Rows are best looked up in
-// order: the slot of a row a few ahead is fetched while the current one is
-// probed. Equal rows have equal hashes, so the rows may be shared out among
+// unequal rows is about once in four billion. Equal rows have equal hashes, so the rows may be shared out among
 // several sets by their hash (partOf), each set holding the rows of one part.
 class RowSet {
 public:
@@ -44,6 +42,11 @@ public:
     bool insertLeft(std::size_t row) { return insert(row); }
     bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
     bool containsLeft(std::size_t row) const { return slots_[find(row)].row != kEmpty; }
+    // Fetches the slot where a lookup of row (numbered across both
+    // relations) starts, ahead of the lookup: rows are best looked up with
+    // the row a few ahead fetched meanwhile, so that the table's cache misses
+    // overlap rather than follow one another.
+    void prefetch(std::size_t row) const { __builtin_prefetch(&slots_[hashes_[row] & mask_]); }
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
@@ -61,7 +64,6 @@ private:
     }
     // The slot that holds a row equal to row, or else the empty slot where row would go.
     std::size_t find(std::size_t row) const {
-        if (row + kAhead < rows_) __builtin_prefetch(&slots_[hashes_[row + kAhead] & mask_]);
         const uint64_t hash = hashes_[row];
         const auto fingerprint = static_cast<uint32_t>(hash >> 32);
         std::size_t slot = hash & mask_;
@@ -71,10 +73,6 @@ private:
             slot = (slot + 1) & mask_;
         }
     }
-    // How many rows ahead a row's slot is fetched, so that the table's cache
-    // misses overlap rather than follow one another.
-    static constexpr std::size_t kAhead = 8;
-
     [[gnu::noinline]] bool equalRows(std::size_t a, std::size_t b) const;
     const Attribute& column(std::size_t k, std::size_t row) const {
         return row < leftRows_ ? left_.viewAttributes()[k] : right_.viewAttributes()[k];
@@ -84,7 +82,6 @@ private:
     const Relation& right_;
     const uint64_t* hashes_;
     std::size_t leftRows_;
-    std::size_t rows_;
     std::size_t columns_;
     // The count is a power of two. Two relations of at most INT32_MAX rows
     // each number their rows below kEmpty.
