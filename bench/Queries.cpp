@@ -4,11 +4,11 @@
 // then the query statement runs through the parser, as typed, round after
 // round, its result closed after each.
 //
-//   dbms_bench_queries [--threads T] [--parallel-rows M] [--rounds R] [--csv DIR] [--digest] QUERY N [SEED]
+//   dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] QUERY N [SEED]
 //
 //   QUERY       union (U <- A + B ;), difference (D <- A - B ;) or product (P <- A * B ;)
 //   --threads   the threads the engine may use (default: as the program chooses)
-//   --parallel-rows  the rows from which it uses them (default: as the program does)
+//   --rows-per-thread  the rows each thread must have to be used (default: as the program)
 //   --rounds    rounds (default 5); prints the median wall seconds of one query
 //   --csv DIR   also writes the operands as DIR/A.csv and DIR/B.csv, for peers
 //   --digest    prints a digest of the result (names, definitions, every value in
@@ -86,7 +86,7 @@ uint64_t digestOf(const dbms::Relation& relation) {
 }
 
 int usage() {
-    std::cerr << "usage: dbms_bench_queries [--threads T] [--parallel-rows M] [--rounds R] [--csv DIR] [--digest] "
+    std::cerr << "usage: dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] "
                  "union|difference|product N [SEED]\n";
     return 2;
 }
@@ -96,7 +96,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     long threads = -1;
-    long parallelRows = -1;
+    long rowsPerThread = -1;
     int rounds = 5;
     std::string csv;
     bool digest = false;
@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
         const std::string value(args[at + 1]);
         if (args[at] == "--threads") {
             threads = std::strtol(value.c_str(), nullptr, 10);
-        } else if (args[at] == "--parallel-rows") {
-            parallelRows = std::strtol(value.c_str(), nullptr, 10);
+        } else if (args[at] == "--rows-per-thread") {
+            rowsPerThread = std::strtol(value.c_str(), nullptr, 10);
         } else if (args[at] == "--rounds") {
             rounds = std::max(1, std::atoi(value.c_str()));
         } else if (args[at] == "--csv") {
@@ -144,11 +144,10 @@ int main(int argc, char** argv) {
     } else {
         return usage();
     }
-    if (threads >= 0 || parallelRows >= 0) {
-        dbms::DBEngine defaults;
+    if (threads >= 0 || rowsPerThread >= 0) {
+        const dbms::DBEngine defaults;
         engine.setWorkerThreads(threads >= 0 ? static_cast<std::size_t>(threads) : defaults.workerThreadCount(),
-                                parallelRows >= 0 ? static_cast<std::size_t>(parallelRows)
-                                                  : dbms::DBEngine::kParallelRows);
+                                rowsPerThread >= 0 ? static_cast<std::size_t>(rowsPerThread) : 0);
     }
     if (!csv.empty()) {
         writeCsv(*engine.findTable("A"), csv + "/A.csv");

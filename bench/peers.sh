@@ -88,7 +88,7 @@ trap 'rm -rf "$work"' EXIT
 for q in $queries; do
   for n in $sizes; do
     force=()
-    ((smoke)) && force=(--parallel-rows 1)
+    ((smoke)) && force=(--rows-per-thread 1)
     reference=$("$queries_tool" --digest --threads 1 "$q" "$n")
     for t in $threads 3; do
       got=$("$queries_tool" --digest --threads "$t" "${force[@]}" "$q" "$n")

@@ -93,7 +93,10 @@ double footprint(const Relation& relation) {
 
 }  // namespace
 
-std::size_t DBEngine::threadsFor(std::size_t rows) const { return rows >= parallelRows ? workerThreads : 1; }
+std::size_t DBEngine::threadsFor(std::size_t rows, std::size_t rowsPerThread) const {
+    const std::size_t shares = rows / (rowsPerWorker != 0 ? rowsPerWorker : rowsPerThread);
+    return shares < 2 ? 1 : std::min(shares, workerThreads);
+}
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
     if (memoryBudget == std::numeric_limits<std::size_t>::max()) return;
@@ -112,7 +115,8 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
     }
     checkMemoryBudget(footprint(first) + footprint(second));
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
-    const std::size_t threads = threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()));
+    const std::size_t threads =
+        threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()), kSetRowsPerThread);
     const std::vector<RowRun> added = setOperationRows(first, second, true, threads);
     return fromRuns(first, {RowRun{0, firstRows}}, second, added, threads);
 }
@@ -123,7 +127,8 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         return first;
     }
     const std::size_t threads =
-        threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()));
+        threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()),
+                   kSetRowsPerThread);
     const std::vector<RowRun> kept = setOperationRows(first, second, false, threads);
     return fromRuns(first, kept, second, {}, threads);
 }
@@ -141,7 +146,7 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
     std::vector<Attribute> columns(a.size() + b.size());
-    runTasks(columns.size(), threadsFor(firstRows * secondRows), [&](std::size_t k) {
+    runTasks(columns.size(), threadsFor(firstRows * secondRows, kProductRowsPerThread), [&](std::size_t k) {
         columns[k] = k < a.size() ? firstOperandColumn(a[k], firstRows, secondRows)
                                   : secondOperandColumn(b[k - a.size()], firstRows, secondRows);
     });
