@@ -10,7 +10,7 @@
 # of threads. No time ever makes it fail.
 #
 #   bash bench/peers.sh [--smoke] [--runs R] [--sizes "N ..."] [--threads "T ..."]
-#                       [--queries "Q ..."] [--install-duckdb]
+#                       [--queries "Q ..."] [--install-duckdb] [--before TOOL]
 #
 #   --smoke           tiny sizes, one round, the checks forced onto threads; for CI
 #   --runs R          rounds (default 5)
@@ -19,6 +19,8 @@
 #   --threads         thread counts (default "1 4" and the processors, up to 8)
 #   --queries         any of: union difference product (default all)
 #   --install-duckdb  first installs DuckDB's npm package into DUCKDB_DIR
+#   --before TOOL     also times TOOL, the dbms_bench_queries of an earlier build
+#                     (with its own threads, whatever --threads says)
 #
 # DuckDB is the npm package @duckdb/node-api (its prebuilt bindings come as
 # registry packages; the package "duckdb" compiles DuckDB from source on
@@ -35,7 +37,7 @@ duckdb_dir=${DUCKDB_DIR:-$build/duckdb}
 processors=$(nproc)
 ((processors > 8)) && processors=8
 sizes="400000 800000" runs=5 threads="1 4 $processors" queries="union difference product"
-smoke=0 install=0
+smoke=0 install=0 before=
 
 die() {
   echo "bench/peers.sh: $*" >&2
@@ -50,7 +52,8 @@ while (($#)); do
     --threads) threads=${2:?--threads needs a list}; shift ;;
     --queries) queries=${2:?--queries needs a list}; shift ;;
     --install-duckdb) install=1 ;;
-    -h | --help) sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --before) before=${2:?--before needs a program}; shift ;;
+    -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
@@ -59,6 +62,7 @@ for q in $queries; do
   case $q in union | difference | product) ;; *) die "unknown query: $q" ;; esac
 done
 [[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive count, not $runs"
+[[ -z $before || -x $before ]] || die "not a program: $before"
 threads=$(printf '%s\n' $threads | awk '!seen[$0]++' | tr '\n' ' ')
 
 echo "building dbms_bench_queries in $build ..." >&2
@@ -105,6 +109,7 @@ for ((r = 1; r <= runs; r++)); do
     for n in $sizes; do
       mkdir -p "$work/$q-$n"
       [[ -f $work/$q-$n/A.csv ]] || "$queries_tool" --csv "$work/$q-$n" --rounds 1 "$q" "$n" >/dev/null
+      [[ -z $before ]] || samples[$q,$n,before]+=" $("$before" --rounds 3 "$q" "$n")"
       for t in $threads; do
         samples[$q,$n,$t,dbms]+=" $("$queries_tool" --threads "$t" --rounds 3 "$q" "$n")"
         if ((duckdb)); then
@@ -124,21 +129,25 @@ version=-
 ((duckdb)) && version=$(node -e "console.log(require('$duckdb_dir/node_modules/@duckdb/node-api/package.json').version)" 2>/dev/null || echo -)
 echo "dbms against DuckDB $version, $(date -u +%Y-%m-%d), $(nproc) processors, median of $runs round(s) of the median of 3"
 echo
-fmt='| %-10s | %7s | %7s | %8s | %8s | %8s |\n'
-printf "$fmt" query N threads "dbms s" "duckdb s" "dk/dbms"
-printf "$fmt" ---------- ------- ------- -------- -------- --------
+fmt='| %-10s | %7s | %7s | %8s | %8s | %8s | %8s |\n'
+printf "$fmt" query N threads "dbms s" "duckdb s" "dk/dbms" "before s"
+printf "$fmt" ---------- ------- ------- -------- -------- -------- --------
 for q in $queries; do
   for n in $sizes; do
+    b=-
+    # shellcheck disable=SC2086
+    [[ -z $before ]] || b=$(median ${samples[$q,$n,before]})
     for t in $threads; do
       # shellcheck disable=SC2086
       d=$(median ${samples[$q,$n,$t,dbms]})
       k=-
       # shellcheck disable=SC2086
       ((duckdb)) && k=$(median ${samples[$q,$n,$t,duckdb]})
-      printf "$fmt" "$q" "$n" "$t" "$d" "$k" "$(div "$k" "$d")"
+      printf "$fmt" "$q" "$n" "$t" "$d" "$k" "$(div "$k" "$d")" "$b"
     done
   done
 done
 echo
-echo "s: wall seconds of the query alone; dk/dbms: DuckDB's time over dbms's (above 1: dbms is ahead)."
+echo "s: wall seconds of the query alone; dk/dbms: DuckDB's time over dbms's (above 1: dbms is ahead);"
+echo "before: the earlier build given by --before, on its own threads."
 echo "union and difference: operands of N rows sharing N/2; product: N/100 rows times 1000."
