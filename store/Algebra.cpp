@@ -65,10 +65,16 @@ Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRun
     }
     Attribute column = a.withoutValues();
     column.reserveExactly(rows, bytes);
-    forEachPolled(firstRuns.size(),
-                  [&](std::size_t r) { column.appendRange(a, firstRuns[r].first, firstRuns[r].last); });
-    forEachPolled(secondRuns.size(),
-                  [&](std::size_t r) { column.appendRange(b, secondRuns[r].first, secondRuns[r].last); });
+    // A run of one row, as rows taken one in two make, costs less as one value.
+    auto append = [&](const Attribute& from, const RowRun& run) {
+        if (run.last - run.first == 1) {
+            column.addCell(from.viewValue(run.first));
+        } else {
+            column.appendRange(from, run.first, run.last);
+        }
+    };
+    forEachPolled(firstRuns.size(), [&](std::size_t r) { append(a, firstRuns[r]); });
+    forEachPolled(secondRuns.size(), [&](std::size_t r) { append(b, secondRuns[r]); });
     return column;
 }
 
