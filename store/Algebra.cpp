@@ -1,6 +1,7 @@
 // The relational-algebra operations of DBEngine. Each builds its result aside
 // from its operands and returns it whole, so a failure to allocate leaves
 // nothing half made.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -10,7 +11,8 @@
 #include "store/DBEngine.h"
 #include "store/Interrupt.h"
 #include "store/ResourceLimit.h"
-#include "store/RowSet.h"
+#include "store/SetRows.h"
+#include "store/Workers.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -46,6 +48,48 @@ Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, st
     return column;
 }
 
+// One column of fromRuns: the definition of a, the rows of firstRuns of a
+// then those of secondRuns of b, in room made once, exactly, from runs of
+// copied text and ends.
+Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRuns, const Attribute& b,
+                         const std::vector<RowRun>& secondRuns) {
+    std::size_t rows = 0;
+    std::size_t bytes = 0;
+    for (const RowRun& run : firstRuns) {
+        rows += run.last - run.first;
+        bytes += a.textOf(run.first, run.last);
+    }
+    for (const RowRun& run : secondRuns) {
+        rows += run.last - run.first;
+        bytes += b.textOf(run.first, run.last);
+    }
+    Attribute column = a.withoutValues();
+    column.reserveExactly(rows, bytes);
+    // A run of one row, as rows taken one in two make, costs less as one value.
+    auto append = [&](const Attribute& from, const RowRun& run) {
+        if (run.last - run.first == 1) {
+            column.addCell(from.viewValue(run.first));
+        } else {
+            column.appendRange(from, run.first, run.last);
+        }
+    };
+    forEachPolled(firstRuns.size(), [&](std::size_t r) { append(a, firstRuns[r]); });
+    forEachPolled(secondRuns.size(), [&](std::size_t r) { append(b, secondRuns[r]); });
+    return column;
+}
+
+// A relation named TEMP with the definitions of first's attributes and, in
+// each, the rows of firstRuns of first followed by those of secondRuns of
+// second (which has as many attributes); a column a task.
+Relation fromRuns(const Relation& first, const std::vector<RowRun>& firstRuns, const Relation& second,
+                  const std::vector<RowRun>& secondRuns, std::size_t threads) {
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    std::vector<Attribute> columns(a.size());
+    runTasks(a.size(), threads, [&](std::size_t k) { columns[k] = columnFromRuns(a[k], firstRuns, b[k], secondRuns); });
+    return Relation("TEMP", std::move(columns));
+}
+
 // About the bytes that the values of a relation take.
 double footprint(const Relation& relation) {
     double bytes = 0;
@@ -54,6 +98,11 @@ double footprint(const Relation& relation) {
 }
 
 }  // namespace
+
+std::size_t DBEngine::threadsFor(std::size_t rows, std::size_t rowsPerThread) const {
+    const std::size_t shares = rows / (rowsPerWorker != 0 ? rowsPerWorker : rowsPerThread);
+    return shares < 2 ? 1 : std::min(shares, workerThreads);
+}
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
     if (memoryBudget == std::numeric_limits<std::size_t>::max()) return;
@@ -71,20 +120,11 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
         return first;
     }
     checkMemoryBudget(footprint(first) + footprint(second));
-    std::vector<std::size_t> added;
-    {
-        RowSet seen(first, second);
-        auto firstRows = static_cast<std::size_t>(first.getRowCount());
-        forEachPolled(firstRows, [&](std::size_t row) { seen.insertLeft(row); });
-        auto secondRows = static_cast<std::size_t>(second.getRowCount());
-        forEachPolled(secondRows, [&](std::size_t row) {
-            if (seen.insertRight(row)) added.push_back(row);
-        });
-    }
-    Relation result = first;
-    result.setTableName("TEMP");
-    result.appendRows(second, added);
-    return result;
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const std::size_t threads =
+        threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()), kSetRowsPerThread);
+    const std::vector<RowRun> added = setOperationRows(first, second, true, threads);
+    return fromRuns(first, {RowRun{0, firstRows}}, second, added, threads);
 }
 
 Relation DBEngine::setDiff(const Relation& first, const Relation& second) const {
@@ -92,18 +132,11 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
         return first;
     }
-    auto firstRows = static_cast<std::size_t>(first.getRowCount());
-    std::vector<bool> keep(firstRows, true);
-    {
-        RowSet excluded(first, second);
-        auto secondRows = static_cast<std::size_t>(second.getRowCount());
-        forEachPolled(secondRows, [&](std::size_t row) { excluded.insertRight(row); });
-        forEachPolled(firstRows, [&](std::size_t row) { keep[row] = !excluded.containsLeft(row); });
-    }
-    Relation result = first;
-    result.setTableName("TEMP");
-    result.keepRows(keep);
-    return result;
+    const std::size_t threads =
+        threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()),
+                   kSetRowsPerThread);
+    const std::vector<RowRun> kept = setOperationRows(first, second, false, threads);
+    return fromRuns(first, kept, second, {}, threads);
 }
 
 Relation DBEngine::crossProduct(const Relation& first, const Relation& second) const {
@@ -115,14 +148,14 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     checkMemoryBudget(static_cast<double>(secondRows) * footprint(first) +
                       static_cast<double>(firstRows) * footprint(second));
 
-    std::vector<Attribute> columns;
-    columns.reserve(first.viewAttributes().size() + second.viewAttributes().size());
-    for (const Attribute& source : first.viewAttributes()) {
-        columns.push_back(firstOperandColumn(source, firstRows, secondRows));
-    }
-    for (const Attribute& source : second.viewAttributes()) {
-        columns.push_back(secondOperandColumn(source, firstRows, secondRows));
-    }
+    // A column a task, each built whole by the thread that takes it.
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    std::vector<Attribute> columns(a.size() + b.size());
+    runTasks(columns.size(), threadsFor(firstRows * secondRows, kProductRowsPerThread), [&](std::size_t k) {
+        columns[k] = k < a.size() ? firstOperandColumn(a[k], firstRows, secondRows)
+                                  : secondOperandColumn(b[k - a.size()], firstRows, secondRows);
+    });
     return Relation("TEMP", std::move(columns));
 }
 

@@ -24,20 +24,6 @@ std::size_t checkedIndex(int32_t index, std::size_t count) {
     return static_cast<std::size_t>(index);
 }
 
-// Appends endOf(0), ..., endOf(count - 1) to ends, or none of them: what was
-// appended is taken back when one cannot be.
-template <typename EndOf>
-void appendEndsOrNone(ValueEnds& ends, std::size_t count, EndOf endOf) {
-    const std::size_t before = ends.size();
-    ends.reserve(before + count);
-    try {
-        ends.appendEach(count, endOf);
-    } catch (...) {
-        ends.truncate(before);
-        throw;
-    }
-}
-
 }  // namespace
 
 Attribute::Attribute(std::string name, std::string type, bool key)
@@ -142,17 +128,18 @@ void Attribute::reserveExactly(std::size_t count, std::size_t textBytes) {
     text.reserveFilled(textBytes);
 }
 
-void Attribute::appendValues(const Attribute& source) {
+void Attribute::appendRange(const Attribute& source, std::size_t first, std::size_t last) {
+    if (first >= last) return;
+    const std::size_t from = source.start(first);
+    const std::size_t bytes = source.start(last) - from;
     const std::size_t base = text.size();
-    const std::size_t count = source.ends.size();
-    if (base + source.text.size() > kMaxText) throw ResourceLimit(kColumnFull);
-    // Room for the text first, then the ends, which are taken back if one
-    // cannot be added; the text, which cannot fail, last. The counts are taken
-    // first, for source may be this attribute.
-    growTextFor(source.text.size());
-    const auto shift = static_cast<uint32_t>(base);
-    appendEndsOrNone(ends, count, [&](std::size_t i) { return shift + source.ends[i]; });
-    text.append(source.text.view());
+    if (base + bytes > kMaxText) throw ResourceLimit(kColumnFull);
+    // Room for the text first, then the ends, which are all appended or none;
+    // the text, which cannot fail, last. The places are taken first, for
+    // source may be this attribute.
+    growTextFor(bytes);
+    ends.appendMoved(source.ends, first, last, static_cast<uint32_t>(from), static_cast<uint32_t>(base));
+    text.append(std::string_view(source.text.data() + from, bytes));
 }
 
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
@@ -162,7 +149,7 @@ void Attribute::appendRepeated(std::string_view value, std::size_t times) {
     growTextFor(value.size() * times);
     const auto first = static_cast<uint32_t>(base);
     const auto step = static_cast<uint32_t>(value.size());
-    appendEndsOrNone(ends, times, [&](std::size_t i) { return first + static_cast<uint32_t>(i + 1) * step; });
+    ends.appendSteps(first, step, times);
     if (value.size() == 1) {
         text.append(times, value.front());
     } else {

@@ -81,7 +81,8 @@ public:
     // For the engine's own loops, which must not copy a value or a column per step.
     // The value at index, which must be below getSize(); valid until the attribute changes.
     std::string_view viewValue(std::size_t index) const {
-        return std::string_view(text.data() + start(index), ends[index] - start(index));
+        const ValueEnds::Span span = ends.span(index);
+        return std::string_view(text.data() + span.start, span.end - span.start);
     }
     const std::string& viewType() const { return type; }
     // The characters of all values together.
@@ -96,7 +97,21 @@ public:
     // count values of textBytes characters in all.
     void reserveExactly(std::size_t count, std::size_t textBytes);
     // Appends every value of source, in order; source may be this attribute.
-    void appendValues(const Attribute& source);
+    void appendValues(const Attribute& source) { appendRange(source, 0, source.ends.size()); }
+    // Appends the values first to last - 1 of source, in order, as one copy of
+    // their text and runs of their ends; source may be this attribute.
+    void appendRange(const Attribute& source, std::size_t first, std::size_t last);
+    // The characters of the values first to last - 1 together.
+    std::size_t textOf(std::size_t first, std::size_t last) const { return start(last) - start(first); }
+    // Calls visit(i, value) for i from first to last - 1, in order: one pass
+    // over the text and the ends.
+    template <typename Visit>
+    void forEachValue(std::size_t first, std::size_t last, Visit visit) const {
+        const char* const values = text.data();
+        ends.forEachEnd(first, last, [&](std::size_t i, uint32_t from, uint32_t end) {
+            visit(i, std::string_view(values + from, end - from));
+        });
+    }
     // Appends value times over; value must not lie within this attribute.
     void appendRepeated(std::string_view value, std::size_t times);
     // Keeps the values whose position is marked true, in order; values past the end of keep go.

@@ -30,17 +30,34 @@ constexpr bool kMapped = false;
 bool mapped(std::size_t bytes) { return kMapped && bytes >= kMappedBlockBytes; }
 
 #if defined(__linux__) && defined(MREMAP_MAYMOVE)
+// A block this large that is about to be written in full is worth huge
+// pages where the kernel gives them on request: a fault and an entry per 2 MiB
+// rather than per 4 KiB, which is most of what supplying the pages costs.
+constexpr std::size_t kHugeBlockBytes = std::size_t{8} << 20;
+
 void* mapPages(std::size_t bytes, Fill fill) {
     // Pages that are all about to be written are supplied at once; that is
     // only advice, and a mapping the kernel cannot fill is still usable.
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    const bool huge = fill == Fill::whole && bytes >= kHugeBlockBytes;
+#else
+    const bool huge = false;
+#endif
 #ifdef MAP_POPULATE
-    if (fill == Fill::whole) flags |= MAP_POPULATE;
+    if (fill == Fill::whole && !huge) flags |= MAP_POPULATE;
 #else
     (void)fill;
 #endif
     void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    // Advice, both: a kernel without either leaves the pages to be faulted in.
+    if (huge) {
+        ::madvise(block, bytes, MADV_HUGEPAGE);
+        ::madvise(block, bytes, MADV_POPULATE_WRITE);
+    }
+#endif
     return block;
 }
 

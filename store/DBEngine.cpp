@@ -1,8 +1,13 @@
 #include "store/DBEngine.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -93,6 +98,18 @@ Relation& DBEngine::getTableFromName(std::string tableName) {
     Relation* found = lookupTable(tableName);
     if (found == nullptr) throw std::out_of_range("the registry holds no relation");
     return *found;
+}
+
+std::size_t DBEngine::defaultWorkerThreads() {
+    // The processors this process may run on, which taskset or a container
+    // may make fewer than the machine has; 0 when unknown: the caller's thread alone.
+    std::size_t processors = std::thread::hardware_concurrency();
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<std::size_t>(CPU_COUNT(&allowed));
+#endif
+    return std::min(processors, kMaxWorkers);
 }
 
 }  // namespace dbms

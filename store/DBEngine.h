@@ -115,8 +115,28 @@ public:
     // fails with std::bad_alloc, as when memory runs out. None unless set; a
     // tool that must stay within a memory limit (the fuzz target) sets one.
     void setMemoryBudget(std::size_t bytes) { memoryBudget = bytes; }
+    // The threads that union, difference and product may use together,
+    // counting the caller's; 0 and 1 mean the caller's alone. An operation
+    // takes one for each rowsPerThread rows (of its operands for union and
+    // difference, of its result for product), up to that count: below that
+    // a thread costs more than it saves. 0 rows: the measured figures
+    // kSetRowsPerThread and kProductRowsPerThread. By default as many
+    // threads as the process may run on processors, up to kMaxWorkers. The
+    // results are the same whatever the count.
+    void setWorkerThreads(std::size_t threads, std::size_t rowsPerThread = 0) {
+        workerThreads = threads;
+        rowsPerWorker = rowsPerThread;
+    }
+    std::size_t workerThreadCount() const { return workerThreads; }
+    static constexpr std::size_t kMaxWorkers = 8;
+    static constexpr std::size_t kSetRowsPerThread = 20000;
+    static constexpr std::size_t kProductRowsPerThread = 2000000;
 
 private:
+    static std::size_t defaultWorkerThreads();
+    // The threads for an operation of that many rows, of which each thread
+    // takes at least rowsPerThread unless rowsPerWorker says otherwise.
+    std::size_t threadsFor(std::size_t rows, std::size_t rowsPerThread) const;
     // Throws std::bad_alloc when a budget is set and a result of about resultBytes would exceed the
     // memory budget; results under 1/256 of it are let through uncounted.
     void checkMemoryBudget(double resultBytes) const;
@@ -142,6 +162,8 @@ private:
     std::uint64_t lastSaveBytes = 0;
     std::size_t savedLines = 0;
     std::size_t memoryBudget = static_cast<std::size_t>(-1);
+    std::size_t workerThreads = defaultWorkerThreads();
+    std::size_t rowsPerWorker = 0;
     bool saveFailed = false;
     bool outOfMemory = false;
     bool savesWriteFiles = true;

@@ -4,7 +4,7 @@
 
 namespace dbms {
 
-volatile std::sig_atomic_t interruptRequested = 0;
+std::atomic<int> interruptRequested{0};
 
 void throwInterrupted() {
     interruptRequested = 0;

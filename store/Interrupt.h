@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -15,7 +15,10 @@ namespace dbms {
 // leaves the registry and the database files as they were, as running out of
 // memory does. The flag is never set unless a handler is installed, which the
 // program does only at a terminal.
-extern volatile std::sig_atomic_t interruptRequested;
+// The flag is a lock-free atomic, which a signal handler may set and the
+// threads of a statement may all read.
+extern std::atomic<int> interruptRequested;
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Thrown by pollInterrupt(); caught by the prompt loop, which says what was
 // cancelled. Statements that know more about the state they leave (OPEN,
@@ -34,7 +37,7 @@ private:
 
 // Throws Interrupted when Ctrl-C was pressed since the flag was last cleared.
 inline void pollInterrupt() {
-    if (interruptRequested != 0) throwInterrupted();
+    if (interruptRequested.load(std::memory_order_relaxed) != 0) throwInterrupted();
 }
 
 // The rows between two polls in the engine's loops: a poll costs one load

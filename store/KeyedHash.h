@@ -45,6 +45,35 @@ public:
     // The hash of a sequence: start from begin(), then combine each element's hash in order.
     uint64_t begin() const { return seed_; }
     uint64_t combine(uint64_t sequence, uint64_t element) const { return mix(sequence ^ k2_, element ^ k1_); }
+    // The hash of a sequence of texts, in one step a text: start from
+    // begin(), then extend by each text in order. The sequence so far takes
+    // the place of the seed, and the length is spread by a key word, so a
+    // text of up to 16 bytes costs one multiplication into 128 bits and one
+    // plain one (text and combine together take three of the first).
+    uint64_t extend(uint64_t sequence, std::string_view bytes) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::size_t n = bytes.size();
+        uint64_t seed = sequence ^ k2_;
+        uint64_t a = 0;
+        uint64_t b = 0;
+        // The first and the last 8 bytes, or 4, which overlap in the middle,
+        // cover every byte of 4 to 16; past 16, blocks of 16, then the last 16.
+        if (n > 16) {
+            std::size_t left = n;
+            for (; left > 16; left -= 16, p += 16) seed = mix(load8(p) ^ k1_, load8(p + 8) ^ seed);
+            a = load8(p + left - 16);
+            b = load8(p + left - 8);
+        } else if (n >= 8) {
+            a = load8(p);
+            b = load8(p + n - 8);
+        } else if (n >= 4) {
+            a = load4(p);
+            b = load4(p + n - 4);
+        } else if (n > 0) {
+            a = (uint64_t{p[0]} << 16) | (uint64_t{p[n >> 1]} << 8) | p[n - 1];
+        }
+        return mix(a ^ k1_, b ^ seed ^ (uint64_t{n} + 1) * k2_);
+    }
 
 private:
     static uint64_t mix(uint64_t a, uint64_t b) {

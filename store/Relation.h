@@ -11,6 +11,21 @@
 
 namespace dbms {
 
+// The rows first to last - 1 of a relation.
+struct RowRun {
+    std::size_t first;
+    std::size_t last;
+};
+
+// Adds row to the runs, which end before it: it extends the last run when it follows it.
+inline void addToRuns(std::vector<RowRun>& runs, std::size_t row) {
+    if (!runs.empty() && runs.back().last == row) {
+        ++runs.back().last;
+    } else {
+        runs.push_back(RowRun{row, row + 1});
+    }
+}
+
 // A named table stored by column. Tuple i is the i-th value of every
 // attribute; the row count is the value count of the first attribute (0
 // without attributes). The tuple operations change every attribute alike,

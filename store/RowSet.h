@@ -14,23 +14,39 @@ namespace dbms {
 // of copies of the rows. Rows are numbered across two relations with the same
 // attribute count: 0 .. rows(left)-1 are the left relation's rows, the rest the
 // right's, so a row of either can be looked up among the rows of the other.
-// Both relations must outlive the set and must not change while it is used.
+// Both relations and the hashes must outlive the set and must not change
+// while it is used.
 //
-// The set is one flat table with room for every row of both relations at
-// most half full, probed linearly. Rows are hashed once each, column by
-// column, with the run's keyed hash, so no choice of rows makes their probes
-// run long; each slot keeps 32 bits of its row's hash beside the row number,
+// The rows are hashed once each, column by column, with the run's keyed hash
+// (hashRows), so no choice of rows makes their probes run long. A set is one
+// flat table with room for the rows it is to hold at most half full, probed
+// linearly; each slot keeps 32 bits of its row's hash beside the row number,
 // so that a probe reads the columns only when those bits agree, which for
-// unequal rows is once in four billion. Rows are best looked up in order:
-// the slot of a row a few ahead is fetched while the current one is probed.
+// unequal rows is about once in four billion. Equal rows have equal hashes, so the rows may be shared out among
+// several sets by their hash (partOf), each set holding the rows of one part.
 class RowSet {
 public:
-    RowSet(const Relation& left, const Relation& right);
+    // Sets hashes[first .. last - 1] to the hashes of those rows.
+    static void hashRows(const Relation& left, const Relation& right, std::vector<uint64_t>& hashes, std::size_t first,
+                         std::size_t last);
+    // Which of 2^bits parts a row of this hash belongs to: its top bits,
+    // which leave the slot's bits alone.
+    static std::size_t partOf(uint64_t hash, int bits) {
+        return bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
+    }
+
+    // A set for at most rows rows.
+    RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows);
 
     // Adds the row; false when an equal row is in the set already.
     bool insertLeft(std::size_t row) { return insert(row); }
     bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
     bool containsLeft(std::size_t row) const { return slots_[find(row)].row != kEmpty; }
+    // Fetches the slot where a lookup of row (numbered across both
+    // relations) starts, ahead of the lookup: rows are best looked up with
+    // the row a few ahead fetched meanwhile, so that the table's cache misses
+    // overlap rather than follow one another.
+    void prefetch(std::size_t row) const { __builtin_prefetch(&slots_[hashes_[row] & mask_]); }
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
@@ -40,19 +56,33 @@ private:
         uint32_t fingerprint;
     };
 
-    bool insert(std::size_t row);
-    void hashRows(const Relation& relation);
+    bool insert(std::size_t row) {
+        const std::size_t slot = find(row);
+        if (slots_[slot].row != kEmpty) return false;
+        slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
+        return true;
+    }
     // The slot that holds a row equal to row, or else the empty slot where row would go.
-    std::size_t find(std::size_t row) const;
-    std::string_view value(std::size_t column, std::size_t row) const;
-    bool equalRows(std::size_t a, std::size_t b) const;
+    std::size_t find(std::size_t row) const {
+        const uint64_t hash = hashes_[row];
+        const auto fingerprint = static_cast<uint32_t>(hash >> 32);
+        std::size_t slot = hash & mask_;
+        for (;;) {
+            const Slot& at = slots_[slot];
+            if (at.row == kEmpty || (at.fingerprint == fingerprint && equalRows(at.row, row))) return slot;
+            slot = (slot + 1) & mask_;
+        }
+    }
+    [[gnu::noinline]] bool equalRows(std::size_t a, std::size_t b) const;
+    const Attribute& column(std::size_t k, std::size_t row) const {
+        return row < leftRows_ ? left_.viewAttributes()[k] : right_.viewAttributes()[k];
+    }
 
     const Relation& left_;
     const Relation& right_;
+    const uint64_t* hashes_;
     std::size_t leftRows_;
     std::size_t columns_;
-    KeyedHasher hasher_;
-    std::vector<uint64_t> hashes_;
     // The count is a power of two. Two relations of at most INT32_MAX rows
     // each number their rows below kEmpty.
     std::vector<Slot> slots_;

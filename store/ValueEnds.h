@@ -28,6 +28,19 @@ public:
         return wideEnd(group, index);
     }
     uint32_t back() const { return (*this)[size() - 1]; }
+    // Where value index starts (the end before it, 0 for the first) and where it ends.
+    struct Span {
+        uint32_t start;
+        uint32_t end;
+    };
+    Span span(std::size_t index) const {
+        const uint64_t group = groups_[index >> kGroupBits];
+        if ((group >> kWideShift) == 0 && (index & kGroupMask) != 0) {
+            const auto base = static_cast<uint32_t>(group);
+            return Span{base + offsets_[index - 1], base + offsets_[index]};
+        }
+        return Span{index == 0 ? 0 : (*this)[index - 1], (*this)[index]};
+    }
 
     // Appends an end, at least the last one.
     void push_back(uint32_t end) {
@@ -43,21 +56,18 @@ public:
         pushSlow(end);
     }
     // Appends endOf(0), ..., endOf(count - 1), which never decrease and are
-    // at least the last end. Whole groups that start with room made and stay
-    // under 64 KiB are written in one loop. On failure some may have been
+    // at least the last end. The part of each group that has room made and
+    // stays under 64 KiB is written in one loop. On failure some may have been
     // appended: the caller truncates.
     template <typename EndOf>
     void appendEach(std::size_t count, EndOf endOf) {
         std::size_t k = 0;
         while (k < count) {
-            const std::size_t index = offsets_.size();
-            const std::size_t run = std::min(kGroup, count - k);
-            if ((index & kGroupMask) == 0 && offsets_.capacity() - index >= run &&
-                groups_.size() < groups_.capacity()) {
-                const uint32_t base = index == 0 ? 0 : back();
+            const std::size_t run = std::min(roomInGroup(), count - k);
+            if (run != 0) {
+                const uint32_t base = openBase();
                 if (endOf(k + run - 1) - base <= UINT16_MAX) {
-                    groups_.appendWithinRoom(base);
-                    uint16_t* to = offsets_.makeRoom(run);
+                    uint16_t* to = openRun(base);
                     for (std::size_t i = 0; i < run; ++i) to[i] = static_cast<uint16_t>(endOf(k + i) - base);
                     offsets_.endAt(to + run);
                     k += run;
@@ -66,6 +76,41 @@ public:
             }
             push_back(endOf(k));
             ++k;
+        }
+    }
+    // Appends start + step, start + 2 * step, ..., start + count * step, at
+    // least the last end and at most 4 GiB; a run of offsets at a time. All
+    // or nothing.
+    void appendSteps(uint32_t start, uint32_t step, std::size_t count);
+    // Appends, for i from first to last - 1, source[i] - from + to: the ends
+    // of a run of source's values (from is where the first of them starts)
+    // moved to start at to, at least the last end. Copied a run of offsets at
+    // a time, each moved by one sum. All or nothing; source may be this.
+    void appendMoved(const ValueEnds& source, std::size_t first, std::size_t last, uint32_t from, uint32_t to);
+    // Calls visit(i, start, end) for i from first to last - 1, in order, where
+    // value i runs from start to end: one pass over the groups and offsets.
+    template <typename Visit>
+    void forEachEnd(std::size_t first, std::size_t last, Visit visit) const {
+        uint32_t start = first == 0 ? 0 : (*this)[first - 1];
+        std::size_t i = first;
+        while (i < last) {
+            const uint64_t group = groups_[i >> kGroupBits];
+            const std::size_t stop = std::min(last, (i | kGroupMask) + 1);
+            if ((group >> kWideShift) != 0) {
+                for (; i < stop; ++i) {
+                    const uint32_t end = wideEnd(group, i);
+                    visit(i, start, end);
+                    start = end;
+                }
+                continue;
+            }
+            const auto base = static_cast<uint32_t>(group);
+            const uint16_t* offsets = offsets_.data();
+            for (; i < stop; ++i) {
+                const uint32_t end = base + offsets[i];
+                visit(i, start, end);
+                start = end;
+            }
         }
     }
     void pop_back();
@@ -91,6 +136,27 @@ private:
         return wide_[((group >> kWideShift) - 1) * kGroup + (index & kGroupMask)];
     }
     void pushSlow(uint32_t end);
+    // The ends that can go into the last group as a run, within the room
+    // made: 0 when that group is wide or no room is made, the rest of the
+    // group otherwise (a whole group when the last one is full).
+    std::size_t roomInGroup() const {
+        const std::size_t index = offsets_.size();
+        const std::size_t slot = index & kGroupMask;
+        if (slot == 0 ? groups_.size() == groups_.capacity() : (groups_.back() >> kWideShift) != 0) return 0;
+        return std::min(kGroup - slot, offsets_.capacity() - index);
+    }
+    // The base of the group the next end goes into.
+    uint32_t openBase() const {
+        const std::size_t index = offsets_.size();
+        if ((index & kGroupMask) != 0) return static_cast<uint32_t>(groups_.back());
+        return index == 0 ? 0 : back();
+    }
+    // Starts the next group at base when the last one is full; where the next
+    // offsets go, within the room that roomInGroup() counted.
+    uint16_t* openRun(uint32_t base) {
+        if ((offsets_.size() & kGroupMask) == 0) groups_.appendWithinRoom(base);
+        return offsets_.data() + offsets_.size();
+    }
 
     GrowingArray<uint16_t> offsets_;
     GrowingArray<uint64_t> groups_;

@@ -121,7 +121,8 @@ press() { run_tmux send-keys -t dbms "$@"; }
 wait_until_busy() {
   local pid deadline=$((SECONDS + patience))
   pid=$(<"$work/pid")
-  running() { [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) == R ]]; }
+  # Any of its threads: a statement may share its work among several.
+  running() { awk '{ print $3 }' "/proc/$pid"/task/*/stat 2>/dev/null | grep -qx R; }
   while ((SECONDS < deadline)); do
     if running; then
       sleep 0.05

@@ -28,7 +28,13 @@ const char* const kDiffFailure =
 
 class Algebra : public CapturedOutput {
 protected:
+    void SetUp() override {
+        engine.setWorkerThreads(1);
+        threaded.setWorkerThreads(4, 1);
+    }
     DBEngine engine;
+    // Shares the work of every operation among threads, however small.
+    DBEngine threaded;
 };
 
 struct SetCase {
@@ -143,13 +149,16 @@ TEST_F(Algebra, UnionAndDifferenceAgreeWithNestedScansOnRandomRelations) {
         Relation first = relation("F", names, firstRows);
         Relation second = relation("S", names, secondRows);
 
-        Relation both = engine.setUnion(first, second);
-        EXPECT_EQ(describe(both), describe(relation("TEMP", names, unionReference(firstRows, secondRows))))
-            << "round " << round;
-        Relation rest = engine.setDiff(first, second);
-        EXPECT_EQ(describe(rest), describe(relation("TEMP", names, diffReference(firstRows, secondRows))))
-            << "round " << round;
-        EXPECT_EQ(takeOutput(), "") << "round " << round;
+        // On the caller's thread and shared among threads alike.
+        for (DBEngine* on : {&engine, &threaded}) {
+            Relation both = on->setUnion(first, second);
+            EXPECT_EQ(describe(both), describe(relation("TEMP", names, unionReference(firstRows, secondRows))))
+                << "round " << round;
+            Relation rest = on->setDiff(first, second);
+            EXPECT_EQ(describe(rest), describe(relation("TEMP", names, diffReference(firstRows, secondRows))))
+                << "round " << round;
+            EXPECT_EQ(takeOutput(), "") << "round " << round;
+        }
     }
 }
 
@@ -163,10 +172,45 @@ TEST_F(Algebra, UnionOfManyRowsKeepsTheNestedScanOrder) {
     }
     Relation first = relation("F", {"n", "m"}, firstRows);
     Relation second = relation("S", {"n", "m"}, secondRows);
-    EXPECT_EQ(describe(engine.setUnion(first, second)),
-              describe(relation("TEMP", {"n", "m"}, unionReference(firstRows, secondRows))));
-    EXPECT_EQ(describe(engine.setDiff(first, second)),
-              describe(relation("TEMP", {"n", "m"}, diffReference(firstRows, secondRows))));
+    for (DBEngine* on : {&engine, &threaded}) {
+        EXPECT_EQ(describe(on->setUnion(first, second)),
+                  describe(relation("TEMP", {"n", "m"}, unionReference(firstRows, secondRows))));
+        EXPECT_EQ(describe(on->setDiff(first, second)),
+                  describe(relation("TEMP", {"n", "m"}, diffReference(firstRows, secondRows))));
+    }
+}
+
+// Rows shared out among threads by their hash must come out as the caller's
+// thread alone gives them: values of every length (some past 16 bytes, some
+// long enough that their ends are kept in full), duplicates within each
+// operand, and operands far apart in size.
+TEST_F(Algebra, ThreadsGiveTheSameResultsAsOneThread) {
+    std::mt19937 random(20261225);
+    auto value = [&](uint32_t kinds) {
+        uint32_t kind = random() % kinds;
+        if (kind == 0) return std::to_string(random() % 50);
+        if (kind == 1) return std::string(17 + random() % 30, static_cast<char>('a' + random() % 3));
+        return std::string(kind == 2 ? 2000 : 5, static_cast<char>('a' + random() % 2));
+    };
+    for (const auto& [firstCount, secondCount] : {std::pair{3000, 2500}, std::pair{1, 4000}, std::pair{5000, 0}}) {
+        Rows firstRows(static_cast<std::size_t>(firstCount));
+        Rows secondRows(static_cast<std::size_t>(secondCount));
+        for (Rows* rows : {&firstRows, &secondRows}) {
+            for (auto& row : *rows) row = {value(2), value(4)};
+        }
+        Relation first = relation("F", {"a", "b"}, firstRows);
+        Relation second = relation("S", {"a", "b"}, secondRows);
+        for (std::size_t threads : {2, 3, 8}) {
+            DBEngine shared;
+            shared.setWorkerThreads(threads, 1);
+            EXPECT_EQ(describe(shared.setUnion(first, second)), describe(engine.setUnion(first, second)));
+            EXPECT_EQ(describe(shared.setDiff(first, second)), describe(engine.setDiff(first, second)));
+            EXPECT_EQ(describe(shared.setDiff(second, first)), describe(engine.setDiff(second, first)));
+            Relation few = relation("G", {"c"}, {{"x"}, {std::string(3000, 'y')}, {""}});
+            EXPECT_EQ(describe(shared.crossProduct(first, few)), describe(engine.crossProduct(first, few)));
+            EXPECT_EQ(describe(shared.crossProduct(few, second)), describe(engine.crossProduct(few, second)));
+        }
+    }
 }
 
 TEST_F(Algebra, ProductAgreesWithPairingEveryTupleOnValuesOfEveryLength) {

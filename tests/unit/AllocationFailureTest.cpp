@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
@@ -32,9 +33,19 @@
 
 namespace {
 
-// Allocations still allowed before one fails; negative: none fails.
-long allocationsLeft = -1;
-bool allocationFailed = false;
+// Allocations still allowed before one fails; negative: none fails. Atomic,
+// as the threads of a statement allocate side by side.
+std::atomic<long> allocationsLeft{-1};
+std::atomic<bool> allocationFailed{false};
+
+// Whether this allocation is the one to fail: the count taken down by one,
+// unless it is negative.
+bool failsNow() {
+    long left = allocationsLeft.load();
+    while (left >= 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 0;
+}
 
 }  // namespace
 
@@ -45,7 +56,7 @@ bool allocationFailed = false;
 #endif
 
 void* operator new(std::size_t size) {
-    if (allocationsLeft >= 0 && allocationsLeft-- == 0) {
+    if (failsNow()) {
         allocationFailed = true;
         throw std::bad_alloc();
     }
@@ -70,6 +81,8 @@ struct Scenario {
     const char* name;
     std::vector<std::string> setup;
     std::string statement;
+    // The threads the statement's work is shared among, however small; 0: the caller's alone.
+    std::size_t threads;
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.name; }
@@ -102,11 +115,16 @@ protected:
         }
     }
 
+    static void prepare(DBEngine& engine, const Scenario& scenario) {
+        engine.setWorkerThreads(scenario.threads, 1);
+        buildDemoTables(engine);
+    }
+
     // Runs the setup on a fresh engine, then the statement with allocation
     // number failAt failing (none when negative). Returns false when the
     // statement ended the run.
     static bool run(DBEngine& engine, const Scenario& scenario, long failAt) {
-        buildDemoTables(engine);
+        prepare(engine, scenario);
         for (const std::string& line : scenario.setup) parse(line, engine);
         std::string statement = scenario.statement;
         allocationFailed = false;
@@ -140,7 +158,7 @@ TEST_P(AllocationFailure, LeavesTheStateAsItWasOrCompletes) {
     std::string filesAfter;
     {
         DBEngine engine;
-        buildDemoTables(engine);
+        prepare(engine, scenario);
         for (const std::string& line : scenario.setup) parse(line, engine);
         before = testing::stateOf(engine);
         filesBefore = testing::filesOf();
@@ -183,26 +201,45 @@ const Scenario kScenarios[] = {
     {"InsertIntoTwoRelationsOfOneName",
      {"CREATE TABLE T ( a INTEGER , b VARCHAR(20) ) ;", "INSERT INTO T VALUES FROM ( 1 , \"one\" ) ;",
       "CREATE TABLE T ( a INTEGER , b VARCHAR(20) ) ;", "INSERT INTO T VALUES FROM ( 2 , \"two\" ) ;"},
-     "INSERT INTO T VALUES FROM ( 3 , \"a_value_too_long_to_be_held_inside_the_string_itself\" ) ;"},
-    {"CreateTable", {}, "CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;"},
+     "INSERT INTO T VALUES FROM ( 3 , \"a_value_too_long_to_be_held_inside_the_string_itself\" ) ;",
+     0},
+    {"CreateTable", {}, "CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;", 0},
     {"Union",
      {"CREATE TABLE A ( x INTEGER ) ;", "INSERT INTO A VALUES FROM ( 1 ) ;", "INSERT INTO A VALUES FROM ( 2 ) ;",
       "CREATE TABLE B ( x INTEGER ) ;", "INSERT INTO B VALUES FROM ( 2 ) ;", "INSERT INTO B VALUES FROM ( 3 ) ;"},
-     "U <- A + B ;"},
+     "U <- A + B ;",
+     0},
     {"Difference",
      {"CREATE TABLE A ( x INTEGER ) ;", "INSERT INTO A VALUES FROM ( 1 ) ;", "INSERT INTO A VALUES FROM ( 2 ) ;",
       "CREATE TABLE B ( x INTEGER ) ;", "INSERT INTO B VALUES FROM ( 2 ) ;"},
-     "D <- A - B ;"},
-    {"Product", {}, "P <- Food * MoarFood ;"},
-    {"ProductUnderAnExistingName", {}, "Food <- Food * MoarFood ;"},
+     "D <- A - B ;",
+     0},
+    {"Product", {}, "P <- Food * MoarFood ;", 0},
+    {"ProductUnderAnExistingName", {}, "Food <- Food * MoarFood ;", 0},
     // A name too long to be held inside a string, so that CLOSE allocates at all:
     // with a short one the statement allocates nothing that could fail.
     {"Close",
      {"Food_and_MoarFood_paired <- Food * MoarFood ;", "Food_and_MoarFood_paired <- Food + Food ;"},
-     "CLOSE Food_and_MoarFood_paired ;"},
+     "CLOSE Food_and_MoarFood_paired ;",
+     0},
     {"SaveOverAnEarlierFile",
      {"CREATE TABLE A ( x INTEGER ) ;", "SAVE db ;", "INSERT INTO A VALUES FROM ( 1 ) ;"},
-     "SAVE db ;"},
+     "SAVE db ;",
+     0},
+    // The same shared among threads: a failure in any of them is the statement's.
+    {"UnionOnThreads",
+     {"CREATE TABLE A ( x INTEGER , y VARCHAR(20) ) ;", "INSERT INTO A VALUES FROM ( 1 , \"a\" ) ;",
+      "INSERT INTO A VALUES FROM ( 2 , \"b\" ) ;", "INSERT INTO A VALUES FROM ( 2 , \"b\" ) ;",
+      "CREATE TABLE B ( x INTEGER , y VARCHAR(20) ) ;", "INSERT INTO B VALUES FROM ( 2 , \"b\" ) ;",
+      "INSERT INTO B VALUES FROM ( 3 , \"c\" ) ;"},
+     "U <- A + B ;",
+     3},
+    {"DifferenceOnThreads",
+     {"CREATE TABLE A ( x INTEGER ) ;", "INSERT INTO A VALUES FROM ( 1 ) ;", "INSERT INTO A VALUES FROM ( 2 ) ;",
+      "INSERT INTO A VALUES FROM ( 3 ) ;", "CREATE TABLE B ( x INTEGER ) ;", "INSERT INTO B VALUES FROM ( 2 ) ;"},
+     "D <- A - B ;",
+     3},
+    {"ProductOnThreads", {}, "P <- Food * MoarFood ;", 3},
 };
 
 // The memory budget makes a union or product past it fail as running out of

@@ -120,6 +120,24 @@ TEST_F(Cancellation, AQueryOrShowLeavesTheRegistryAsItWas) {
     EXPECT_EQ(engine.getTableFromName("P").getRowCount(), 6);
 }
 
+// The same when the work is shared among threads: whichever thread sees the
+// flag stops the statement, and the flag is left clear.
+TEST_F(Cancellation, AQueryOnThreadsLeavesTheRegistryAsItWas) {
+    engine.setWorkerThreads(4, 1);
+    parse("CREATE TABLE A ( x INTEGER , y VARCHAR(20) ) ;", engine);
+    for (int i = 0; i < 5000; ++i) {
+        parse("INSERT INTO A VALUES FROM ( " + std::to_string(i % 3000) + " , \"v\" ) ;", engine);
+    }
+    const std::string before = testing::stateOf(engine);
+    for (const char* line : {"P <- A * Food ;", "U <- A + A ;", "D <- A - A ;"}) {
+        EXPECT_EQ(cancel(line), "") << line;
+        EXPECT_EQ(testing::stateOf(engine), before) << line;
+        EXPECT_EQ(interruptRequested, 0) << "the flag stays set after " << line;
+    }
+    parse("U <- A + A ;", engine);
+    EXPECT_EQ(engine.getTableFromName("U").getRowCount(), 5000);
+}
+
 TEST_F(Cancellation, ASaveLeavesTheOldFileWhole) {
     parse("CREATE TABLE A ( x INTEGER ) ;", engine);
     parse("SAVE db ;", engine);

@@ -155,6 +155,70 @@ TEST_F(ColumnRemoval, LongValuesKeepTheirBoundariesThroughEveryChange) {
     ASSERT_EQ(attribute.getValues(), twice);
 }
 
+void checkRangesCopied(const Attribute& source, const std::vector<std::string>& model);
+
+// Runs of values copied from one column to another are moved a run of
+// offsets at a time, each run the part of a group of the source that falls in
+// one group of the destination. Ranges starting and ending at every phase of
+// the 256-value groups, into columns already holding every phase of values,
+// over values short and long (a group of the long ones passes 64 KiB and
+// keeps full ends, in the source, the destination or both).
+TEST(ColumnStorage, RangesCopiedBetweenColumnsKeepEveryBoundary) {
+    // Long values in some groups, whose ends are then kept in full; and long
+    // values in the second half of even groups and the first half of odd ones,
+    // so that every group of the source stays under 64 KiB but a group of the
+    // destination that takes the halves of two of them passes it.
+    std::vector<std::string> wideGroups;
+    std::vector<std::string> straddling;
+    for (std::size_t i = 0; i < 1500; ++i) {
+        const char letter = static_cast<char>('a' + i % 26);
+        wideGroups.emplace_back((i / 256) % 3 == 2 && i % 5 == 0 ? 1400 + i % 7 : i % 11, letter);
+        straddling.emplace_back((i % 256 >= 128) == ((i / 256) % 2 == 0) ? 300 : i % 3, letter);
+    }
+    for (const std::vector<std::string>& model : {wideGroups, straddling}) {
+        const Attribute source = column("v", model);
+        checkRangesCopied(source, model);
+    }
+}
+
+void checkRangesCopied(const Attribute& source, const std::vector<std::string>& model) {
+    struct Range {
+        std::size_t already;  // values in the destination before the copy
+        std::size_t first;
+        std::size_t last;
+    };
+    for (const Range& range : {Range{0, 0, 1500}, Range{1, 0, 1500}, Range{128, 0, 1500}, Range{255, 3, 700},
+                               Range{256, 256, 512}, Range{300, 511, 1499}, Range{7, 600, 601}, Range{700, 200, 1300},
+                               Range{1000, 1, 255}, Range{513, 250, 1100}, Range{40, 1100, 1100}}) {
+        std::vector<std::string> expected(model.begin() + static_cast<std::ptrdiff_t>(1500 - range.already),
+                                          model.end());
+        Attribute destination = column("w", expected);
+        expected.insert(expected.end(), model.begin() + static_cast<std::ptrdiff_t>(range.first),
+                        model.begin() + static_cast<std::ptrdiff_t>(range.last));
+        destination.appendRange(source, range.first, range.last);
+        ASSERT_EQ(destination.getValues(), expected) << range.already << " " << range.first << " " << range.last;
+        destination.addCell("after");
+        ASSERT_EQ(destination.viewValue(expected.size()), "after");
+    }
+}
+
+// Repeated values are appended a run of offsets at a time too: runs that
+// start at every phase of a group, and steps long enough that a group passes
+// 64 KiB partway.
+TEST(ColumnStorage, RepeatedValuesKeepTheirBoundariesAtEveryPhase) {
+    for (std::size_t already : {0, 1, 100, 255, 256, 257}) {
+        for (std::size_t length : {0, 1, 5, 300}) {
+            std::vector<std::string> expected(already, "pre");
+            Attribute attribute = column("v", expected);
+            attribute.appendRepeated(std::string(length, 'r'), 700);
+            attribute.appendRepeated("tail", 3);
+            expected.insert(expected.end(), 700, std::string(length, 'r'));
+            expected.insert(expected.end(), 3, "tail");
+            ASSERT_EQ(attribute.getValues(), expected) << already << " " << length;
+        }
+    }
+}
+
 // Columns large enough that their room is mapped pages, reserved exactly and
 // made ready for writing: every value in its place, the last one too.
 TEST(ColumnStorage, LargeProductColumnsHoldEveryValue) {

@@ -56,5 +56,39 @@ TEST(KeyedHash, SequencesTellApartWhereTheirTextsDivide) {
     EXPECT_EQ(KeyedTextHash{}(std::string("name")), static_cast<std::size_t>(keyedHash("name")));
 }
 
+// Rows are hashed a text at a time with extend: the same must hold of it, a
+// text at every place of a row, and texts taken from inside a longer block
+// (the column's text) alike.
+TEST(KeyedHash, ExtendingARowTellsApartEveryByteLengthAndDivision) {
+    KeyedHasher hasher;
+    std::set<uint64_t> seen;
+    std::size_t made = 0;
+    for (uint64_t before : {hasher.begin(), hasher.extend(hasher.begin(), "x")}) {
+        for (std::size_t length = 0; length <= 40; ++length) {
+            std::string block(length + 2, 'a');
+            block.front() = '<';
+            block.back() = '>';
+            const std::string_view text = std::string_view(block).substr(1, length);
+            EXPECT_EQ(hasher.extend(before, text), hasher.extend(before, std::string(length, 'a')));
+            EXPECT_TRUE(seen.insert(hasher.extend(before, text)).second) << length;
+            ++made;
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string changed(text);
+                changed[at] = 'b';
+                EXPECT_TRUE(seen.insert(hasher.extend(before, changed)).second) << length << " " << at;
+                ++made;
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), made);
+    auto row = [&](std::string_view a, std::string_view b) {
+        return hasher.extend(hasher.extend(hasher.begin(), a), b);
+    };
+    EXPECT_NE(row("ab", "c"), row("a", "bc"));
+    EXPECT_NE(row("", "abc"), row("abc", ""));
+    EXPECT_NE(row("x", "y"), row("y", "x"));
+    EXPECT_NE(row("", ""), hasher.extend(hasher.begin(), ""));
+}
+
 }  // namespace
 }  // namespace dbms

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Union, difference and product against DuckDB, with the same number of
+# threads, in one run: each query of the setops and product workloads (the
+# same rows as bench/run.sh uses) timed inside dbms's engine by
+# dbms_bench_queries (the query statement alone, its operands built first)
+# and in DuckDB by bench/duckdb_queries.js (CREATE TABLE ... AS of the
+# result, its operands loaded first from the same rows), alternately, round
+# by round. Prints the medians and DuckDB's time over dbms's. Before timing,
+# checks that dbms's result is the same, byte for byte, whatever the number
+# of threads. No time ever makes it fail.
+#
+#   bash bench/peers.sh [--smoke] [--runs R] [--sizes "N ..."] [--threads "T ..."]
+#                       [--queries "Q ..."] [--install-duckdb] [--before TOOL]
+#
+#   --smoke           tiny sizes, one round, the checks forced onto threads; for CI
+#   --runs R          rounds (default 5)
+#   --sizes           rows of each operand of union and difference, and a hundred
+#                     times those of the product's first (default "400000 800000")
+#   --threads         thread counts (default "1 4" and the processors, up to 8)
+#   --queries         any of: union difference product (default all)
+#   --install-duckdb  first installs DuckDB's npm package into DUCKDB_DIR
+#   --before TOOL     also times TOOL, the dbms_bench_queries of an earlier build
+#                     (with its own threads, whatever --threads says)
+#
+# DuckDB is the npm package @duckdb/node-api (its prebuilt bindings come as
+# registry packages; the package "duckdb" compiles DuckDB from source on
+# install), kept outside the sources in DUCKDB_DIR (default BUILD/duckdb);
+# without node or the package the script says so and times dbms alone.
+# BUILD names the build directory (default build).
+set -euo pipefail
+export LC_ALL=C
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD:-build}
+[[ $build = /* ]] || build=$root/$build
+duckdb_dir=${DUCKDB_DIR:-$build/duckdb}
+processors=$(nproc)
+((processors > 8)) && processors=8
+sizes="400000 800000" runs=5 threads="1 4 $processors" queries="union difference product"
+smoke=0 install=0 before=
+
+die() {
+  echo "bench/peers.sh: $*" >&2
+  exit 1
+}
+
+while (($#)); do
+  case $1 in
+    --smoke) smoke=1 sizes="3000" runs=1 ;;
+    --runs) runs=${2:?--runs needs a count}; shift ;;
+    --sizes) sizes=${2:?--sizes needs a list}; shift ;;
+    --threads) threads=${2:?--threads needs a list}; shift ;;
+    --queries) queries=${2:?--queries needs a list}; shift ;;
+    --install-duckdb) install=1 ;;
+    --before) before=${2:?--before needs a program}; shift ;;
+    -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) die "unknown argument: $1 (try --help)" ;;
+  esac
+  shift
+done
+for q in $queries; do
+  case $q in union | difference | product) ;; *) die "unknown query: $q" ;; esac
+done
+[[ $runs =~ ^[1-9][0-9]*$ ]] || die "--runs needs a positive count, not $runs"
+[[ -z $before || -x $before ]] || die "not a program: $before"
+threads=$(printf '%s\n' $threads | awk '!seen[$0]++' | tr '\n' ' ')
+
+echo "building dbms_bench_queries in $build ..." >&2
+{ [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
+cmake --build "$build" -j "$(nproc)" --target dbms_bench_queries >/dev/null 2>&1 || die "the build failed"
+queries_tool=$build/bench/dbms_bench_queries
+
+if ((install)); then
+  command -v npm >/dev/null || die "--install-duckdb needs npm (Debian package npm)"
+  mkdir -p "$duckdb_dir"
+  npm install --prefix "$duckdb_dir" --no-audit --no-fund @duckdb/node-api >&2 || die "npm could not install @duckdb/node-api"
+fi
+duckdb=1
+if ! command -v node >/dev/null; then
+  echo "bench/peers.sh: node is missing (Debian package nodejs): DuckDB is left out" >&2
+  duckdb=0
+elif [[ ! -d $duckdb_dir/node_modules/@duckdb/node-api ]]; then
+  echo "bench/peers.sh: DuckDB is not installed in $duckdb_dir (--install-duckdb installs it): DuckDB is left out" >&2
+  duckdb=0
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-peers.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The same result whatever the threads: in smoke runs with threads from the
+# first row on, so that the shared path runs even on tiny operands.
+for q in $queries; do
+  for n in $sizes; do
+    force=()
+    ((smoke)) && force=(--rows-per-thread 1)
+    reference=$("$queries_tool" --digest --threads 1 "$q" "$n")
+    for t in $threads 3; do
+      got=$("$queries_tool" --digest --threads "$t" "${force[@]}" "$q" "$n")
+      [[ $got = "$reference" ]] || die "$q N=$n: the result with $t threads ($got) differs from one thread's ($reference)"
+    done
+    echo "check $q N=$n: the same result with 1, ${threads// /, }and 3 threads ($reference)" >&2
+  done
+done
+
+declare -A samples
+for ((r = 1; r <= runs; r++)); do
+  echo "round $r of $runs ..." >&2
+  for q in $queries; do
+    for n in $sizes; do
+      mkdir -p "$work/$q-$n"
+      [[ -f $work/$q-$n/A.csv ]] || "$queries_tool" --csv "$work/$q-$n" --rounds 1 "$q" "$n" >/dev/null
+      [[ -z $before ]] || samples[$q,$n,before]+=" $("$before" --rounds 3 "$q" "$n")"
+      for t in $threads; do
+        samples[$q,$n,$t,dbms]+=" $("$queries_tool" --threads "$t" --rounds 3 "$q" "$n")"
+        if ((duckdb)); then
+          result=$(node "$root/bench/duckdb_queries.js" "$duckdb_dir" "$work/$q-$n" "$q" "$t" 3) ||
+            die "DuckDB failed on $q N=$n"
+          samples[$q,$n,$t,duckdb]+=" ${result%% *}"
+        fi
+      done
+    done
+  done
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+div() { [[ $1 = - || $2 = - ]] && { echo -; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+version=-
+((duckdb)) && version=$(node -e "console.log(require('$duckdb_dir/node_modules/@duckdb/node-api/package.json').version)" 2>/dev/null || echo -)
+echo "dbms against DuckDB $version, $(date -u +%Y-%m-%d), $(nproc) processors, median of $runs round(s) of the median of 3"
+echo
+fmt='| %-10s | %7s | %7s | %8s | %8s | %8s | %8s |\n'
+printf "$fmt" query N threads "dbms s" "duckdb s" "dk/dbms" "before s"
+printf "$fmt" ---------- ------- ------- -------- -------- -------- --------
+for q in $queries; do
+  for n in $sizes; do
+    b=-
+    # shellcheck disable=SC2086
+    [[ -z $before ]] || b=$(median ${samples[$q,$n,before]})
+    for t in $threads; do
+      # shellcheck disable=SC2086
+      d=$(median ${samples[$q,$n,$t,dbms]})
+      k=-
+      # shellcheck disable=SC2086
+      ((duckdb)) && k=$(median ${samples[$q,$n,$t,duckdb]})
+      printf "$fmt" "$q" "$n" "$t" "$d" "$k" "$(div "$k" "$d")" "$b"
+    done
+  done
+done
+echo
+echo "s: wall seconds of the query alone; dk/dbms: DuckDB's time over dbms's (above 1: dbms is ahead);"
+echo "before: the earlier build given by --before, on its own threads."
+echo "union and difference: operands of N rows sharing N/2; product: N/100 rows times 1000."

@@ -1,0 +1,144 @@
+#include "store/SetRows.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "store/Interrupt.h"
+#include "store/RowSet.h"
+#include "store/Workers.h"
+
+namespace dbms {
+namespace {
+
+// How many rows ahead a row's slot is fetched, so that the table's cache
+// misses overlap rather than follow one another.
+constexpr std::size_t kAhead = 8;
+
+std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bool unite) {
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    std::vector<uint64_t> hashes(firstRows + secondRows);
+    RowSet::hashRows(first, second, hashes, 0, hashes.size());
+    RowSet set(first, second, hashes, hashes.size());
+    auto ahead = [&](std::size_t row) {
+        if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
+    };
+    std::vector<RowRun> runs;
+    if (unite) {
+        forEachPolled(firstRows, [&](std::size_t row) {
+            ahead(row);
+            set.insertLeft(row);
+        });
+        forEachPolled(secondRows, [&](std::size_t row) {
+            ahead(firstRows + row);
+            if (set.insertRight(row)) addToRuns(runs, row);
+        });
+    } else {
+        forEachPolled(secondRows, [&](std::size_t row) {
+            ahead(firstRows + row);
+            set.insertRight(row);
+        });
+        forEachPolled(firstRows, [&](std::size_t row) {
+            ahead(row);
+            if (!set.containsLeft(row)) addToRuns(runs, row);
+        });
+    }
+    return runs;
+}
+
+// The rows of both operands, numbered as RowSet numbers them, grouped by
+// the part their hash falls in, in order within each part: part p is
+// rows[begin[p] .. begin[p + 1] - 1].
+struct Parts {
+    std::vector<uint32_t> rows;
+    std::vector<std::size_t> begin;
+};
+
+Parts shareOut(const Relation& first, const Relation& second, std::vector<uint64_t>& hashes, int bits,
+               std::size_t threads) {
+    const std::size_t total = hashes.size();
+    const std::size_t parts = std::size_t{1} << bits;
+    const std::size_t chunks = 4 * threads;
+    auto chunkBegin = [&](std::size_t c) { return total * c / chunks; };
+    // Each chunk of rows hashed and counted by part, then its rows placed
+    // after those of the chunks before it in their parts.
+    std::vector<std::size_t> counts(chunks * parts, 0);
+    runTasks(chunks, threads, [&](std::size_t c) {
+        RowSet::hashRows(first, second, hashes, chunkBegin(c), chunkBegin(c + 1));
+        for (std::size_t row = chunkBegin(c); row < chunkBegin(c + 1); ++row) {
+            ++counts[c * parts + RowSet::partOf(hashes[row], bits)];
+        }
+    });
+    Parts shared{std::vector<uint32_t>(total), std::vector<std::size_t>(parts + 1, 0)};
+    std::vector<std::size_t> place(chunks * parts);
+    std::size_t at = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+        shared.begin[p] = at;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            place[c * parts + p] = at;
+            at += counts[c * parts + p];
+        }
+    }
+    shared.begin[parts] = at;
+    runTasks(chunks, threads, [&](std::size_t c) {
+        std::size_t* next = place.data() + c * parts;
+        for (std::size_t row = chunkBegin(c); row < chunkBegin(c + 1); ++row) {
+            shared.rows[next[RowSet::partOf(hashes[row], bits)]++] = static_cast<uint32_t>(row);
+        }
+    });
+    return shared;
+}
+
+std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    // Two parts or more a thread, so that they even out.
+    int bits = 0;
+    while ((std::size_t{1} << bits) < 2 * threads) ++bits;
+    std::vector<uint64_t> hashes(firstRows + secondRows);
+    const Parts parts = shareOut(first, second, hashes, bits, threads);
+
+    // Each part's rows marked where they are taken; rows of different parts
+    // are different bytes.
+    std::vector<unsigned char> taken(unite ? secondRows : firstRows, 0);
+    runTasks(parts.begin.size() - 1, threads, [&](std::size_t p) {
+        const uint32_t* const rows = parts.rows.data();
+        const std::size_t begin = parts.begin[p];
+        const std::size_t end = parts.begin[p + 1];
+        // The first operand's rows come first in each part.
+        const std::size_t split = static_cast<std::size_t>(
+            std::lower_bound(rows + begin, rows + end, static_cast<uint32_t>(firstRows)) - rows);
+        RowSet set(first, second, hashes, end - begin);
+        auto each = [&](std::size_t from, std::size_t to, auto body) {
+            forEachPolled(to - from, [&](std::size_t i) {
+                if (from + i + kAhead < end) set.prefetch(rows[from + i + kAhead]);
+                body(rows[from + i]);
+            });
+        };
+        if (unite) {
+            each(begin, split, [&](std::size_t row) { set.insertLeft(row); });
+            each(split, end, [&](std::size_t row) {
+                if (set.insertRight(row - firstRows)) taken[row - firstRows] = 1;
+            });
+        } else {
+            each(split, end, [&](std::size_t row) { set.insertRight(row - firstRows); });
+            each(begin, split, [&](std::size_t row) {
+                if (!set.containsLeft(row)) taken[row] = 1;
+            });
+        }
+    });
+    std::vector<RowRun> runs;
+    forEachPolled(taken.size(), [&](std::size_t row) {
+        if (taken[row] != 0) addToRuns(runs, row);
+    });
+    return runs;
+}
+
+}  // namespace
+
+std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
+    if (threads <= 1) return serialRows(first, second, unite);
+    return sharedRows(first, second, unite, threads);
+}
+
+}  // namespace dbms
