@@ -17,12 +17,17 @@ void TextBlock::appendGrowing(std::string_view text) {
 }
 
 void TextBlock::append(std::size_t count, char c) {
+    // A block that never held a character has no memory, and the C library
+    // functions take no null pointer, even for no bytes.
+    if (count == 0) return;
     char* to = chars_.makeRoom(count);
     std::memset(to, c, count);
     chars_.endAt(to + count);
 }
 
 void TextBlock::erase(std::size_t from, std::size_t count) {
+    // Removing an empty value from a column of empty values: no memory at all.
+    if (count == 0) return;
     char* text = chars_.data();
     std::memmove(text + from, text + from + count, chars_.size() - from - count);
     chars_.truncate(chars_.size() - count);
