@@ -109,11 +109,12 @@ fuzz-long: fuzz-build
 
 # The targets built as the program is (Release, no AddressSanitizer, whose
 # build leaves out the store's mapped large blocks), with
-# UndefinedBehaviorSanitizer, fuzzed for FUZZ_RELEASE_SECONDS in all.
+# UndefinedBehaviorSanitizer, fuzzed for FUZZ_RELEASE_SECONDS in all. Its
+# coverage differs from the sanitizer build's, so it merges nothing.
 fuzz-release:
 	cmake -S . -B $(FUZZ_RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DDBMS_FUZZ=ON -DDBMS_FUZZ_ASAN=OFF -DDBMS_TESTS=OFF
 	cmake --build $(FUZZ_RELEASE_BUILD) -j $(JOBS)
-	bash fuzz/run-all.sh $(FUZZ_RELEASE_BUILD) $(FUZZ_RELEASE_SECONDS) $(FUZZ_RELEASE_BUILD)/findings
+	FUZZ_MERGE=0 bash fuzz/run-all.sh $(FUZZ_RELEASE_BUILD) $(FUZZ_RELEASE_SECONDS) $(FUZZ_RELEASE_BUILD)/findings
 
 # Line coverage of store/ and parser/ by every test and every fuzz target's
 # corpus, with clang's source-based coverage: $(COVERAGE_BUILD)/coverage.txt.

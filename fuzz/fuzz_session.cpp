@@ -3,7 +3,7 @@
 // then checks that what the session built survives SAVE and OPEN.
 //
 // The first byte of an input chooses how it runs; the rest are the lines:
-//   bit 0  hints on, as at a terminal (they go to standard error, dropped here);
+//   bit 0  hints on, as at a terminal (they go to standard error);
 //   bit 1  big inputs: "~d" (d a digit) stands for 2^(d+8) letters, and a line
 //          that begins "~~d " runs 2^(d+2) times, to reach wide value ends, a
 //          history of many blocks, the registry's packing and the memory budget;
@@ -17,10 +17,13 @@
 // A "/" in the input is kept only in "sub/" at the start of a name, so no
 // statement reaches a file outside the directory.
 //
-// After the session, the oracle: SAVE to a file, OPEN it on a fresh engine,
-// and compare the display of every relation of the two engines, in order; a
-// difference aborts. Any exception other than the end of a run, any sanitizer
-// report, a leak or a time-out is a finding too.
+// After the session, the oracles: SAVE to a file, OPEN it on a fresh engine,
+// and compare the display of every relation of the two engines, in order;
+// SAVE the fresh engine, and compare the two files. With hints on, the
+// session runs again without them, and standard output must be the same.
+// Every line of standard error must begin "dbms: ". A difference aborts, as
+// does any exception other than the end of a run, any sanitizer report, a
+// leak or a time-out.
 //
 // What keeps an input within the fuzzer's time and memory: the engine's
 // memory budget; the history checked between typed lines (at most 20,000
@@ -74,6 +77,64 @@ protected:
 DiscardBuffer discardBuffer;
 std::ostream discard(&discardBuffer);
 std::string scratch;
+
+// Keeps a hash and a count of the bytes written, for comparing outputs too
+// large to hold.
+class HashBuffer : public std::streambuf {
+public:
+    uint64_t hash() const { return hash_; }
+    uint64_t count() const { return count_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) add(traits_type::to_char_type(ch));
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        for (std::streamsize i = 0; i < count; ++i) add(text[i]);
+        return count;
+    }
+
+private:
+    void add(char c) {
+        hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        ++count_;
+    }
+    uint64_t hash_ = 14695981039346656037u;
+    uint64_t count_ = 0;
+};
+
+// Standard error: aborts on a line that does not begin "dbms: ".
+class ProgramLinesBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) add(traits_type::to_char_type(ch));
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        for (std::streamsize i = 0; i < count; ++i) add(text[i]);
+        return count;
+    }
+
+private:
+    void add(char c) {
+        static constexpr std::string_view kLead = "dbms: ";
+        if (c == '\n') {
+            if (column_ < kLead.size()) fault();
+            column_ = 0;
+            return;
+        }
+        if (column_ < kLead.size() && c != kLead[column_]) fault();
+        ++column_;
+    }
+    [[noreturn]] static void fault() {
+        std::fputs("fuzz_session: standard error holds a line that does not begin \"dbms: \"\n", stderr);
+        std::abort();
+    }
+    std::size_t column_ = 0;
+};
+
+ProgramLinesBuffer programLines;
 
 void removeTree(const std::string& path) {
     DIR* directory = ::opendir(path.c_str());
@@ -220,9 +281,23 @@ std::string displayAll(const dbms::DBEngine& engine) {
     return shown.str();
 }
 
+std::string fileText(const char* path) {
+    std::string text;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[1 << 16];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
+}
+
+// SAVE, then OPEN on a fresh engine: every relation displays as before, and
+// a SAVE of the fresh engine writes the same file again.
 void checkRoundTrip(dbms::DBEngine& engine, std::size_t budget) {
     const std::string saveLine = std::string("SAVE ") + kOracleName + " ;";
     const std::string openLine = std::string("OPEN ") + kOracleName + " ;";
+    const std::string saveAgainLine = std::string("SAVE ") + kOracleName + "-again ;";
     try {
         dbms::parse(saveLine, engine);
     } catch (const dbms::RunEnd&) {
@@ -249,6 +324,47 @@ void checkRoundTrip(dbms::DBEngine& engine, std::size_t budget) {
                      after.c_str());
         std::abort();
     }
+    try {
+        dbms::parse(saveAgainLine, fresh);
+    } catch (const dbms::RunEnd&) {
+        return;
+    }
+    if (fresh.getSavedCount() != fresh.viewCommands().size()) return;
+    const std::string first = fileText((std::string(kOracleName) + ".txt").c_str());
+    const std::string again = fileText((std::string(kOracleName) + "-again.txt").c_str());
+    if (first != again) {
+        std::fprintf(stderr, "a saved file saved again differs\n--- first:\n%s\n--- again:\n%s\n", first.c_str(),
+                     again.c_str());
+        std::abort();
+    }
+}
+
+struct Outcome {
+    uint64_t hash;
+    uint64_t bytes;
+};
+
+// Runs the session in a freshly laid out scratch directory; its standard
+// output as a hash.
+Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, bool roundTrip) {
+    layOutFixtures();
+    dbms::setHints(hints);
+    HashBuffer hashed;
+    std::ostream output(&hashed);
+    {
+        dbms::RunEndCatcher catchesRunEnd;
+        dbms::DBEngine engine;
+        engine.setMemoryBudget(budget);
+        {
+            dbms::OutputRedirect redirect(output);
+            dbms::buildDemoTables(engine);
+            runSession(input, engine);
+        }
+        if (roundTrip) checkRoundTrip(engine, budget);
+    }
+    dbms::setHints(false);
+    removeTree(".");
+    return {hashed.hash(), hashed.count()};
 }
 
 }  // namespace
@@ -271,7 +387,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     rlimit fileSize{kMostFileBytes, kMostFileBytes};
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     dbms::redirectOutput(&discard);
-    std::cerr.rdbuf(&discardBuffer);
+    std::cerr.rdbuf(&programLines);
     return 0;
 }
 
@@ -287,18 +403,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // started, so the session alone runs in the scratch directory.
     int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (started < 0 || ::chdir(scratch.c_str()) != 0) std::abort();
-    layOutFixtures();
-    dbms::setHints((mode & 1) != 0);
-    {
-        dbms::RunEndCatcher catchesRunEnd;
-        dbms::DBEngine engine;
-        engine.setMemoryBudget(budget);
-        dbms::buildDemoTables(engine);
-        runSession(input, engine);
-        checkRoundTrip(engine, budget);
+    const bool hints = (mode & 1) != 0;
+    const Outcome outcome = runInScratch(input, budget, hints, true);
+    // Hints write to standard error alone: without them standard output is the same.
+    if (hints) {
+        const Outcome plain = runInScratch(input, budget, false, false);
+        if (plain.hash != outcome.hash || plain.bytes != outcome.bytes) {
+            std::fprintf(stderr, "standard output differs with hints (%llu bytes) and without (%llu bytes)\n",
+                         static_cast<unsigned long long>(outcome.bytes), static_cast<unsigned long long>(plain.bytes));
+            std::abort();
+        }
     }
-    dbms::setHints(false);
-    removeTree(".");
     if (::fchdir(started) != 0) std::abort();
     ::close(started);
     return 0;
