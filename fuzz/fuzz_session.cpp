@@ -30,8 +30,8 @@
 // lines and 1 MB, so that files which save the history and open it again
 // cannot double it without end); the replayed SAVEs of the fixtures never
 // write a file that is being replayed through another of its names, and a
-// driver opens a self-saving file at most three times; and a file-size
-// limit of 64 MB on every file written.
+// driver opens a self-saving file at most three times; a file-size limit of
+// 64 MB on every file written; and no typed OPEN of full.txt is run.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -247,6 +247,20 @@ std::string expand(std::string_view input) {
     return lines;
 }
 
+// Whether the line is an OPEN of full.txt, the link to /dev/full, which
+// reads zeros without end: OPEN reads one line until memory runs out, then
+// skips it without end (fuzz/findings-open/). Those lines are not run.
+bool opensEndlessFile(std::string_view line) {
+    auto token = [&line](std::size_t& at) {
+        while (at < line.size() && !isNameCharacter(line[at])) ++at;
+        const std::size_t first = at;
+        while (at < line.size() && isNameCharacter(line[at])) ++at;
+        return line.substr(first, at - first);
+    };
+    std::size_t at = 0;
+    return token(at) == "OPEN" && token(at) == "full";
+}
+
 // Runs the lines; false once a statement has ended the run.
 bool runSession(const std::string& input, dbms::DBEngine& engine) {
     std::size_t historyBytes = 0;
@@ -259,7 +273,8 @@ bool runSession(const std::string& input, dbms::DBEngine& engine) {
             const dbms::CommandHistory& history = engine.viewCommands();
             for (; counted < history.size(); ++counted) historyBytes += history[counted].size() + 1;
             if (history.size() > kMostHistoryLines || historyBytes > kMostHistoryBytes) return true;
-            dbms::parseLine(std::string_view(input).substr(start, end - start), engine);
+            const std::string_view line = std::string_view(input).substr(start, end - start);
+            if (!opensEndlessFile(line)) dbms::parseLine(line, engine);
             start = end + 1;
         }
     } catch (const dbms::RunEnd&) {
