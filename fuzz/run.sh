@@ -15,9 +15,9 @@
 #
 # An input that fails is written to FINDINGS_DIR (default: findings/ beside
 # the target); replay it with `TARGET FILE`. The log of the run is
-# FINDINGS_DIR/NAME.log. Afterwards the inputs that reach code that the seeds
-# and the corpus do not are added to fuzz/corpus/NAME/ (libFuzzer's -merge=1,
-# which keeps the smallest input for each feature); FUZZ_MERGE=0 skips that.
+# FINDINGS_DIR/NAME.log. Afterwards fuzz/corpus/NAME/ is merged anew with what
+# the run found (libFuzzer's -merge=1, by edges; see below); FUZZ_MERGE=0
+# skips that.
 # FUZZ_JOBS sets the number of fuzzing processes (default: half the cores, at
 # least 1 and at most 8); FUZZ_MAX_LEN the longest input (4096 bytes).
 set -euo pipefail
@@ -101,19 +101,26 @@ if ((${#found[@]} > before)); then
 fi
 shopt -u nullglob
 
-# The merge: into a copy of the seeds and the kept corpus, so that what it
-# adds (files named by the hash of their contents) is what they lack.
+# The merge, by edges alone (-use_counters=0), so that the corpus stays small
+# enough to replay in a few seconds: into a copy of the seeds and of the
+# corpus's hand-made seeds (seed_*), the inputs of the corpus and of this run
+# that reach edges those do not, each the smallest that reaches its edges.
+# The corpus becomes its hand-made seeds and those inputs.
 if [[ ${FUZZ_MERGE:-1} != 0 ]]; then
-  mkdir -p "$work/merged"
-  cp -r "$work/seeds/." "$kept/." "$work/merged/"
+  mkdir -p "$work/merged" "$work/kept"
+  cp -r "$work/seeds/." "$work/merged/"
+  find "$kept" -maxdepth 1 -type f -name 'seed_*' -exec cp {} "$work/merged/" \;
   ls "$work/merged" | sort >"$work/had"
-  (cd "$work" && TMPDIR="$work/tmp" "$target" -merge=1 -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" \
-    "$work/merged" "$work/corpus" >>"$log" 2>&1) || echo "merging the corpus of $name failed (see $log)"
-  added=0
-  while read -r file; do
-    cp "$work/merged/$file" "$kept/"
-    added=$((added + 1))
-  done < <(ls "$work/merged" | sort | comm -13 "$work/had" -)
-  echo "merged $added new input(s) into fuzz/corpus/$name/ ($(ls "$kept" | wc -l) in all)"
+  find "$kept" -maxdepth 1 -type f ! -name 'seed_*' -exec cp {} "$work/kept/" \;
+  if (cd "$work" && TMPDIR="$work/tmp" "$target" -merge=1 -use_counters=0 -timeout=30 -rss_limit_mb=2048 \
+    -max_len="$max_len" "$work/merged" "$work/kept" "$work/corpus" >>"$log" 2>&1); then
+    find "$kept" -maxdepth 1 -type f ! -name 'seed_*' -delete
+    while read -r file; do
+      cp "$work/merged/$file" "$kept/"
+    done < <(ls "$work/merged" | sort | comm -13 "$work/had" -)
+    echo "fuzz/corpus/$name/ now holds $(ls "$kept" | wc -l) inputs"
+  else
+    echo "merging the corpus of $name failed (see $log); fuzz/corpus/$name/ is as it was"
+  fi
 fi
 echo "fuzzing $name found nothing"
