@@ -5,15 +5,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
-FUZZ_SECONDS ?= 120
-FUZZ_CSV_SECONDS ?= 20
+FUZZ_SECONDS ?= 160
+FUZZ_RELEASE_BUILD ?= build-fuzz-release
+FUZZ_RELEASE_SECONDS ?= 40
+COVERAGE_BUILD ?= build-coverage
+HOURS ?= 1
 NOEDIT_BUILD ?= build-noedit
 DEB_BUILD ?= build-deb
 LINTIAN ?= lintian
 CLANG_FORMAT ?= clang-format
 CLANG_TIDY ?= clang-tidy
 
-.PHONY: all build run test configure-tests test-noedit update-transcripts install uninstall deb lintian format check-format tidy sanitize fuzz clean
+.PHONY: all build run test configure-tests test-noedit update-transcripts install uninstall deb lintian format check-format tidy sanitize fuzz fuzz-build fuzz-release fuzz-long coverage clean
 
 all: build
 
@@ -120,14 +123,35 @@ sanitize:
 	ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# Fuzzes the statement language for FUZZ_SECONDS (fuzz/run.sh), then the CSV
-# importer of dbms-file for FUZZ_CSV_SECONDS; needs clang.
-fuzz:
+# The libFuzzer targets of fuzz/ (the statement language, sessions with
+# files, the prompt loop's exit, the store's interface, the CSV importer of
+# dbms-file) with AddressSanitizer and UndefinedBehaviorSanitizer (needs clang).
+fuzz-build:
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DDBMS_FUZZ=ON -DDBMS_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_parse
-	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_parse $(FUZZ_SECONDS) $(FUZZ_BUILD)/findings
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_csv
-	bash fuzz/run.sh $(FUZZ_BUILD)/fuzz/fuzz_csv $(FUZZ_CSV_SECONDS) $(FUZZ_BUILD)/findings-csv
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Fuzzes every target in turn, FUZZ_SECONDS in all (fuzz/run-all.sh), and
+# merges what each finds into fuzz/corpus/<target>/.
+fuzz: fuzz-build
+	bash fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_BUILD)/findings
+
+# The same for HOURS hours in all: make fuzz-long HOURS=8
+fuzz-long: fuzz-build
+	bash fuzz/run-all.sh $(FUZZ_BUILD) $$(( $(HOURS) * 3600 )) $(FUZZ_BUILD)/findings
+
+# The targets built as the program is (Release, no AddressSanitizer, whose
+# build leaves out the store's mapped large blocks), with
+# UndefinedBehaviorSanitizer, fuzzed for FUZZ_RELEASE_SECONDS in all. Its
+# coverage differs from the sanitizer build's, so it merges nothing.
+fuzz-release:
+	cmake -S . -B $(FUZZ_RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DDBMS_FUZZ=ON -DDBMS_FUZZ_ASAN=OFF -DDBMS_TESTS=OFF
+	cmake --build $(FUZZ_RELEASE_BUILD) -j $(JOBS)
+	FUZZ_MERGE=0 bash fuzz/run-all.sh $(FUZZ_RELEASE_BUILD) $(FUZZ_RELEASE_SECONDS) $(FUZZ_RELEASE_BUILD)/findings
+
+# Line coverage of store/ and parser/ by every test and every fuzz target's
+# corpus, with clang's source-based coverage: $(COVERAGE_BUILD)/coverage.txt.
+coverage:
+	bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(NOEDIT_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(FUZZ_RELEASE_BUILD) $(COVERAGE_BUILD) $(NOEDIT_BUILD) $(DEB_BUILD)

@@ -163,24 +163,47 @@ std::string fill(std::string_view text, Words words) {
 }
 
 // The edit distance of a and b, a transposition counting as one edit, with
-// letters compared regardless of case.
-std::size_t distance(std::string_view a, std::string_view b) {
+// letters compared regardless of case, when it is at most limit; limit + 1
+// otherwise. A path of at most limit edits keeps within limit cells of the
+// diagonal, so only that band is computed: the work grows with the length
+// of the words and the limit, not with the product of the lengths (a pasted
+// name of a megabyte is compared in no more time than it takes to read).
+std::size_t distance(std::string_view a, std::string_view b, std::size_t limit) {
+    const std::size_t over = limit + 1;
+    if (a.size() > b.size() + limit || b.size() > a.size() + limit) return over;
     auto same = [](char x, char y) {
         return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
     };
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    // rows[i % 3][k] is the distance of the first i letters of a and the
+    // first i + k - limit letters of b, or over.
+    const std::size_t width = 2 * limit + 1;
+    std::vector<std::size_t> rows[3] = {std::vector<std::size_t>(width, over), std::vector<std::size_t>(width, over),
+                                        std::vector<std::size_t>(width, over)};
+    for (std::size_t k = limit; k < width && k - limit <= b.size(); ++k) rows[0][k] = k - limit;
     for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            std::size_t cost = same(a[i - 1], b[j - 1]) ? 0 : 1;
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        std::vector<std::size_t>& row = rows[i % 3];
+        const std::vector<std::size_t>& up = rows[(i - 1) % 3];
+        const std::vector<std::size_t>& upTwo = rows[(i + 1) % 3];
+        for (std::size_t k = 0; k < width; ++k) {
+            if (i + k < limit || i + k - limit > b.size()) {
+                row[k] = over;
+                continue;
             }
+            const std::size_t j = i + k - limit;
+            if (j == 0) {
+                row[k] = std::min(i, over);
+                continue;
+            }
+            std::size_t best = up[k] + (same(a[i - 1], b[j - 1]) ? 0 : 1);
+            if (k + 1 < width) best = std::min(best, up[k + 1] + 1);
+            if (k > 0) best = std::min(best, row[k - 1] + 1);
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
+                best = std::min(best, upTwo[k] + 1);
+            }
+            row[k] = std::min(best, over);
         }
     }
-    return d[a.size()][b.size()];
+    return rows[a.size() % 3][b.size() + limit - a.size()];
 }
 
 // A word within this many edits of a name is taken for a slip of it.
@@ -260,7 +283,7 @@ std::string nearestKeyword(std::string_view word) {
     std::string best;
     std::size_t bestDistance = 0;
     for (const std::string& keyword : statementKeywords()) {
-        std::size_t d = distance(word, keyword);
+        std::size_t d = distance(word, keyword, slipsAllowed(keyword));
         if (d <= slipsAllowed(keyword) && (best.empty() || d < bestDistance)) {
             best = keyword;
             bestDistance = d;
@@ -276,7 +299,7 @@ std::string nearNames(const DBEngine& engine, std::string_view name) {
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<std::string> near;
     for (const std::string& candidate : names) {
-        if (distance(name, candidate) <= slipsAllowed(candidate)) near.push_back(candidate);
+        if (distance(name, candidate, slipsAllowed(candidate)) <= slipsAllowed(candidate)) near.push_back(candidate);
     }
     const bool guessed = !near.empty();
     if (!guessed) near = names;

@@ -5,6 +5,7 @@
 namespace dbms {
 
 void TextBlock::appendGrowing(std::string_view text) {
+    if (text.empty()) return;
     // The text may be this block's own, which moves as it grows.
     const char* block = chars_.data();
     std::less_equal<> atMost;
@@ -17,6 +18,9 @@ void TextBlock::appendGrowing(std::string_view text) {
 }
 
 void TextBlock::append(std::size_t count, char c) {
+    // A block that never held a character has no memory, and the C library
+    // functions take no null pointer, even for no bytes.
+    if (count == 0) return;
     char* to = chars_.makeRoom(count);
     std::memset(to, c, count);
     chars_.endAt(to + count);

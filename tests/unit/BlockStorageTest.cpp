@@ -10,13 +10,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "store/Attribute.h"
 #include "store/BlockMemory.h"
 #include "store/CommandHistory.h"
 #include "store/GrowingArray.h"
+#include "store/Relation.h"
 #include "store/ValueEnds.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
@@ -118,6 +122,32 @@ TEST(ValueEndsGroups, EveryEndReadsBackAsPushedAcrossNarrowAndWideGroups) {
     ends.clear();
     expected.clear();
     check(ends, "clear");
+}
+
+// A column whose values are all empty has a text block that never took
+// memory: removing, repeating and appending its values must not hand a null
+// pointer to the C library (found by fuzz/fuzz_relation.cpp).
+TEST(TextBlockWithoutMemory, EmptyValuesComeAndGo) {
+    std::ostringstream discarded;
+    OutputRedirect redirect(discarded);
+    Attribute column("a", "VARCHAR", false);
+    column.addCell("");
+    column.addCell("");
+    column.appendRepeated("", 3);
+    column.appendValues(column);
+    EXPECT_EQ(column.getSize(), 10);
+    column.removeCell(0);
+    column.removeCell(8);
+    EXPECT_EQ(column.getSize(), 8);
+    EXPECT_EQ(column.textSize(), 0u);
+
+    Relation relation("R", {Attribute("a", "VARCHAR", false), Attribute("b", "VARCHAR", false)});
+    relation.insertTuple({"", ""});
+    relation.insertTuple({"", ""});
+    relation.removeTuple(1);
+    relation.removeTuple(0);
+    EXPECT_EQ(relation.getRowCount(), 0);
+    EXPECT_EQ(discarded.str(), " 0\n 8\n 1\n 1\n 0\n 0\n");
 }
 
 }  // namespace

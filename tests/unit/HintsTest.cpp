@@ -176,6 +176,27 @@ TEST(HintGuesses, AMissingNameGetsTheCloseNamesOrElseAllOfThem) {
     EXPECT_EQ(nearNames(engine, "Drinks"), "the relations are Food, MoarFood");
 }
 
+// Names of hundreds of kilobytes, as pasted at the terminal: a slip is still
+// found, and the comparison takes time in proportion to the names, not to
+// the product of their lengths (found by fuzz/fuzz_session.cpp: a 4 KB name
+// beside a 128 KB one took 4 GB and over a minute).
+TEST(HintGuesses, LongNamesAreComparedWithinTheSlipsAllowed) {
+    DBEngine engine;
+    const std::string longName(200000, 'w');
+    engine.createTable(longName);
+    engine.createTable("Food");
+    std::string slip = longName;
+    slip[100000] = 'v';
+    EXPECT_EQ(nearNames(engine, slip), "did you mean " + longName + "?");
+    std::string swapped = longName;
+    swapped[5] = 'x';
+    std::swap(swapped[5], swapped[6]);
+    EXPECT_EQ(nearNames(engine, swapped.substr(1)), "did you mean " + longName + "?");
+    EXPECT_EQ(nearNames(engine, std::string(4096, 'w')), "the relations are Food, " + longName);
+    EXPECT_EQ(nearNames(engine, longName + "wwww"), "the relations are Food, " + longName);
+    EXPECT_EQ(nearestKeyword(std::string(1 << 20, 'S')), "");
+}
+
 // The line editor holds back a line exactly when running it ends the run:
 // the check and the statement must agree on every INSERT.
 class EndsRun : public CapturedOutput {

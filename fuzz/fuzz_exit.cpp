@@ -1,0 +1,278 @@
+// libFuzzer target: runs the input through the program's real prompt loop
+// (app/test.cpp, its main renamed) in a child process whose standard input,
+// output and error are pipes, and checks how the run ends against the same
+// session run here on the library:
+//   - standard output, byte for byte, and the exit status are the same;
+//   - standard error holds whole lines that each begin "dbms: ", the same;
+// and, chosen by the first byte of the input (the rest are the lines):
+//   0  standard output is a pipe that is read to the end;
+//   1  standard output is /dev/full: status 2 and one line that says so;
+//   2  standard output is a pipe nobody reads: the run ends quietly, by SIGPIPE.
+// Both runs start in the same empty scratch directory, and a "/" in the input
+// is read as "_". An input whose session here needs more than the bounds
+// below (a memory budget, 200 history lines, 8 MB of output) is not run in
+// the child, which has no memory budget; nor is it a finding.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "app/DemoTables.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "store/DBEngine.h"
+#include "store/io/Output.h"
+
+// The program's main, compiled under this name for this target.
+int dbmsProgramMain();
+// Writes the coverage profile of a coverage build; absent otherwise.
+extern "C" int __llvm_profile_write_file(void) __attribute__((weak));
+
+namespace {
+
+constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
+constexpr std::size_t kMostHistory = 200;
+constexpr std::size_t kMostOutput = std::size_t{8} << 20;
+constexpr auto kMostChildTime = std::chrono::seconds(20);
+const char* const kPrompt = "Enter DBMS Commands: ";
+
+std::string scratch;
+
+void emptyScratch() {
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) std::abort();
+    while (const dirent* entry = ::readdir(directory)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") ::unlink(name.c_str());
+    }
+    ::closedir(directory);
+}
+
+struct Run {
+    std::string output;
+    std::string errors;
+    int status = 0;
+    bool withinBounds = true;
+};
+
+// The session on the library, as the prompt loop runs it: a prompt before
+// every line, a line at a time, until the input ends or a statement ends the run.
+Run runHere(const std::string& input) {
+    Run run;
+    std::ostringstream output;
+    std::ostringstream errors;
+    std::streambuf* standardError = std::cerr.rdbuf(errors.rdbuf());
+    {
+        dbms::OutputRedirect redirect(output);
+        dbms::RunEndCatcher catchesRunEnd;
+        dbms::DBEngine engine;
+        engine.setMemoryBudget(kMemoryBudget);
+        dbms::buildDemoTables(engine);
+        int status = 0;
+        try {
+            dbms::writeOut(kPrompt);
+            std::size_t start = 0;
+            while (start < input.size()) {
+                if (engine.viewCommands().size() > kMostHistory || output.tellp() > std::streamoff(kMostOutput)) {
+                    run.withinBounds = false;
+                    break;
+                }
+                std::size_t feed = input.find('\n', start);
+                std::size_t end = feed == std::string::npos ? input.size() : feed;
+                dbms::parseLine(std::string_view(input).substr(start, end - start), engine);
+                dbms::writeOut(kPrompt);
+                start = end + 1;
+            }
+        } catch (const dbms::RunEnd& end) {
+            status = end.status();
+        }
+        run.status = dbms::finishRun(status, engine);
+    }
+    std::cerr.rdbuf(standardError);
+    run.output = output.str();
+    run.errors = errors.str();
+    if (run.output.size() > kMostOutput || run.errors.find("not enough memory") != std::string::npos) {
+        run.withinBounds = false;
+    }
+    return run;
+}
+
+[[noreturn]] void runChild(int input, int output, int errors) {
+    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) {
+        ::_exit(120);
+    }
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    int status = dbmsProgramMain();
+    std::cerr.flush();
+    if (__llvm_profile_write_file != nullptr) __llvm_profile_write_file();
+    ::_exit(status);
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+[[noreturn]] void fail(const char* what, const Run& expected, const Run& child, int rawStatus) {
+    std::fprintf(stderr,
+                 "fuzz_exit: %s\n--- status here %d, child wait status %d\n--- standard error here:\n%s"
+                 "--- child's standard error:\n%s--- output here (%zu bytes), child's (%zu bytes)\n",
+                 what, expected.status, rawStatus, expected.errors.c_str(), child.errors.c_str(),
+                 expected.output.size(), child.output.size());
+    std::size_t at = 0;
+    while (at < expected.output.size() && at < child.output.size() && expected.output[at] == child.output[at]) ++at;
+    std::fprintf(stderr, "first difference at byte %zu\n", at);
+    std::abort();
+}
+
+bool linesOfTheProgram(const std::string& errors) {
+    std::size_t start = 0;
+    while (start < errors.size()) {
+        std::size_t feed = errors.find('\n', start);
+        if (feed == std::string::npos) return false;
+        if (errors.compare(start, 6, "dbms: ") != 0) return false;
+        start = feed + 1;
+    }
+    return true;
+}
+
+// Runs the input through the program in a child; out is 0, 1 or 2 as in the header.
+Run runChildProgram(const std::string& input, int out, int& rawStatus) {
+    int in[2];
+    int stdoutPipe[2] = {-1, -1};
+    int err[2];
+    if (::pipe(in) != 0 || ::pipe(err) != 0) std::abort();
+    int childOutput = -1;
+    if (out == 1) {
+        childOutput = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (childOutput < 0) std::abort();
+    } else {
+        if (::pipe(stdoutPipe) != 0) std::abort();
+        childOutput = stdoutPipe[1];
+        if (out == 2) {
+            ::close(stdoutPipe[0]);
+            stdoutPipe[0] = -1;
+        }
+    }
+    std::fflush(nullptr);
+    pid_t child = ::fork();
+    if (child < 0) std::abort();
+    if (child == 0) runChild(in[0], childOutput, err[1]);
+    ::close(in[0]);
+    ::close(childOutput);
+    ::close(err[1]);
+
+    Run run;
+    int toChild = in[1];
+    setNonBlocking(toChild);
+    std::size_t written = 0;
+    if (input.empty()) {
+        ::close(toChild);
+        toChild = -1;
+    }
+    int fromChild = stdoutPipe[0];
+    int errorsOfChild = err[0];
+    const auto deadline = std::chrono::steady_clock::now() + kMostChildTime;
+    char buffer[1 << 16];
+    while (fromChild >= 0 || errorsOfChild >= 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &rawStatus, 0);
+            fail("the program did not end in time", Run{}, run, rawStatus);
+        }
+        pollfd fds[3];
+        nfds_t count = 0;
+        if (toChild >= 0) fds[count++] = {toChild, POLLOUT, 0};
+        if (fromChild >= 0) fds[count++] = {fromChild, POLLIN, 0};
+        if (errorsOfChild >= 0) fds[count++] = {errorsOfChild, POLLIN, 0};
+        if (::poll(fds, count, 100) < 0 && errno != EINTR) std::abort();
+        for (nfds_t i = 0; i < count; ++i) {
+            if (fds[i].revents == 0) continue;
+            int fd = fds[i].fd;
+            if (fd == toChild) {
+                ssize_t done = ::write(fd, input.data() + written, input.size() - written);
+                if (done > 0) written += static_cast<std::size_t>(done);
+                if ((done < 0 && errno != EAGAIN) || written == input.size()) {
+                    ::close(toChild);
+                    toChild = -1;
+                }
+                continue;
+            }
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                (fd == fromChild ? run.output : run.errors).append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EAGAIN) {
+                ::close(fd);
+                (fd == fromChild ? fromChild : errorsOfChild) = -1;
+            }
+        }
+    }
+    if (toChild >= 0) ::close(toChild);
+    if (::waitpid(child, &rawStatus, 0) != child) std::abort();
+    run.status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
+    return run;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dbms-exit.XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("dbms fuzz: cannot make a scratch directory");
+        std::exit(1);
+    }
+    scratch = pattern;
+    std::atexit([] { ::rmdir(scratch.c_str()); });
+    // A child that stops reading its input makes the writes to it fail.
+    std::signal(SIGPIPE, SIG_IGN);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const int out = data[0] % 3;
+    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    for (char& c : input) {
+        if (c == '/') c = '_';
+    }
+    int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (started < 0 || ::chdir(scratch.c_str()) != 0) std::abort();
+    const Run expected = runHere(input);
+    emptyScratch();
+    if (expected.withinBounds) {
+        int rawStatus = 0;
+        const Run child = runChildProgram(input, out, rawStatus);
+        if (!linesOfTheProgram(child.errors))
+            fail("standard error holds more than dbms: lines", expected, child, rawStatus);
+        if (out == 0) {
+            if (!WIFEXITED(rawStatus)) fail("the program did not exit", expected, child, rawStatus);
+            if (child.status != expected.status) fail("the exit status differs", expected, child, rawStatus);
+            if (child.output != expected.output) fail("standard output differs", expected, child, rawStatus);
+            if (child.errors != expected.errors) fail("standard error differs", expected, child, rawStatus);
+        } else if (out == 1) {
+            if (child.status != 2 || child.errors != "dbms: cannot write standard output: No space left on device\n") {
+                fail("a full standard output is not reported once with status 2", expected, child, rawStatus);
+            }
+        } else if (!WIFSIGNALED(rawStatus) || WTERMSIG(rawStatus) != SIGPIPE || !child.errors.empty()) {
+            fail("a reader that went away does not end the run quietly", expected, child, rawStatus);
+        }
+        emptyScratch();
+    }
+    if (::fchdir(started) != 0) std::abort();
+    ::close(started);
+    return 0;
+}
