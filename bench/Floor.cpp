@@ -253,7 +253,7 @@ public:
     // A set for at most most rows. Its table is the one of the set before,
     // whose pages are in memory already.
     RowSet(const Table& a, const Table& b, std::size_t most)
-        : a_(a), b_(b), ia_(a.rowIndex()), ib_(b.rowIndex()), slots_(std::move(spareSlots())) {
+        : a_(a), ia_(a.rowIndex()), ib_(b.rowIndex()), slots_(std::move(spareSlots())) {
         std::size_t capacity = 16;
         while (capacity < 2 * most) capacity *= 2;
         slots_.assign(capacity, Slot{kEmpty, 0});
@@ -332,7 +332,6 @@ private:
     }
 
     const Table& a_;
-    const Table& b_;
     const RowIndex& ia_;
     const RowIndex& ib_;
     std::vector<Slot> slots_;

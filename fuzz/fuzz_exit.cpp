@@ -39,7 +39,7 @@
 #include "store/io/Output.h"
 
 // The program's main, compiled under this name for this target.
-int dbmsProgramMain();
+int dbmsProgramMain(int argc, char** argv);
 // Writes the coverage profile of a coverage build; absent otherwise.
 extern "C" int __llvm_profile_write_file(void) __attribute__((weak));
 
@@ -117,7 +117,9 @@ Run runHere(const std::string& input) {
         ::_exit(120);
     }
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    int status = dbmsProgramMain();
+    char name[] = "dbms";
+    char* arguments[] = {name, nullptr};
+    int status = dbmsProgramMain(1, arguments);
     std::cerr.flush();
     if (__llvm_profile_write_file != nullptr) __llvm_profile_write_file();
     ::_exit(status);

@@ -248,8 +248,9 @@ std::string expand(std::string_view input) {
 }
 
 // Whether the line is an OPEN of full.txt, the link to /dev/full, which
-// reads zeros without end: OPEN reads one line until memory runs out, then
-// skips it without end (fuzz/findings-open/). Those lines are not run.
+// reads zeros without end: OPEN holds up to 1 GiB of that one line before it
+// gives the file up, too much memory and time for a fuzz input. Those lines
+// are not run; tests/hostile/open_budgets.sh has the case.
 bool opensEndlessFile(std::string_view line) {
     auto token = [&line](std::size_t& at) {
         while (at < line.size() && !isNameCharacter(line[at])) ++at;

@@ -52,8 +52,10 @@ bool LineReader::fill() {
 void LineReader::reportTooLong() {
     ++skipped_;
     reportError(source_ + " holds a line longer than " + std::to_string(maxLength_) +
-                " bytes, more than any statement needs; it was skipped");
+                " bytes, more than any statement needs; it was skipped" + restNotRead());
 }
+
+std::string LineReader::restNotRead() const { return limited() ? ", and the rest of " + source_ + " with it" : ""; }
 
 bool LineReader::nextLine(std::string& line) {
     for (;;) {
@@ -68,7 +70,13 @@ bool LineReader::nextLine(std::string& line) {
             // saying so first, since a line that never ends is skipped for ever.
             std::string().swap(line);
             ++skipped_;
-            reportError("not enough memory to hold a line of the input; it was skipped");
+            reportError("not enough memory to hold a line of the input; it was skipped" + restNotRead());
+        }
+        // A file whose line is longer than any statement is no database, and
+        // may never end a line (a link to /dev/zero): its reading stops here.
+        if (limited()) {
+            finished_ = true;
+            return false;
         }
         skipLine();
     }
@@ -87,6 +95,11 @@ bool LineReader::nextLine(std::string_view& line) {
         }
         // Only where the rest of a file is held whole.
         reportTooLong();
+        if (limited()) {
+            start_ = end_;
+            finished_ = true;
+            return false;
+        }
     }
     bool any = nextLine(pieced_);
     line = pieced_;

@@ -18,15 +18,16 @@ public:
     // the program may wait for input.
     explicit LineReader(int fd, std::function<void()> beforeRead = {});
 
-    // Lines longer than maxLength bytes are skipped, with a message on
-    // standard error that names source, written when the skipping begins.
+    // A line longer than maxLength bytes, or one too long to hold in memory,
+    // ends the input, with a message on standard error that names source:
+    // such a file is no list of statements, and may never end a line.
     void limitLineLength(std::size_t maxLength, std::string source);
 
     // False at end of input, when the descriptor cannot be read, or once
     // Ctrl-C has set interruptRequested (store/Interrupt.h), which the caller
-    // then tests. A line too long to hold in memory, or longer than the
-    // limit, is skipped, with a message on standard error written when the
-    // skipping begins.
+    // then tests. Without a limit, a line too long to hold in memory is
+    // skipped, with a message on standard error written when the skipping
+    // begins.
     bool nextLine(std::string& line);
     // As nextLine, with the line as a view, valid until the next call: of the
     // reader's own block when the line lies within it, so that it is not copied.
@@ -51,6 +52,9 @@ private:
     // Consumes the input up to and including the next line feed.
     void skipLine();
     void reportTooLong();
+    bool limited() const { return maxLength_ != SIZE_MAX; }
+    // What a message adds when a line ends a limited input.
+    std::string restNotRead() const;
 
     int fd_;
     std::function<void()> beforeRead_;

@@ -129,17 +129,21 @@ expect_status "a replayed line out of memory, then EXIT" 2 $?
 expect_text "a replayed line out of memory after two that ran, standard error" \
   $'dbms: not enough memory to carry out line 3 of products.txt, which changed nothing; the 2 lines replayed before it keep their effects, and the replay goes on\n' err
 
-# A line that never ends: the message comes when the skipping begins.
+# A line that never ends: the message comes when the line cannot be held,
+# and the file is read no further.
 ln -s /dev/zero zero.txt
-printf 'OPEN zero ;\n' >script
-(ulimit -v "$limit_kib" && exec timeout 3 "$program") <script >out 2>err
-expect_status "a line that never ends (stopped by the test)" 124 $?
+printf 'OPEN zero ;\nSHOW Food ;\n' >script
+(ulimit -v "$limit_kib" && exec timeout 20 "$program") <script >out 2>err
+expect_status "a line that never ends" 2 $?
 expect_text "a line that never ends, standard error" \
-  $'dbms: not enough memory to hold a line of the input; it was skipped\n' err
+  $'dbms: not enough memory to hold a line of the input; it was skipped, and the rest of zero.txt with it\n' err
+grep -q '^Command: SHOW$' out || fail "the statement after an OPEN of a line that never ends did not run"
 
-# With memory enough for it, the line is skipped once it passes 1 GiB.
-(ulimit -v 4000000 && exec timeout 5 "$program") <script >out 2>err
-expect_status "a line that never ends, with memory (stopped by the test)" 124 $?
+# With memory enough for it, the line is skipped, and the file with it, once
+# it passes 1 GiB.
+(ulimit -v 4000000 && exec timeout 20 "$program") <script >out 2>err
+expect_status "a line that never ends, with memory" 2 $?
 expect_text "a line that never ends, with memory, standard error" \
-  $'dbms: zero.txt holds a line longer than 1073741824 bytes, more than any statement needs; it was skipped\n' err
+  $'dbms: zero.txt holds a line longer than 1073741824 bytes, more than any statement needs; it was skipped, and the rest of zero.txt with it\n' err
+grep -q '^Command: SHOW$' out || fail "the statement after an OPEN of a 1 GiB line did not run"
 finish

@@ -89,17 +89,19 @@ TEST_F(ReaderFile, TakingTheRestTwiceOrAtTheEndChangesNothing) {
     EXPECT_FALSE(reader.nextLine(line));
 }
 
-TEST_F(ReaderFile, LinesPastTheBoundAreSkippedWithinABlockAndAcrossBlocks) {
-    const std::string longLine(200000, 'x');
-    for (bool held : {false, true}) {
-        SCOPED_TRACE(held ? "rest held in memory" : "read block by block");
-        rewrite("short ;\n" + std::string(300, 'y') + "\n" + longLine + "\nafter ;\n" + longLine);
-        FileDescriptor file = openFile();
-        LineReader reader(file.get());
-        reader.limitLineLength(100, "db.txt");
-        if (held) reader.readRest();
-        EXPECT_EQ(rest(reader), (std::vector<std::string>{"short ;", "after ;"}));
-        EXPECT_EQ(reader.skippedLines(), 3U);
+// A line past the bound ends the input: what came before it is read, nothing after.
+TEST_F(ReaderFile, ALinePastTheBoundEndsTheInputWithinABlockAndAcrossBlocks) {
+    for (const std::size_t length : {std::size_t{300}, std::size_t{200000}}) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::to_string(length) + (held ? ", rest held in memory" : ", read block by block"));
+            rewrite("short ;\n" + std::string(length, 'y') + "\nafter ;\n" + std::string(length, 'x'));
+            FileDescriptor file = openFile();
+            LineReader reader(file.get());
+            reader.limitLineLength(100, "db.txt");
+            if (held) reader.readRest();
+            EXPECT_EQ(rest(reader), (std::vector<std::string>{"short ;"}));
+            EXPECT_EQ(reader.skippedLines(), 1U);
+        }
     }
 }
 
