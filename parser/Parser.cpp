@@ -176,6 +176,12 @@ std::string keptLines(std::size_t count) {
     }
 }
 
+// The general path, for every line that is not a plain INSERT: out of line,
+// so that a plain INSERT does not pay for the frame of its token list.
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine) {
+    par_line(tokensOf(stored, true), engine);
+}
+
 }  // namespace
 
 void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
@@ -192,7 +198,7 @@ void parseLine(std::string_view line, DBEngine& engine) {
         // runs, also when OPEN appends the lines it replays; the tokens view it.
         const std::string_view stored = engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        par_line(tokensOf(stored, true), engine);
+        parseTokens(stored, engine);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many

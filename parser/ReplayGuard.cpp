@@ -51,9 +51,8 @@ void ReplayGuard::stop(const std::string& why) {
     reportError("OPEN stopped: " + why + "; the rest of the statement was not run");
 }
 
-bool ReplayGuard::mayRunLine(std::size_t index) {
+bool ReplayGuard::mayRunCountedLine(File& file, std::size_t index) {
     if (stopped_) return false;
-    File& file = replaying_[index];
     if (index >= 2) ++nestedWork_;
     if (file.fedBack) {
         // Only the lines of the innermost file run: it is the one counted.

@@ -131,7 +131,17 @@ private:
         std::size_t line;
     };
 
-    bool mayRunLine(std::size_t index);
+    // Inline for a line of a file opened at the prompt or from such a file,
+    // that no SAVE of the statement wrote: the step of every replayed line.
+    bool mayRunLine(std::size_t index) {
+        File& file = replaying_[index];
+        if (stopped_ || index >= 2 || file.fedBack) return mayRunCountedLine(file, index);
+        ++otherLines_;
+        ++replayedLines_;
+        ++file.line;
+        return true;
+    }
+    bool mayRunCountedLine(File& file, std::size_t index);
     void leave();
     // Ends the typed statement here, after the line on standard error.
     void stop(const std::string& why);

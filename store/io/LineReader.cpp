@@ -82,7 +82,7 @@ bool LineReader::nextLine(std::string& line) {
     }
 }
 
-bool LineReader::nextLine(std::string_view& line) {
+bool LineReader::nextLineSlowly(std::string_view& line) {
     while (start_ != end_) {
         const char* begin = buffer_.data() + start_;
         const void* feed = std::memchr(begin, '\n', end_ - start_);

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dbms {
 
 // Reads lines from a file descriptor in large blocks. A line is everything up
@@ -31,7 +35,42 @@ public:
     bool nextLine(std::string& line);
     // As nextLine, with the line as a view, valid until the next call: of the
     // reader's own block when the line lies within it, so that it is not copied.
-    bool nextLine(std::string_view& line);
+    // Inline for a line that ends within the block, found sixteen bytes at a
+    // time: the step that every statement of a script or a database file takes.
+    bool nextLine(std::string_view& line) {
+#if defined(__SSE2__)
+        const char* const begin = buffer_.data() + start_;
+        const char* const stop = buffer_.data() + end_;
+        const __m128i feed = _mm_set1_epi8('\n');
+        auto feedsAt = [&](const char* at) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return _mm_cmpeq_epi8(bytes, feed);
+        };
+        auto found = [&](const char* at, unsigned feeds) {
+            const auto length = static_cast<std::size_t>(at - begin) + static_cast<std::size_t>(__builtin_ctz(feeds));
+            if (length > maxLength_) return false;
+            start_ += length + 1;
+            line = std::string_view(begin, length);
+            return true;
+        };
+        // Thirty-two bytes a step, as most lines are longer than sixteen.
+        const char* at = begin;
+        for (; stop - at >= 32; at += 32) {
+            const __m128i low = feedsAt(at);
+            const __m128i high = feedsAt(at + 16);
+            if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
+            const auto feeds =
+                static_cast<unsigned>(_mm_movemask_epi8(low)) | (static_cast<unsigned>(_mm_movemask_epi8(high)) << 16);
+            if (found(at, feeds)) return true;
+            return nextLineSlowly(line);
+        }
+        if (stop - at >= 16) {
+            const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feedsAt(at)));
+            if (feeds != 0 && found(at, feeds)) return true;
+        }
+#endif
+        return nextLineSlowly(line);
+    }
     // Reads what is left of the input into memory, up to its end: the lines
     // still to come are then those the input held now, and the descriptor is
     // not read again (it may be closed). Throws std::bad_alloc when the rest
@@ -45,6 +84,7 @@ public:
     std::size_t skippedLines() const { return skipped_; }
 
 private:
+    bool nextLineSlowly(std::string_view& line);
     bool fill();
     // False at end of input; sets tooLong, and keeps no text, for a line
     // longer than the limit.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,45 @@ TEST_F(ReaderFile, ALineOfExactlyTheBoundIsKept) {
     reader.limitLineLength(100, "db.txt");
     EXPECT_EQ(rest(reader), (std::vector<std::string>{std::string(100, 'z')}));
     EXPECT_EQ(reader.skippedLines(), 1U);
+}
+
+// Lines of every length around the steps in which the reader looks for the
+// line feed (16 and 32 bytes), ending anywhere in and across its blocks, with
+// and without a bound that some of them pass, and empty ones among them.
+TEST_F(ReaderFile, LinesOfEveryLengthAreSplitAtTheirLineFeeds) {
+    std::mt19937 random(20);
+    std::uniform_int_distribution<int> lengthOf(0, 70);
+    std::string text;
+    std::vector<std::string> all;
+    for (int i = 0; i < 6000; ++i) {
+        std::string line(static_cast<std::size_t>(lengthOf(random)), 'a');
+        for (char& c : line) c = static_cast<char>('a' + random() % 26);
+        text += line + "\n";
+        all.push_back(line);
+    }
+    text += "tail";
+    all.emplace_back("tail");
+    for (std::size_t bound : {SIZE_MAX, std::size_t{31}, std::size_t{16}}) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE("bound " + std::to_string(bound) + (held ? ", rest held in memory" : ", block by block"));
+            std::vector<std::string> kept;
+            std::size_t skipped = 0;
+            for (const std::string& line : all) {
+                if (line.size() <= bound) {
+                    kept.push_back(line);
+                } else {
+                    ++skipped;
+                }
+            }
+            rewrite(text);
+            FileDescriptor file = openFile();
+            LineReader reader(file.get());
+            if (bound != SIZE_MAX) reader.limitLineLength(bound, "db.txt");
+            if (held) reader.readRest();
+            EXPECT_EQ(rest(reader), kept);
+            EXPECT_EQ(reader.skippedLines(), skipped);
+        }
+    }
 }
 
 }  // namespace
