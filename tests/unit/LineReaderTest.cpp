@@ -131,17 +131,18 @@ TEST_F(ReaderFile, LinesOfEveryLengthAreSplitAtTheirLineFeeds) {
     }
     text += "tail";
     all.emplace_back("tail");
-    for (std::size_t bound : {SIZE_MAX, std::size_t{31}, std::size_t{16}}) {
+    for (std::size_t bound : {SIZE_MAX, std::size_t{70}, std::size_t{31}}) {
         for (bool held : {false, true}) {
             SCOPED_TRACE("bound " + std::to_string(bound) + (held ? ", rest held in memory" : ", block by block"));
             std::vector<std::string> kept;
             std::size_t skipped = 0;
+            // A line past the bound ends the input.
             for (const std::string& line : all) {
-                if (line.size() <= bound) {
-                    kept.push_back(line);
-                } else {
-                    ++skipped;
+                if (line.size() > bound) {
+                    skipped = 1;
+                    break;
                 }
+                kept.push_back(line);
             }
             rewrite(text);
             FileDescriptor file = openFile();
