@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "app/DemoTables.h"
+#include "fuzz/FuzzSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
@@ -52,16 +53,6 @@ constexpr auto kMostChildTime = std::chrono::seconds(20);
 const char* const kPrompt = "Enter DBMS Commands: ";
 
 std::string scratch;
-
-void emptyScratch() {
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr) std::abort();
-    while (const dirent* entry = ::readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") ::unlink(name.c_str());
-    }
-    ::closedir(directory);
-}
 
 struct Run {
     std::string output;
@@ -230,14 +221,7 @@ Run runChildProgram(const std::string& input, int out, int& rawStatus) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dbms-exit.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("dbms fuzz: cannot make a scratch directory");
-        std::exit(1);
-    }
-    scratch = pattern;
+    scratch = dbms::fuzz::makeScratchDirectory("dbms-exit");
     std::atexit([] { ::rmdir(scratch.c_str()); });
     // A child that stops reading its input makes the writes to it fail.
     std::signal(SIGPIPE, SIG_IGN);
@@ -254,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (started < 0 || ::chdir(scratch.c_str()) != 0) std::abort();
     const Run expected = runHere(input);
-    emptyScratch();
+    dbms::fuzz::emptyWorkingDirectory();
     if (expected.withinBounds) {
         int rawStatus = 0;
         const Run child = runChildProgram(input, out, rawStatus);
@@ -272,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         } else if (!WIFSIGNALED(rawStatus) || WTERMSIG(rawStatus) != SIGPIPE || !child.errors.empty()) {
             fail("a reader that went away does not end the run quietly", expected, child, rawStatus);
         }
-        emptyScratch();
+        dbms::fuzz::emptyWorkingDirectory();
     }
     if (::fchdir(started) != 0) std::abort();
     ::close(started);

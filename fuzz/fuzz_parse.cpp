@@ -36,6 +36,7 @@
 #include <utility>
 
 #include "app/DemoTables.h"
+#include "fuzz/FuzzSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
@@ -47,26 +48,9 @@ constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
 constexpr std::size_t kMostHistory = 200;
 constexpr int kMostReplayedOpens = 2;
 
-// Accepts every byte and keeps none.
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-DiscardBuffer discardBuffer;
-std::ostream discard(&discardBuffer);
+dbms::fuzz::DiscardBuffer& discardBuffer = dbms::fuzz::discardBuffer();
+std::ostream& discard = dbms::fuzz::discardStream();
 std::string workingDirectory;
-
-void emptyWorkingDirectory() {
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr) std::abort();
-    while (const dirent* entry = ::readdir(directory)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") ::unlink(name.c_str());
-    }
-    ::closedir(directory);
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
@@ -105,14 +89,7 @@ void runSession(const std::string& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dbms-fuzz.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("dbms fuzz: cannot make a working directory");
-        std::exit(1);
-    }
-    workingDirectory = pattern;
+    workingDirectory = dbms::fuzz::makeScratchDirectory("dbms-fuzz");
     std::atexit([] { ::rmdir(workingDirectory.c_str()); });
     dbms::redirectOutput(&discard);
     std::cerr.rdbuf(&discardBuffer);
@@ -134,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const dbms::RunEnd&) {
         // EXIT, an invalid statement or a rejected INSERT: the run would end here.
     }
-    emptyWorkingDirectory();
+    dbms::fuzz::emptyWorkingDirectory();
     if (::fchdir(started) != 0) std::abort();
     ::close(started);
     return 0;

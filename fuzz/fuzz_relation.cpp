@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
@@ -27,14 +28,7 @@ namespace {
 constexpr std::size_t kMostText = std::size_t{8} << 20;
 constexpr std::size_t kMostValues = 20000;
 
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-DiscardBuffer discardBuffer;
-std::ostream discard(&discardBuffer);
+std::ostream& discard = dbms::fuzz::discardStream();
 
 [[noreturn]] void differs(const char* what, std::size_t step) {
     std::fprintf(stderr, "fuzz_relation: %s differs from the model at operation %zu\n", what, step);

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "app/DemoTables.h"
+#include "fuzz/FuzzSupport.h"
 #include "parser/Hints.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -68,35 +69,18 @@ constexpr std::size_t kMostExpandedBytes = std::size_t{2} << 20;
 constexpr rlim_t kMostFileBytes = rlim_t{64} << 20;
 const char* const kOracleName = "oracle-round-trip";
 
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
-
-DiscardBuffer discardBuffer;
-std::ostream discard(&discardBuffer);
+std::ostream& discard = dbms::fuzz::discardStream();
 std::string scratch;
 
 // Keeps a hash and a count of the bytes written, for comparing outputs too
 // large to hold.
-class HashBuffer : public std::streambuf {
+class HashBuffer : public dbms::fuzz::ByteSink {
 public:
     uint64_t hash() const { return hash_; }
     uint64_t count() const { return count_; }
 
-protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) add(traits_type::to_char_type(ch));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        for (std::streamsize i = 0; i < count; ++i) add(text[i]);
-        return count;
-    }
-
 private:
-    void add(char c) {
+    void add(char c) override {
         hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 1099511628211u;
         ++count_;
     }
@@ -105,19 +89,9 @@ private:
 };
 
 // Standard error: aborts on a line that does not begin "dbms: ".
-class ProgramLinesBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) add(traits_type::to_char_type(ch));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        for (std::streamsize i = 0; i < count; ++i) add(text[i]);
-        return count;
-    }
-
+class ProgramLinesBuffer : public dbms::fuzz::ByteSink {
 private:
-    void add(char c) {
+    void add(char c) override {
         static constexpr std::string_view kLead = "dbms: ";
         if (c == '\n') {
             if (column_ < kLead.size()) fault();
@@ -386,14 +360,7 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/dbms-session.XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("dbms fuzz: cannot make a scratch directory");
-        std::exit(1);
-    }
-    scratch = pattern;
+    scratch = dbms::fuzz::makeScratchDirectory("dbms-session");
     std::atexit([] {
         removeTree(scratch);
         ::rmdir(scratch.c_str());

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the fuzz targets share: a stream that keeps nothing, and a private
+// scratch directory for a target's run.
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+namespace dbms::fuzz {
+
+// Accepts every byte and keeps none.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+inline DiscardBuffer& discardBuffer() {
+    static DiscardBuffer buffer;
+    return buffer;
+}
+
+inline std::ostream& discardStream() {
+    static std::ostream stream(&discardBuffer());
+    return stream;
+}
+
+// A stream buffer that hands every byte written to it to add(), one at a time.
+class ByteSink : public std::streambuf {
+protected:
+    virtual void add(char c) = 0;
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof())) add(traits_type::to_char_type(ch));
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        for (std::streamsize i = 0; i < count; ++i) add(text[i]);
+        return count;
+    }
+};
+
+// A new directory under TMPDIR (or /tmp) whose name begins with prefix; ends
+// the process, saying why, when none can be made.
+inline std::string makeScratchDirectory(const char* prefix) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/" + prefix + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::perror("dbms fuzz: cannot make a scratch directory");
+        std::exit(1);
+    }
+    return pattern;
+}
+
+// Removes every file of the working directory (it holds no directories).
+inline void emptyWorkingDirectory() {
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) std::abort();
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") ::unlink(name.c_str());
+    }
+    ::closedir(directory);
+}
+
+}  // namespace dbms::fuzz
