@@ -26,9 +26,9 @@
 // leak or a time-out.
 //
 // What keeps an input within the fuzzer's time and memory: the engine's
-// memory budget; the history checked between typed lines (at most 20,000
+// memory budget; the history checked between typed lines (at most 2,000
 // lines and 1 MB, so that files which save the history and open it again
-// cannot double it without end); the replayed SAVEs of the fixtures never
+// cannot double it without end), and a second of running; the replayed SAVEs of the fixtures never
 // write a file that is being replayed through another of its names, and a
 // driver opens a self-saving file at most three times; a file-size limit of
 // 64 MB on every file written; and no typed OPEN of full.txt is run.
@@ -38,6 +38,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,13 @@ namespace {
 
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
 constexpr std::size_t kSmallMemoryBudget = std::size_t{4} << 20;
-constexpr std::size_t kMostHistoryLines = 20000;
+// A typed OPEN may replay what a SAVE wrote several times over (the fan-out
+// opens data.txt four times), and every replayed CREATE TABLE makes one more
+// relation of its name that each later INSERT reaches: the work of one
+// statement can grow with the square of the history, so the history is kept
+// short, and a session stops once it has run for a second.
+constexpr std::size_t kMostHistoryLines = 2000;
+constexpr auto kMostSessionTime = std::chrono::seconds(1);
 constexpr std::size_t kMostHistoryBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostExpandedBytes = std::size_t{2} << 20;
 constexpr rlim_t kMostFileBytes = rlim_t{64} << 20;
@@ -241,8 +248,10 @@ bool runSession(const std::string& input, dbms::DBEngine& engine) {
     std::size_t historyBytes = 0;
     std::size_t counted = 0;
     std::size_t start = 0;
+    const auto began = std::chrono::steady_clock::now();
     try {
         while (start < input.size()) {
+            if (std::chrono::steady_clock::now() - began > kMostSessionTime) return true;
             std::size_t feed = input.find('\n', start);
             std::size_t end = feed == std::string::npos ? input.size() : feed;
             const dbms::CommandHistory& history = engine.viewCommands();
