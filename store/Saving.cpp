@@ -5,15 +5,12 @@
 
 #include "store/DBEngine.h"
 #include "store/Interrupt.h"
+#include "store/WhiteSpace.h"
 #include "store/io/DurableFile.h"
 #include "store/io/Output.h"
 
 namespace dbms {
 namespace {
-
-// White space as the tokenizer reads it: blank, tab, line feed, vertical tab,
-// form feed, carriage return.
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Statements that a database file leaves out: they show or move databases
 // rather than build them. The test is on the line's first token, after any
@@ -23,10 +20,10 @@ bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // that a replay removes what the session removed.
 bool leftOutOfSave(std::string_view line) {
     std::size_t start = 0;
-    while (start < line.size() && isBlank(line[start])) ++start;
+    while (start < line.size() && isWhiteSpace(line[start])) ++start;
     line.remove_prefix(start);
     for (std::string_view keyword : {"SAVE", "SHOW", "OPEN"}) {
-        if (line.starts_with(keyword) && (line.size() == keyword.size() || isBlank(line[keyword.size()]))) {
+        if (line.starts_with(keyword) && (line.size() == keyword.size() || isWhiteSpace(line[keyword.size()]))) {
             return true;
         }
     }

@@ -18,6 +18,7 @@
 #include "app/file/OutputSink.h"
 #include "app/file/ScriptChecker.h"
 #include "app/file/SqlFormat.h"
+#include "store/WhiteSpace.h"
 #include "store/io/DurableFile.h"
 #include "store/io/FileDescriptor.h"
 
@@ -62,7 +63,7 @@ bool finish(OutputSink& sink) {
 bool isDatabaseName(const std::string& name) {
     bool oneWord = !name.empty();
     for (char c : name) {
-        if (c == '\0' || c == ' ' || (c >= '\t' && c <= '\r')) oneWord = false;
+        if (c == '\0' || isWhiteSpace(c)) oneWord = false;
     }
     if (!oneWord) say("\"" + name + "\" is no database name as OPEN takes it: one word, without \".txt\"");
     return oneWord;

@@ -3,12 +3,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "store/WhiteSpace.h"
+
 namespace dbms {
 namespace {
-
-// White space as the tokenizer takes it: blank, tab, line feed, vertical
-// tab, form feed, carriage return.
-bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view whiteSpaceName(char c) {
     switch (c) {

@@ -9,6 +9,7 @@
 #include "parser/Hints.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "store/WhiteSpace.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -90,7 +91,7 @@ std::string messagesIn(std::string_view text) {
 
 bool isBlankLine(std::string_view line) {
     for (char c : line) {
-        if (c != ' ' && (c < '\t' || c > '\r')) return false;
+        if (!isWhiteSpace(c)) return false;
     }
     return true;
 }
