@@ -181,7 +181,7 @@ int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments) {
 #ifdef DBMS_HAVE_EDITLINE
     std::unique_ptr<LineEditor> editor;
     try {
-        editor = std::make_unique<LineEditor>(kPrompt, [&engine] { return engine.getRelationNames(); });
+        editor = std::make_unique<LineEditor>(std::string(kPrompt), [&engine] { return engine.getRelationNames(); });
     } catch (const std::runtime_error&) {
         editor.reset();
     }

@@ -19,6 +19,7 @@
 #include "store/DBEngine.h"
 #include "store/Interrupt.h"
 #include "store/io/LineReader.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace {
@@ -48,7 +49,7 @@ int runPlain(dbms::DBEngine& engine) {
     if (input.skippedLines() != 0) engine.markOutOfMemory();
     if (input.error() != 0) {
         // Not the end of the input: what was left of it could not be read.
-        dbms::reportError(std::string("cannot read standard input: ") + std::strerror(input.error()));
+        dbms::reportError(dbms::fillText(dbms::Message::ReadInputFailed, {std::strerror(input.error())}));
         dbms::finishOutput(2);
         return 2;
     }

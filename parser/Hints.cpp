@@ -4,8 +4,10 @@
 #include <cctype>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
 #include "parser/Parser.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -14,122 +16,127 @@ bool hintsEnabled = false;
 
 namespace {
 
+// For a problem about which the statement writes nothing but the hint.
+constexpr std::optional<Message> kNoMessage = std::nullopt;
+
 struct Entry {
     Problem problem;
-    // The message as the statement writes it; "" for a statement that writes
-    // none, or (marked) a message that the store writes itself.
-    std::string_view message;
+    // The message the statement writes (or, where marked, the store), whose
+    // text is in the catalogue (store/io/Messages.h).
+    std::optional<Message> message;
     std::string_view hint;
 };
 
-// Every message and its hint. The messages are the system's own and stay
-// exactly as they are; the hints say what a person must change.
+// Every problem, in the order of the enumeration, with its message and its
+// hint. The hints say what a person must change.
 constexpr Entry kEntries[] = {
-    {Problem::MissingSemicolon, "ERROR! missing semicolon \n",
+    {Problem::MissingSemicolon, Message::MissingSemicolon,
      "a statement ends with the token \";\" after a blank; this line ends with \"{1}\""},
-    {Problem::GluedSemicolon, "ERROR! missing semicolon \n",
+    {Problem::GluedSemicolon, Message::MissingSemicolon,
      "the \";\" is glued to \"{1}\": put a blank before it, so that \";\" is a token of its own"},
-    {Problem::GluedTokens, "ERROR! missing semicolon \n",
+    {Problem::GluedTokens, Message::MissingSemicolon,
      "{1} {2} glued to punctuation: every token, \"(\", \",\", \")\" and \";\" included, needs blanks around it"},
-    {Problem::HelpWord, "Not a valid command or query.\n",
+    {Problem::HelpWord, Message::InvalidStatement,
      "\"{1}\" is not a statement: man dbms describes the statements ({2}), and EXIT ; ends the session"},
-    {Problem::LowerCaseKeyword, "Not a valid command or query.\n",
+    {Problem::LowerCaseKeyword, Message::InvalidStatement,
      "\"{1}\" is not a statement keyword (keywords are upper case: {2})"},
-    {Problem::MistypedKeyword, "Not a valid command or query.\n",
-     "\"{1}\" is not a statement keyword (did you mean {2}?)"},
-    {Problem::UnknownWord, "Not a valid command or query.\n",
+    {Problem::MistypedKeyword, Message::InvalidStatement, "\"{1}\" is not a statement keyword (did you mean {2}?)"},
+    {Problem::UnknownWord, Message::InvalidStatement,
      "\"{1}\" is not a statement keyword ({2}), and the line is no query, which has \"<-\" as its second token "
      "(target <- R + S ;)"},
-    {Problem::SemicolonAlone, "Not a valid command or query.\n",
+    {Problem::SemicolonAlone, Message::InvalidStatement,
      "the line holds \";\" alone: a statement begins with a keyword ({1}) or is a query (target <- R + S ;)"},
-    {Problem::Incomplete, "Syntax error! The statement ends before it is complete.\n",
+    {Problem::Incomplete, Message::Incomplete,
      "the tokens ran out before the statement was complete; {1} is written {2}"},
 
-    {Problem::CreateTable, "Syntax error! 1\n", "CREATE expects TABLE after it; found \"{1}\""},
-    {Problem::CreateName, "Syntax error! 2\n",
+    {Problem::CreateTable, Message::SyntaxError1, "CREATE expects TABLE after it; found \"{1}\""},
+    {Problem::CreateName, Message::SyntaxError2,
      "CREATE TABLE expects the relation name before \"(\"; found \"(\" where the name goes"},
-    {Problem::CreateParenthesis, "Syntax error! 2\n",
+    {Problem::CreateParenthesis, Message::SyntaxError2,
      "CREATE TABLE expects \"(\" after the relation name \"{1}\"; found \"{2}\"{3}"},
-    {Problem::CreateLength, "Failure to create: the declared length in {1} cannot be read.\n",
+    {Problem::CreateLength, Message::CreateLength,
      "attribute {2} needs a length as a number in parentheses, as in VARCHAR(20); found \"{1}\""},
-    {Problem::CreateIntegerType, "Failure to create: the declared length in {1} cannot be read.\n",
+    {Problem::CreateIntegerType, Message::CreateLength,
      "the integer type is written INTEGER, in upper case; found \"{1}\" for attribute {2}"},
 
-    {Problem::InsertInto, "Syntax error! 1\n", "INSERT expects INTO after it; found \"{1}\""},
-    {Problem::InsertValuesFrom, "Syntax error! 2\n",
+    {Problem::InsertInto, Message::SyntaxError1, "INSERT expects INTO after it; found \"{1}\""},
+    {Problem::InsertValuesFrom, Message::SyntaxError2,
      "INSERT expects VALUES FROM ( ... ) after the relation name; found \"{1}\""},
-    {Problem::InsertParenthesis, "Syntax error! 3\nSyntax error! 2\n",
+    {Problem::InsertParenthesis, Message::SyntaxError3Then2,
      "INSERT expects \"(\" after VALUES FROM; found \"{1}\"{2}"},
-    {Problem::InsertRelation, "Not yet implemented.\n",
+    {Problem::InsertRelation, Message::NotImplemented,
      "VALUES FROM RELATION is not available; give the values as VALUES FROM ( value , ... )"},
-    {Problem::InsertString, "Incorrect type matching. Tried to insert string.\n",
+    {Problem::InsertString, Message::InsertString,
      "the value {1} for attribute {2} ({3}) is in double quotes; INTEGER values are written without them"},
-    {Problem::InsertInteger, "Incorrect type matching. Tried to insert integer.\n",
+    {Problem::InsertInteger, Message::InsertInteger,
      "the value {1} for attribute {2} ({3}) needs double quotes, as in \"{1}\""},
-    {Problem::InsertMissingValue, "Incorrect type matching. Tried to insert integer.\n",
+    {Problem::InsertMissingValue, Message::InsertInteger,
      "a value is missing: \"{6}\" stands where attribute {1} ({2}) wants its value; {3} takes {4} values ({5})"},
-    {Problem::InsertTooMany, "Too many values trying to be inserted. Only insert {1} values.",
+    {Problem::InsertTooMany, Message::InsertTooMany,
      "{2} takes {1} values ({3}); found \"{4}\" where the \")\" after the last of them belongs"},
-    {Problem::InsertUnclosed, "Too many values trying to be inserted. Only insert {1} values.",
-     "the values end without \")\"{4}; {2} takes {1} values ({3})"},
-    {Problem::InsertElsewhere, "",
-     "no relation is named \"{1}\" ({4}), so the values are tested against {2}, the first relation: {3}"},
-    {Problem::InsertValueTaken, "Too many values trying to be inserted. Only insert {1} values.",
+    {Problem::InsertUnclosed, Message::InsertTooMany, "the values end without \")\"{4}; {2} takes {1} values ({3})"},
+    {Problem::InsertValueTaken, Message::InsertTooMany,
      "a value is missing: \")\" was taken as the value of attribute {4}, so \";\" came where \")\" belongs; "
      "{2} takes {1} values ({3})"},
+    {Problem::InsertElsewhere, kNoMessage,
+     "no relation is named \"{1}\" ({4}), so the values are tested against {2}, the first relation: {3}"},
 
     // Written by DBEngine::lookupTable.
-    {Problem::ShowNotFound, DBEngine::kLookupFailure,
+    {Problem::ShowNotFound, Message::LookupFailure,
      "no relation is named \"{1}\" ({2}); the first relation, {3}, is shown instead"},
-    {Problem::InsertNotFound, DBEngine::kLookupFailure, "no relation is named \"{1}\" ({2}); nothing is inserted"},
+    {Problem::InsertNotFound, Message::LookupFailure, "no relation is named \"{1}\" ({2}); nothing is inserted"},
 
-    {Problem::ExtraTokens, "Syntax error!\n",
+    {Problem::ExtraTokens, Message::SyntaxError,
      "{1} takes one name before \";\" ({2}); it runs with \"{3}\", and \"{4}\" and what follows are ignored"},
-    {Problem::OpenWithSuffix, "", "OPEN adds \".txt\" to the name it is given: OPEN {1} ; opens {1}.txt"},
-    {Problem::OpenRecreates, "",
+    {Problem::OpenWithSuffix, kNoMessage, "OPEN adds \".txt\" to the name it is given: OPEN {1} ; opens {1}.txt"},
+    {Problem::OpenRecreates, kNoMessage,
      "{1} made relations that existed already: {2} (each name now has a relation more; CLOSE name ; "
      "removes every relation of a name)"},
-    {Problem::Saved, "", "saved {1} to {2}"},
+    {Problem::Saved, kNoMessage, "saved {1} to {2}"},
 
-    {Problem::UpdateSet, "Syntax error! 1\n", "UPDATE expects SET after the relation name \"{1}\"; found \"{2}\""},
-    {Problem::UpdateEquals, "Syntax error! 2\n",
+    {Problem::UpdateSet, Message::SyntaxError1, "UPDATE expects SET after the relation name \"{1}\"; found \"{2}\""},
+    {Problem::UpdateEquals, Message::SyntaxError2,
      "UPDATE expects \"=\" after the attribute name \"{1}\"; found \"{2}\"{3}"},
-    {Problem::DeleteFrom, "Syntax error!\n", "DELETE expects FROM after it; found \"{1}\""},
+    {Problem::DeleteFrom, Message::SyntaxError, "DELETE expects FROM after it; found \"{1}\""},
 
-    {Problem::QueryNoExpression, "",
+    {Problem::QueryNoExpression, kNoMessage,
      "the query has no expression after \"<-\", so {1} was registered empty (no attributes, no tuples)"},
-    {Problem::QueryWord, "",
+    {Problem::QueryWord, kNoMessage,
      "\"{2}\" is not evaluated by a query, so {1} was registered empty; a query is written target <- R + S ; "
      "with \"+\", \"-\" or \"*\""},
-    {Problem::QueryParenthesis, "",
+    {Problem::QueryParenthesis, kNoMessage,
      "a query does not evaluate parentheses, so {1} was registered empty; write target <- R + S ;"},
-    {Problem::QueryMissingOperand, "", "\"{2}\" names no relation ({3}), so {1} was registered empty"},
-    {Problem::QueryGluedOperator, "",
+    {Problem::QueryMissingOperand, kNoMessage, "\"{2}\" names no relation ({3}), so {1} was registered empty"},
+    {Problem::QueryGluedOperator, kNoMessage,
      "\"{2}\" names no relation: the operator must stand apart, as in R + S; so {1} was registered empty"},
-    {Problem::QueryNoOperator, "",
+    {Problem::QueryNoOperator, kNoMessage,
      "a query expects \"+\", \"-\" or \"*\" after {2}; found \"{3}\", so {1} was registered empty"},
-    {Problem::QueryParenthesisOperand, "",
+    {Problem::QueryParenthesisOperand, kNoMessage,
      "a parenthesised operand is not evaluated and counts as a relation without attributes, so {1} was "
      "registered as {2}"},
-    {Problem::QueryProductParenthesis, "",
+    {Problem::QueryProductParenthesis, kNoMessage,
      "a parenthesised operand is not evaluated and counts as a relation without attributes, so {1} was "
      "registered with the attributes of {2} and no tuples"},
     // Written by DBEngine::setUnion and DBEngine::setDiff.
-    {Problem::QueryUnionIncompatible,
-     "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n",
+    {Problem::QueryUnionIncompatible, Message::UnionIncompatible,
      "{2} has the attributes ({3}) and {4} has ({5}): a union needs the same names in the same order, so {1} was "
      "registered as a copy of {2}"},
-    {Problem::QueryDiffIncompatible,
-     "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n",
+    {Problem::QueryDiffIncompatible, Message::DiffIncompatible,
      "{2} has the attributes ({3}) and {4} has ({5}): a difference needs the same names in the same order, so {1} "
      "was registered as a copy of {2}"},
-    {Problem::QueryIgnoredTokens, "", "a query applies one operator: \"{2}\" and what follows were ignored"},
+    {Problem::QueryIgnoredTokens, kNoMessage, "a query applies one operator: \"{2}\" and what follows were ignored"},
 
-    {Problem::WouldEndRun, "", "{1}. Running this line ends the session with status 1{2}. {3}"},
+    {Problem::WouldEndRun, kNoMessage, "{1}. Running this line ends the session with status 1{2}. {3}"},
 };
 
-// One entry for each problem.
-static_assert(std::size(kEntries) == static_cast<std::size_t>(Problem::WouldEndRun) + 1);
+constexpr bool entriesInOrder() {
+    for (std::size_t i = 0; i < std::size(kEntries); ++i) {
+        if (static_cast<std::size_t>(kEntries[i].problem) != i) return false;
+    }
+    return true;
+}
+// One entry for each problem, at its index.
+static_assert(std::size(kEntries) == kProblemCount && entriesInOrder());
 
 // What else is wrong with the statement that runs, for each of its hints:
 // its glued tokens and the note on a value split at a blank.
@@ -140,26 +147,9 @@ std::string currentSplit;
 std::string notesFor(std::string_view hintText, const std::vector<std::string>& glued, const std::string& split);
 
 const Entry& entryOf(Problem problem) {
-    const Entry* entry = std::find_if(std::begin(kEntries), std::end(kEntries),
-                                      [&](const Entry& candidate) { return candidate.problem == problem; });
-    static constexpr Entry kNone{Problem::WouldEndRun, "", ""};
-    return entry == std::end(kEntries) ? kNone : *entry;
-}
-
-// Fills {1} to {9} with words, in order; a placeholder without a word stays empty.
-std::string fill(std::string_view text, Words words) {
-    std::string filled;
-    filled.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '{' && i + 2 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' && text[i + 2] == '}') {
-            auto index = static_cast<std::size_t>(text[i + 1] - '1');
-            if (index < words.size()) filled.append(*(words.begin() + index));
-            i += 2;
-        } else {
-            filled += text[i];
-        }
-    }
-    return filled;
+    const auto index = static_cast<std::size_t>(problem);
+    static constexpr Entry kNone{Problem::WouldEndRun, kNoMessage, ""};
+    return index < std::size(kEntries) ? kEntries[index] : kNone;
 }
 
 // The edit distance of a and b, a transposition counting as one edit, with
@@ -213,16 +203,25 @@ std::size_t slipsAllowed(std::string_view name) { return name.size() <= 4 ? 1 : 
 
 void setHints(bool on) { hintsEnabled = on; }
 
-std::string messageText(Problem problem, Words words) { return fill(entryOf(problem).message, words); }
+std::optional<Message> messageOf(Problem problem) { return entryOf(problem).message; }
 
-std::string hintText(Problem problem, Words words) { return fill(entryOf(problem).hint, words); }
+std::string_view hintPattern(Problem problem) { return entryOf(problem).hint; }
+
+std::string messageText(Problem problem, Words words) {
+    const std::optional<Message> message = entryOf(problem).message;
+    return message ? fillText(*message, words) : "";
+}
+
+std::string hintText(Problem problem, Words words) { return fillText(entryOf(problem).hint, words); }
 
 void report(Problem problem, Words words) {
-    std::string_view message = entryOf(problem).message;
-    if (message.find('{') == std::string_view::npos) {
-        writeOut(message);
-    } else {
-        writeOut(fill(message, words));
+    if (const std::optional<Message> message = entryOf(problem).message) {
+        const std::string_view text = textOf(*message);
+        if (text.find('{') == std::string_view::npos) {
+            writeOut(text);
+        } else {
+            writeOut(fillText(text, words));
+        }
     }
     hint(problem, words);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
+#include "store/io/Messages.h"
 
 namespace dbms {
 
@@ -18,8 +20,11 @@ namespace dbms {
 // "dbms: hint: ...", that names the token at fault and what was expected.
 // Off the terminal the output is the messages alone, byte for byte.
 //
-// Messages and hints are texts with the placeholders {1} to {9}, filled with
-// the words given to report() or hint(), in order.
+// Each problem has its hint and names the message it explains, kept in the
+// catalogue (store/io/Messages.h); several problems may explain one message,
+// and some explain a statement that writes none. Messages and hints are
+// texts with the placeholders {1} to {9}, filled with the words given to
+// report() or hint(), in order.
 enum class Problem {
     // The dispatcher.
     MissingSemicolon,
@@ -78,7 +83,7 @@ enum class Problem {
     WouldEndRun,
 };
 
-using Words = std::initializer_list<std::string_view>;
+inline constexpr std::size_t kProblemCount = static_cast<std::size_t>(Problem::WouldEndRun) + 1;
 
 // A problem with its words, for a problem found away from where it is told.
 struct Diagnosis {
@@ -100,6 +105,11 @@ void report(Problem problem, Words words = {});
 // When hints are on, writes the hint of problem, for a message written
 // elsewhere (by the store) or for a statement that writes none.
 void hint(Problem problem, Words words = {});
+
+// The message of the catalogue (store/io/Messages.h) that the statement
+// writes about problem, if any, and its hint with the placeholders unfilled.
+std::optional<Message> messageOf(Problem problem);
+std::string_view hintPattern(Problem problem);
 
 // The texts, filled in, without "dbms: hint: " and the place in a database
 // file: for the line editor's warnings, and for tests.

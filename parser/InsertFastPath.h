@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "store/DBEngine.h"
+#include "store/io/Messages.h"
 
 namespace dbms {
 
@@ -21,7 +22,7 @@ namespace dbms {
 bool insertPlainForm(std::string_view line, DBEngine& engine);
 
 // The command echo of INSERT, as the dispatcher writes it (parser/Parser.cpp),
-// spelt out so that it is written with one copy of a known size.
-inline constexpr std::string_view kInsertEcho = "\nPassing the following arguments to dbEngine: \nCommand: INSERT\n";
+// made at compile time so that it is written with one copy of a known size.
+inline constexpr std::string_view kInsertEcho = kInsertEchoText.view();
 
 }  // namespace dbms

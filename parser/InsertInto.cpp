@@ -9,6 +9,7 @@
 #include "parser/InsertCheck.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -34,7 +35,7 @@ bool startsWithQuote(std::string_view token) { return !token.empty() && token.fr
     Diagnosis rejection = rejectionOf(verdict);
     const auto& w = rejection.words;
     std::ostream& os = out();
-    os << messageText(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]}) << "The values should be: ";
+    os << messageText(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]}) << kText<Message::ValuesShouldBe>;
     for (const Attribute& attribute : verdict.relation->viewAttributes()) os << attribute.getTypeLine() << '\n';
     hint(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
     endRun(1);

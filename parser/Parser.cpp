@@ -13,6 +13,7 @@
 #include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
 #include "parser/SplitTokens.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -46,8 +47,7 @@ const Command kCommands[] = {
     static const std::vector<std::string> echoes = [] {
         std::vector<std::string> texts;
         for (const Command& command : kCommands) {
-            std::string keyword(command.keyword);
-            texts.push_back("\nPassing the following arguments to dbEngine: \nCommand: " + keyword + "\n");
+            texts.push_back(fillText(Message::CommandEcho, {command.keyword}));
         }
         return texts;
     }();
@@ -149,30 +149,29 @@ Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
 }
 
 std::string keptLines(std::size_t count) {
-    if (count == 0) return "no line was replayed before it";
-    if (count == 1) return "the line replayed before it keeps its effects";
-    return "the " + std::to_string(count) + " lines replayed before it keep their effects";
+    if (count == 0) return std::string(kText<Message::NoLineReplayedBefore>);
+    if (count == 1) return std::string(kText<Message::LineReplayedBeforeKept>);
+    return fillText(Message::LinesReplayedBeforeKept, {std::to_string(count)});
 }
 
 // Running out of memory, in a statement typed at the prompt or in a line
 // that OPEN replays, whose lines before it keep their effects.
 [[gnu::cold, gnu::noinline]] void reportOutOfMemory(const ReplayGuard& guard) {
-    const char* const plain = "not enough memory to carry out the statement; nothing was changed";
+    const std::string_view plain = kText<Message::OutOfMemory>;
     try {
         const std::size_t replayed = guard.linesReplayed();
         if (guard.replaying()) {
-            reportError("not enough memory to carry out " + guard.place() + ", which changed nothing; " +
-                        keptLines(replayed - 1) + ", and the replay goes on");
+            reportError(fillText(Message::OutOfMemoryInReplay, {guard.place(), keptLines(replayed - 1)}));
         } else if (replayed != 0) {
-            reportError("not enough memory to carry out the statement; " +
-                        (replayed == 1 ? std::string("the line it replayed keeps its effects")
-                                       : "the " + std::to_string(replayed) + " lines it replayed keep their effects"));
+            reportError(fillText(Message::OutOfMemoryAfterReplay,
+                                 {replayed == 1 ? std::string(kText<Message::LineReplayedKept>)
+                                                : fillText(Message::LinesReplayedKept, {std::to_string(replayed)})}));
         } else {
-            reportError(plain);
+            reportError(std::string(plain));
         }
     } catch (const std::bad_alloc&) {
         // The message itself could not be made: the plain one needs less.
-        reportError(plain);
+        reportError(std::string(plain));
     }
 }
 
@@ -228,7 +227,7 @@ namespace {
             if (hintsOn()) {
                 report(diagnoseMissingSemicolon(tokens));
             } else {
-                writeOut("ERROR! missing semicolon \n");
+                writeOut(kText<Message::MissingSemicolon>);
             }
             return;
         case Dispatch::Kind::Command: {
@@ -239,7 +238,7 @@ namespace {
             return;
         }
         case Dispatch::Kind::Query:
-            out() << "Passing query to dbEngine.\n";
+            out() << kText<Message::QueryEcho>;
             runHandler(query, std::move(tokens), engine);
             return;
         case Dispatch::Kind::Invalid:
@@ -323,7 +322,7 @@ std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
 
 void displayTokenList(TokenList tokens) {
     std::ostream& os = out();
-    os << "TokenList: \n";
+    os << kText<Message::TokenListHead>;
     for (const std::string& token : tokens.remaining()) os << token << '\n';
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -15,13 +16,12 @@ bool ReplayGuard::mayOpen(const std::string& path) {
     // An open from a file that was itself opened from a file.
     if (replaying_.size() >= 2) nestedWork_ += kOpenWork;
     if (nestedWork_ > kMaxNestedWork) {
-        out() << "Failure to open: " << path
-              << ": the database files of this statement already open one another too deep or too often.\n";
+        out() << fillText(Message::OpenTooOften, {path});
         stopped_ = true;
         return false;
     }
     if (replaying_.size() >= kMaxOpenDepth) {
-        out() << "Failure to open: " << path << " would nest database files more than " << kMaxOpenDepth << " deep.\n";
+        out() << fillText(Message::OpenTooDeep, {path, std::to_string(kMaxOpenDepth)});
         return false;
     }
     return true;
@@ -36,7 +36,7 @@ bool ReplayGuard::enter(FileDescriptor& descriptor, LineReader& reader, const st
                (!file.canonical.empty() && open.canonical == file.canonical);
     });
     if (again) {
-        out() << "Failure to open: " << path << " opens itself again, directly or through other files.\n";
+        out() << fillText(Message::OpenItself, {path});
         return false;
     }
     file.fedBack = saved_.contains({file.identity.device, file.identity.inode});
@@ -48,7 +48,7 @@ void ReplayGuard::leave() { replaying_.pop_back(); }
 
 void ReplayGuard::stop(const std::string& why) {
     stopped_ = true;
-    reportError("OPEN stopped: " + why + "; the rest of the statement was not run");
+    reportError(fillText(Message::OpenStopped, {why}));
 }
 
 bool ReplayGuard::mayRunCountedLine(File& file, std::size_t index) {
@@ -57,8 +57,7 @@ bool ReplayGuard::mayRunCountedLine(File& file, std::size_t index) {
     if (file.fedBack) {
         // Only the lines of the innermost file run: it is the one counted.
         if (++fedBackLines_ > otherLines_ + kMaxFedBackLines) {
-            stop("the database files of this statement replayed or saved more than " +
-                 std::to_string(kMaxFedBackLines) + " lines of files that its own SAVEs wrote");
+            stop(fillText(Message::StopFedBackLines, {std::to_string(kMaxFedBackLines)}));
             return false;
         }
     } else {
@@ -102,8 +101,7 @@ void ReplayGuard::noteSaved(const std::string& path, std::uint64_t bytes) {
     if (fedBackLines_ == 0) return;
     savedBytes_ += bytes;
     if (savedBytes_ > kMaxSavedBytes && !stopped_) {
-        stop("the SAVEs within the replays of this statement wrote more than " + std::to_string(kMaxSavedBytes) +
-             " bytes");
+        stop(fillText(Message::StopSavedBytes, {std::to_string(kMaxSavedBytes)}));
     }
 }
 

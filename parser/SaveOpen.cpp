@@ -14,6 +14,7 @@
 #include "store/Interrupt.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -77,7 +78,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     if (!file.valid()) {
         // A FIFO that no one writes keeps the open waiting until Ctrl-C.
         if (error == EINTR) pollInterrupt();
-        reportError("cannot open " + path + ": " + std::strerror(error));
+        reportError(fillText(Message::OpenFailed, {path, std::strerror(error)}));
         if (tokens.front().ends_with(".txt")) hintWithoutSuffix(tokens.front());
         return tokens;
     }
@@ -121,7 +122,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     if (reader.skippedLines() != 0) engine.markOutOfMemory();
     stopIfInterrupted();
     if (reader.error() != 0) {
-        reportError("cannot read " + path + ": " + std::strerror(reader.error()));
+        reportError(fillText(Message::ReadFailed, {path, std::strerror(reader.error())}));
     }
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;

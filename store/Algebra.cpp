@@ -13,6 +13,7 @@
 #include "store/ResourceLimit.h"
 #include "store/SetRows.h"
 #include "store/Workers.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -116,7 +117,7 @@ void DBEngine::checkMemoryBudget(double resultBytes) const {
 
 Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {
     if (!unionCompatible(first, second)) {
-        out() << "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n";
+        out() << kText<Message::UnionIncompatible>;
         return first;
     }
     checkMemoryBudget(footprint(first) + footprint(second));
@@ -129,7 +130,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
 
 Relation DBEngine::setDiff(const Relation& first, const Relation& second) const {
     if (!unionCompatible(first, second)) {
-        out() << "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n";
+        out() << kText<Message::DiffIncompatible>;
         return first;
     }
     const std::size_t threads =
@@ -175,11 +176,11 @@ Relation DBEngine::projection(std::vector<std::string> attributeNames, Relation 
 
 void DBEngine::rename(Relation& relation, std::vector<std::string> oldNames, std::vector<std::string> newNames) const {
     if (oldNames.size() != newNames.size()) {
-        out() << "FAILURE TO RENAME: number of attributes do not match.\n";
+        out() << kText<Message::RenameCount>;
         return;
     }
     if (oldNames != relation.getAttributeNames()) {
-        out() << "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n";
+        out() << kText<Message::RenameMissing>;
         return;
     }
     for (std::size_t i = 0; i < oldNames.size(); ++i) relation.renameAttribute(oldNames[i], newNames[i]);

@@ -8,12 +8,13 @@
 
 #include "store/Interrupt.h"
 #include "store/ResourceLimit.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
 namespace {
 
-const char* const kAttributeRuler = "-------------\n";
+constexpr std::string_view kAttributeRuler = kText<Message::AttributeRuler>;
 
 const char* const kColumnFull = "a column holds at most 4 GiB of text";
 

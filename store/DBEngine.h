@@ -10,6 +10,7 @@
 #include "store/CommandHistory.h"
 #include "store/Registry.h"
 #include "store/Relation.h"
+#include "store/io/Messages.h"
 
 namespace dbms {
 
@@ -21,7 +22,7 @@ namespace dbms {
 class DBEngine {
 public:
     // What a lookup of a name that no relation has writes, with no line end.
-    static constexpr std::string_view kLookupFailure = "FAILURE TO FIND: could not locate a Relation with this name.";
+    static constexpr std::string_view kLookupFailure = kText<Message::LookupFailure>;
 
     DBEngine() = default;
 

@@ -3,14 +3,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
 namespace {
 
-const char* const kRelationRuler = "--------------------------\n";
-const char* const kSizeMismatch = "Failure to insert: the sizes do not match.";
-const char* const kOutOfBounds = "Failure to delete: the requested index is out of bounds.\n";
+constexpr std::string_view kRelationRuler = kText<Message::RelationRuler>;
+constexpr std::string_view kSizeMismatch = kText<Message::SizeMismatch>;
+constexpr std::string_view kOutOfBounds = kText<Message::OutOfBounds>;
 
 }  // namespace
 
@@ -59,7 +60,7 @@ Attribute& Relation::getAttributeByName(std::string name) {
     for (Attribute& attribute : attributes) {
         if (attribute.getName() == name) return attribute;
     }
-    out() << "Failure to return: the requested attribute does not exist.";
+    out() << kText<Message::NoSuchAttribute>;
     static Attribute detached;
     detached = Attribute();
     return detached;
@@ -104,7 +105,7 @@ void Relation::insertFromRelation(Relation other) {
         return;
     }
     if (other.getAttributeNames() != getAttributeNames()) {
-        out() << "Failure to insert: the attributes do not match.";
+        out() << kText<Message::AttributesMismatch>;
         return;
     }
     // Built aside, so that running out of memory halfway leaves this relation as it was.

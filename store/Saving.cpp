@@ -7,6 +7,7 @@
 #include "store/Interrupt.h"
 #include "store/WhiteSpace.h"
 #include "store/io/DurableFile.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -43,10 +44,10 @@ bool writeHistory(const std::string& path, WriteLines writeLines) {
         writeLines(file);
         written = file.commit();
     }
-    if (!written) reportError("cannot save " + path + ": " + file.error());
+    if (!written) reportError(fillText(Message::SaveFailed, {path, file.error()}));
     // The text is under the name; only its directory's entry may not be on the disk yet.
     if (written && !file.warning().empty()) {
-        reportError("saved " + path + ", but it may not be on the disk yet: " + file.warning());
+        reportError(fillText(Message::SavedNotDurable, {path, file.warning()}));
     }
     return written;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "store/Interrupt.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -51,11 +52,10 @@ bool LineReader::fill() {
 
 void LineReader::reportTooLong() {
     ++skipped_;
-    reportError(source_ + " holds a line longer than " + std::to_string(maxLength_) +
-                " bytes, more than any statement needs; it was skipped" + restNotRead());
+    reportError(fillText(Message::LineTooLong, {source_, std::to_string(maxLength_), restNotRead()}));
 }
 
-std::string LineReader::restNotRead() const { return limited() ? ", and the rest of " + source_ + " with it" : ""; }
+std::string LineReader::restNotRead() const { return limited() ? fillText(Message::RestNotRead, {source_}) : ""; }
 
 bool LineReader::nextLine(std::string& line) {
     for (;;) {
@@ -70,7 +70,7 @@ bool LineReader::nextLine(std::string& line) {
             // saying so first, since a line that never ends is skipped for ever.
             std::string().swap(line);
             ++skipped_;
-            reportError("not enough memory to hold a line of the input; it was skipped" + restNotRead());
+            reportError(fillText(Message::LineOutOfMemory, {restNotRead()}));
         }
         // A file whose line is longer than any statement is no database, and
         // may never end a line (a link to /dev/zero): its reading stops here.

@@ -13,6 +13,7 @@
 
 #include "store/Bytes.h"
 #include "store/io/FileDescriptor.h"
+#include "store/io/Messages.h"
 
 namespace dbms {
 namespace {
@@ -145,7 +146,7 @@ int outputErrorNumber() { return standardBuffer().error(); }
 
 int finishOutput(int status) {
     if (!flushOutput()) {
-        reportError(std::string("cannot write standard output: ") + std::strerror(outputErrorNumber()));
+        reportError(fillText(Message::WriteFailed, {std::strerror(outputErrorNumber())}));
         return 2;
     }
     return status;

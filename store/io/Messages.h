@@ -1,0 +1,232 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace dbms {
+
+// Every text the program writes to say something: the messages, echoes,
+// prompt and rulers of standard output, and the diagnostics that follow
+// "dbms: " on standard error. The texts are the system's own and stay exactly
+// as they are. A text with variable parts holds the placeholders {1} to {9},
+// filled in order by the words given to fillText() or one of the builders
+// below. The hints that explain a message at a terminal are keyed to these
+// identifiers in the table of parser/Hints.cpp.
+//
+// Here, at the bottom of the layers, so that the output layer, the store,
+// the parser and the program all reach one table.
+enum class Message {
+    // The dispatcher, on standard output.
+    CommandEcho,
+    QueryEcho,
+    MissingSemicolon,
+    InvalidStatement,
+    Incomplete,
+    TokenListHead,
+    // The statements.
+    SyntaxError,
+    SyntaxError1,
+    SyntaxError2,
+    SyntaxError3Then2,
+    CreateLength,
+    NotImplemented,
+    InsertString,
+    InsertInteger,
+    InsertTooMany,
+    ValuesShouldBe,
+    OpenTooOften,
+    OpenTooDeep,
+    OpenItself,
+    // The store.
+    LookupFailure,
+    UnionIncompatible,
+    DiffIncompatible,
+    RenameCount,
+    RenameMissing,
+    SizeMismatch,
+    AttributesMismatch,
+    OutOfBounds,
+    NoSuchAttribute,
+    RelationRuler,
+    AttributeRuler,
+    // The prompt loop.
+    Prompt,
+    // Standard error, after "dbms: ".
+    WriteFailed,
+    ReadInputFailed,
+    OpenFailed,
+    ReadFailed,
+    SaveFailed,
+    SavedNotDurable,
+    LineTooLong,
+    LineOutOfMemory,
+    RestNotRead,
+    OutOfMemory,
+    OutOfMemoryInReplay,
+    NoLineReplayedBefore,
+    LineReplayedBeforeKept,
+    LinesReplayedBeforeKept,
+    OutOfMemoryAfterReplay,
+    LineReplayedKept,
+    LinesReplayedKept,
+    OpenStopped,
+    StopFedBackLines,
+    // The last: kMessageCount counts up to it.
+    StopSavedBytes,
+};
+
+struct MessageEntry {
+    Message id;
+    std::string_view text;
+};
+
+// In the order of the enumeration, which a check below holds.
+inline constexpr MessageEntry kMessages[] = {
+    {Message::CommandEcho, "\nPassing the following arguments to dbEngine: \nCommand: {1}\n"},
+    {Message::QueryEcho, "Passing query to dbEngine.\n"},
+    {Message::MissingSemicolon, "ERROR! missing semicolon \n"},
+    {Message::InvalidStatement, "Not a valid command or query.\n"},
+    {Message::Incomplete, "Syntax error! The statement ends before it is complete.\n"},
+    {Message::TokenListHead, "TokenList: \n"},
+
+    {Message::SyntaxError, "Syntax error!\n"},
+    {Message::SyntaxError1, "Syntax error! 1\n"},
+    {Message::SyntaxError2, "Syntax error! 2\n"},
+    {Message::SyntaxError3Then2, "Syntax error! 3\nSyntax error! 2\n"},
+    {Message::CreateLength, "Failure to create: the declared length in {1} cannot be read.\n"},
+    {Message::NotImplemented, "Not yet implemented.\n"},
+    {Message::InsertString, "Incorrect type matching. Tried to insert string.\n"},
+    {Message::InsertInteger, "Incorrect type matching. Tried to insert integer.\n"},
+    // No line end: the type listing follows on the same line.
+    {Message::InsertTooMany, "Too many values trying to be inserted. Only insert {1} values."},
+    {Message::ValuesShouldBe, "The values should be: "},
+    {Message::OpenTooOften,
+     "Failure to open: {1}: the database files of this statement already open one another too deep or too often.\n"},
+    {Message::OpenTooDeep, "Failure to open: {1} would nest database files more than {2} deep.\n"},
+    {Message::OpenItself, "Failure to open: {1} opens itself again, directly or through other files.\n"},
+
+    // No line end: what follows the failed lookup writes one.
+    {Message::LookupFailure, "FAILURE TO FIND: could not locate a Relation with this name."},
+    {Message::UnionIncompatible,
+     "Failure to union: the relations are not union-compatible.\nreturning the first relation.\n"},
+    {Message::DiffIncompatible,
+     "Failure to diff: the relations are not union-compatible.\nreturning the first relation.\n"},
+    {Message::RenameCount, "FAILURE TO RENAME: number of attributes do not match.\n"},
+    {Message::RenameMissing, "FAILURE TO RENAME: the attributes to be renamed do not exist in the relation.\n"},
+    {Message::SizeMismatch, "Failure to insert: the sizes do not match."},
+    {Message::AttributesMismatch, "Failure to insert: the attributes do not match."},
+    {Message::OutOfBounds, "Failure to delete: the requested index is out of bounds.\n"},
+    {Message::NoSuchAttribute, "Failure to return: the requested attribute does not exist."},
+    {Message::RelationRuler, "--------------------------\n"},
+    {Message::AttributeRuler, "-------------\n"},
+
+    {Message::Prompt, "Enter DBMS Commands: "},
+
+    {Message::WriteFailed, "cannot write standard output: {1}"},
+    {Message::ReadInputFailed, "cannot read standard input: {1}"},
+    {Message::OpenFailed, "cannot open {1}: {2}"},
+    {Message::ReadFailed, "cannot read {1}: {2}"},
+    {Message::SaveFailed, "cannot save {1}: {2}"},
+    {Message::SavedNotDurable, "saved {1}, but it may not be on the disk yet: {2}"},
+    // {3} is RestNotRead or nothing.
+    {Message::LineTooLong, "{1} holds a line longer than {2} bytes, more than any statement needs; it was skipped{3}"},
+    {Message::LineOutOfMemory, "not enough memory to hold a line of the input; it was skipped{1}"},
+    {Message::RestNotRead, ", and the rest of {1} with it"},
+    {Message::OutOfMemory, "not enough memory to carry out the statement; nothing was changed"},
+    // {2} is one of the three that follow it.
+    {Message::OutOfMemoryInReplay,
+     "not enough memory to carry out {1}, which changed nothing; {2}, and the replay goes on"},
+    {Message::NoLineReplayedBefore, "no line was replayed before it"},
+    {Message::LineReplayedBeforeKept, "the line replayed before it keeps its effects"},
+    {Message::LinesReplayedBeforeKept, "the {1} lines replayed before it keep their effects"},
+    // {1} is one of the two that follow it.
+    {Message::OutOfMemoryAfterReplay, "not enough memory to carry out the statement; {1}"},
+    {Message::LineReplayedKept, "the line it replayed keeps its effects"},
+    {Message::LinesReplayedKept, "the {1} lines it replayed keep their effects"},
+    // {1} is one of the two that follow it.
+    {Message::OpenStopped, "OPEN stopped: {1}; the rest of the statement was not run"},
+    {Message::StopFedBackLines,
+     "the database files of this statement replayed or saved more than {1} lines of files that its own SAVEs wrote"},
+    {Message::StopSavedBytes, "the SAVEs within the replays of this statement wrote more than {1} bytes"},
+};
+
+inline constexpr std::size_t kMessageCount = std::size(kMessages);
+
+// Whether every row of kMessages stands at the index of its identifier, so
+// that textOf() is an index rather than a search.
+constexpr bool messagesInOrder() {
+    for (std::size_t i = 0; i < kMessageCount; ++i) {
+        if (static_cast<std::size_t>(kMessages[i].id) != i) return false;
+    }
+    return true;
+}
+static_assert(kMessageCount == static_cast<std::size_t>(Message::StopSavedBytes) + 1 && messagesInOrder(),
+              "kMessages lists every message once, in the order of the enumeration");
+
+// The text of a message, placeholders unfilled. With a constant identifier it
+// is a constant: a writer of a fixed text pays for no lookup.
+constexpr std::string_view textOf(Message id) { return kMessages[static_cast<std::size_t>(id)].text; }
+
+// The text of a message as a constant of known size, for the hot paths.
+template <Message id>
+inline constexpr std::string_view kText = textOf(id);
+
+using Words = std::initializer_list<std::string_view>;
+
+// Fills the placeholders {1} to {9} of pattern with words, in order (a
+// placeholder without a word becomes empty), into to when it is not null;
+// returns the length of the result either way. Usable at compile time.
+constexpr std::size_t fillTo(std::string_view pattern, Words words, char* to) {
+    std::size_t length = 0;
+    auto put = [&](std::string_view piece) {
+        if (to != nullptr) {
+            for (char c : piece) to[length++] = c;
+        } else {
+            length += piece.size();
+        }
+    };
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '{' && i + 2 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9' &&
+            pattern[i + 2] == '}') {
+            const auto index = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (index < words.size()) put(*(words.begin() + index));
+            i += 2;
+        } else {
+            put(pattern.substr(i, 1));
+        }
+    }
+    return length;
+}
+
+inline std::string fillText(std::string_view pattern, Words words) {
+    std::string filled(fillTo(pattern, words, nullptr), '\0');
+    fillTo(pattern, words, filled.data());
+    return filled;
+}
+
+// The text of a message with its placeholders filled.
+inline std::string fillText(Message id, Words words) { return fillText(textOf(id), words); }
+
+// A text made at compile time, for a message filled with fixed words.
+template <std::size_t N>
+struct FixedText {
+    std::array<char, N> bytes{};
+    constexpr std::string_view view() const { return {bytes.data(), N}; }
+};
+
+template <std::size_t N>
+constexpr FixedText<N> fixedText(Message id, Words words) {
+    FixedText<N> text;
+    fillTo(textOf(id), words, text.bytes.data());
+    return text;
+}
+
+// The command echo of INSERT, which nearly every line of a large input
+// writes: made once, at compile time, and written as one copy of known size.
+inline constexpr auto kInsertEchoText =
+    fixedText<fillTo(textOf(Message::CommandEcho), {"INSERT"}, nullptr)>(Message::CommandEcho, {"INSERT"});
+
+}  // namespace dbms

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# No message or hint that nothing writes: every identifier of the message
+# catalogue (store/io/Messages.h) is named by a source outside it, and every
+# problem of the hints (parser/Hints.h) is named outside the row of its hint
+# in parser/Hints.cpp, by the statement that reports it. A text left in a
+# table after its writer has gone is found here.
+# Usage: messages_used.sh SOURCE_DIR
+source "$(dirname "$0")/lib.sh"
+source=$1
+cd "$source" || fail "no source directory $source"
+
+# The enumerators of enum class NAME in FILE, one a line.
+enumerators() {
+  sed -n "/^enum class $2 {/,/^};/p" "$1" | sed -n 's/^ *\([A-Z][A-Za-z0-9]*\),.*/\1/p'
+}
+
+sources=$(find store parser app -name '*.cpp' -o -name '*.h' | sort)
+messages=$(enumerators store/io/Messages.h Message)
+problems=$(enumerators parser/Hints.h Problem)
+[[ $(wc -l <<<"$messages") -ge 20 && $(wc -l <<<"$problems") -ge 20 ]] ||
+  fail "the enumerations were not found in store/io/Messages.h and parser/Hints.h"
+
+unused=()
+for id in $messages; do
+  # shellcheck disable=SC2086
+  grep -qw "Message::$id" $(grep -v '^store/io/Messages.h$' <<<"$sources") || unused+=("Message::$id")
+done
+for id in $problems; do
+  # shellcheck disable=SC2086
+  uses=$(cat $sources | grep -ow "Problem::$id" | wc -l)
+  ((uses >= 2)) || unused+=("Problem::$id")
+done
+((${#unused[@]} == 0)) || fail "named only in their own table: ${unused[*]}"
+echo "every message of the catalogue and every problem of the hints is written somewhere"
