@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/LineRead.h"
+#include "store/io/Messages.h"
 
 // Declared by <histedit.h>, which only LineEditor.cpp includes.
 struct editline;
@@ -35,7 +36,7 @@ public:
     // The next line starts as text, for the person to edit or enter again.
     void keep(const std::string& text);
     // How a kept line is run again, for the warning that keeps it.
-    static std::string_view rerunAdvice() { return "Press Enter again to run it as it is, or edit it."; }
+    static std::string_view rerunAdvice() { return kText<Message::RerunEdited>; }
 
 private:
     static char* promptOf(struct editline* editor);

@@ -6,6 +6,7 @@
 
 #include "app/Prompt.h"
 #include "store/Interrupt.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -17,9 +18,7 @@ bool hasText(const std::string& line) { return line.find_first_not_of(" \t\r") !
 
 void TerminalReader::prompt() const { writeOut(kPrompt); }
 
-std::string_view TerminalReader::rerunAdvice() {
-    return "Press Enter on the empty line to run it as it is, or type it corrected.";
-}
+std::string_view TerminalReader::rerunAdvice() { return kText<Message::RerunTyped>; }
 
 LineRead TerminalReader::nextLine(std::string& line) {
     std::string kept = std::move(kept_);

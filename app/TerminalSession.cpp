@@ -15,6 +15,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/Interrupt.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 #ifdef DBMS_HAVE_EDITLINE
@@ -32,8 +33,12 @@ std::string trimmed(const std::string& line) {
     return line.substr(first, line.find_last_not_of(blanks) - first + 1);
 }
 
-std::string statementCount(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " statement" : " statements");
+// "3 statements since the last SAVE are", for the messages about work not saved.
+std::string unsavedSince(const DBEngine& engine, std::size_t count) {
+    const std::string_view since =
+        engine.hasSaved() ? kText<Message::SinceLastSave> : kText<Message::SinceSessionBegan>;
+    return count == 1 ? fillText(Message::UnsavedOne, {since})
+                      : fillText(Message::UnsavedMany, {std::to_string(count), since});
 }
 
 // Runs one line typed at the terminal. Ctrl-C while it runs cancels it, and
@@ -45,13 +50,13 @@ void runTyped(const std::string& line, DBEngine& engine) {
         parseLine(line, engine);
     } catch (const Interrupted& cancelled) {
         const std::string& left = cancelled.consequence();
-        reportError("cancelled \"" + statement + "\": " + (left.empty() ? "nothing was changed" : left));
+        reportError(fillText(Message::Cancelled, {statement, left.empty() ? kText<Message::NothingChanged> : left}));
     } catch (const StoppedBeforeLine& stopped) {
-        reportError("\"" + statement + "\" stopped before " + stopped.place() +
-                    ", which would end the session: " + stopped.why() + "; " + stopped.consequence());
+        reportError(
+            fillText(Message::StoppedBeforeEnding, {statement, stopped.place(), stopped.why(), stopped.consequence()}));
     } catch (const std::bad_alloc&) {
         engine.markOutOfMemory();
-        reportError("not enough memory to carry out the statement; nothing was changed");
+        reportError(std::string(kText<Message::OutOfMemory>));
     }
 }
 
@@ -64,11 +69,7 @@ bool holdBack(const std::string& line, const DBEngine& engine, std::string& held
         if (why.empty()) return false;
         const std::size_t unsaved = unsavedStatements(engine);
         std::string lost;
-        if (unsaved > 0) {
-            lost = ", and " + statementCount(unsaved) + " since " +
-                   (engine.hasSaved() ? "the last SAVE" : "the session began") + (unsaved == 1 ? " is" : " are") +
-                   " lost";
-        }
+        if (unsaved > 0) lost = fillText(Message::UnsavedLost, {unsavedSince(engine, unsaved)});
         reportError(hintText(Problem::WouldEndRun, {why, lost, rerun}));
     } catch (const std::bad_alloc&) {
         return false;
@@ -85,9 +86,7 @@ bool askBeforeEnd(const DBEngine& engine, bool& asked) {
     const std::size_t unsaved = unsavedStatements(engine);
     if (unsaved == 0) return false;
     asked = true;
-    reportError(statementCount(unsaved) + " since " + (engine.hasSaved() ? "the last SAVE" : "the session began") +
-                (unsaved == 1 ? " is" : " are") +
-                " not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session");
+    reportError(fillText(Message::UnsavedBeforeEnd, {unsavedSince(engine, unsaved)}));
     return true;
 }
 
@@ -102,22 +101,14 @@ void greet(const std::vector<std::string>& arguments) {
     if (!arguments.empty()) {
         std::string named;
         for (const std::string& argument : arguments) named += (named.empty() ? "" : " ") + argument;
-        reportError("arguments are ignored (" + named +
-                    "): dbms reads statements as they are typed, and man dbms describes them");
+        reportError(fillText(Message::ArgumentsIgnored, {named}));
         for (const std::string& argument : arguments) {
             std::string name = argument.ends_with(".txt") ? argument.substr(0, argument.size() - 4) : argument;
-            if (!name.empty() && isDatabaseFile(name + ".txt")) {
-                std::string advice = name;
-                advice += ".txt is a database file: OPEN ";
-                advice += name;
-                advice += " ; opens it";
-                reportError(advice);
-            }
+            if (!name.empty() && isDatabaseFile(name + ".txt"))
+                reportError(fillText(Message::DatabaseFileArgument, {name}));
         }
     }
-    reportError(
-        "every statement ends with \" ;\", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; man dbms "
-        "describes every statement");
+    reportError(std::string(kText<Message::Greeting>));
 }
 
 // Reads and runs the person's lines through reader until the run ends. The

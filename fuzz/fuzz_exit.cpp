@@ -37,6 +37,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 // The program's main, compiled under this name for this target.
@@ -50,7 +51,7 @@ constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
 constexpr std::size_t kMostHistory = 200;
 constexpr std::size_t kMostOutput = std::size_t{8} << 20;
 constexpr auto kMostChildTime = std::chrono::seconds(20);
-const char* const kPrompt = "Enter DBMS Commands: ";
+constexpr std::string_view kPrompt = dbms::kText<dbms::Message::Prompt>;
 
 std::string scratch;
 

@@ -2,6 +2,7 @@
 
 #include "parser/Parser.h"
 #include "parser/ReplayGuard.h"
+#include "store/io/Messages.h"
 
 namespace dbms {
 
@@ -10,11 +11,11 @@ bool stopsBeforeEndingLines = false;
 void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines = on; }
 
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
-    std::string why = lineExits(line) ? "EXIT ends the session" : whyLineEndsRun(line, engine);
+    std::string why = lineExits(line) ? std::string(kText<Message::ExitEndsSession>) : whyLineEndsRun(line, engine);
     if (why.empty()) return;
-    std::string before = number <= 1   ? "nothing of the file was replayed"
-                         : number == 2 ? "the line before it keeps its effects"
-                                       : "the " + std::to_string(number - 1) + " lines before it keep their effects";
+    std::string before = number <= 1   ? std::string(kText<Message::NothingOfFileReplayed>)
+                         : number == 2 ? std::string(kText<Message::LineBeforeKept>)
+                                       : fillText(Message::LinesBeforeKept, {std::to_string(number - 1)});
     throw StoppedBeforeLine(replayGuard().place(), std::move(why), std::move(before));
 }
 

@@ -72,7 +72,8 @@ std::string ReplayGuard::place() const {
     std::string place;
     for (std::size_t k = replaying_.size(); k-- > 0;) {
         const File& file = replaying_[k];
-        place += (place.empty() ? "line " : ", opened by line ") + std::to_string(file.line) + " of " + file.path;
+        place += fillText(place.empty() ? Message::ReplayPlace : Message::ReplayPlaceOpenedBy,
+                          {std::to_string(file.line), file.path});
     }
     return place;
 }

@@ -21,9 +21,9 @@ namespace dbms {
 namespace {
 
 std::string linesBefore(std::size_t count) {
-    if (count == 0) return "nothing before it was replayed";
-    if (count == 1) return "the line before it keeps its effects";
-    return "the " + std::to_string(count) + " lines before it keep their effects";
+    if (count == 0) return std::string(kText<Message::NothingBeforeReplayed>);
+    if (count == 1) return std::string(kText<Message::LineBeforeKept>);
+    return fillText(Message::LinesBeforeKept, {std::to_string(count)});
 }
 
 bool fileExists(const std::string& path) {
@@ -58,7 +58,8 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
         if (hintsOn() && engine.getSavedCount() == engine.viewCommands().size()) reportSaved(engine, name + ".txt");
     } catch (Interrupted& cancelled) {
         const std::string path = name + ".txt";
-        cancelled.setConsequence(path + (fileExists(path) ? " is as it was" : " was not written"));
+        cancelled.setConsequence(
+            fillText(fileExists(path) ? Message::SaveLeftAsItWas : Message::SaveNotWritten, {path}));
         throw;
     }
     // A file saved within a replay may be opened again by the same statement.
@@ -97,9 +98,8 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         if (interruptRequested == 0) return;
         const std::size_t done = replay.line();
         Interrupted cancelled;
-        cancelled.setConsequence(done == 0 ? "OPEN stopped before line 1 of " + path + "; nothing was replayed"
-                                           : "OPEN stopped after line " + std::to_string(done) + " of " + path +
-                                                 "; the lines replayed keep their effects");
+        cancelled.setConsequence(done == 0 ? fillText(Message::OpenStoppedBeforeFirst, {path})
+                                           : fillText(Message::OpenStoppedAfter, {std::to_string(done), path}));
         clearInterrupt();
         throw cancelled;
     };
@@ -114,8 +114,10 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         } catch (Interrupted& cancelled) {
             const std::size_t number = replay.line();
             std::string inner = cancelled.consequence();
-            cancelled.setConsequence("line " + std::to_string(number) + " of " + path + " was cancelled" +
-                                     (inner.empty() ? "" : " (" + inner + ")") + "; " + linesBefore(number - 1));
+            cancelled.setConsequence(
+                fillText(Message::LineCancelled,
+                         {std::to_string(number), path,
+                          inner.empty() ? "" : fillText(Message::InnerConsequence, {inner}), linesBefore(number - 1)}));
             throw;
         }
     }

@@ -10,6 +10,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/WhiteSpace.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -142,7 +143,7 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
             ended = true;
             status = end.status();
         } catch (const std::bad_alloc&) {
-            std::cerr << "dbms: not enough memory to carry out the statement; nothing was changed\n";
+            std::cerr << "dbms: " << kText<Message::OutOfMemory> << '\n';
         }
         flushOutput();
     }
@@ -159,7 +160,7 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
         }
     }
     // The store's own refusal, which no hint follows.
-    constexpr std::string_view kSizes = "Failure to insert: the sizes do not match.";
+    constexpr std::string_view kSizes = kText<Message::SizeMismatch>;
     if (output.text.find(kSizes, from) != std::string::npos) findings.push_back({number, std::string(kSizes), ""});
     if (ended && status != 0) {
         findings.push_back({number, "the run ends here with status " + std::to_string(status), ""});

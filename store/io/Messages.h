@@ -74,8 +74,36 @@ enum class Message {
     LinesReplayedKept,
     OpenStopped,
     StopFedBackLines,
-    // The last: kMessageCount counts up to it.
     StopSavedBytes,
+    ReplayPlace,
+    ReplayPlaceOpenedBy,
+    // At a terminal only.
+    Greeting,
+    ArgumentsIgnored,
+    DatabaseFileArgument,
+    Cancelled,
+    NothingChanged,
+    StoppedBeforeEnding,
+    ExitEndsSession,
+    NothingOfFileReplayed,
+    NothingBeforeReplayed,
+    LineBeforeKept,
+    LinesBeforeKept,
+    SaveLeftAsItWas,
+    SaveNotWritten,
+    OpenStoppedBeforeFirst,
+    OpenStoppedAfter,
+    LineCancelled,
+    InnerConsequence,
+    UnsavedOne,
+    UnsavedMany,
+    SinceLastSave,
+    SinceSessionBegan,
+    UnsavedLost,
+    UnsavedBeforeEnd,
+    RerunTyped,
+    // The last: kMessageCount counts up to it.
+    RerunEdited,
 };
 
 struct MessageEntry {
@@ -151,6 +179,44 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::StopFedBackLines,
      "the database files of this statement replayed or saved more than {1} lines of files that its own SAVEs wrote"},
     {Message::StopSavedBytes, "the SAVEs within the replays of this statement wrote more than {1} bytes"},
+    // Where OPEN's replay is: the innermost file first, then each that opened it.
+    {Message::ReplayPlace, "line {1} of {2}"},
+    {Message::ReplayPlaceOpenedBy, ", opened by line {1} of {2}"},
+
+    {Message::Greeting,
+     "every statement ends with \" ;\", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; "
+     "man dbms describes every statement"},
+    {Message::ArgumentsIgnored,
+     "arguments are ignored ({1}): dbms reads statements as they are typed, and man dbms describes them"},
+    {Message::DatabaseFileArgument, "{1}.txt is a database file: OPEN {1} ; opens it"},
+    // {2} is what the cancellation left, or NothingChanged.
+    {Message::Cancelled, "cancelled \"{1}\": {2}"},
+    {Message::NothingChanged, "nothing was changed"},
+    // {3} is why the line would end the session; {4}, what the lines before it left.
+    {Message::StoppedBeforeEnding, "\"{1}\" stopped before {2}, which would end the session: {3}; {4}"},
+    {Message::ExitEndsSession, "EXIT ends the session"},
+    {Message::NothingOfFileReplayed, "nothing of the file was replayed"},
+    {Message::NothingBeforeReplayed, "nothing before it was replayed"},
+    {Message::LineBeforeKept, "the line before it keeps its effects"},
+    {Message::LinesBeforeKept, "the {1} lines before it keep their effects"},
+    // What a cancelled SAVE or OPEN left.
+    {Message::SaveLeftAsItWas, "{1} is as it was"},
+    {Message::SaveNotWritten, "{1} was not written"},
+    {Message::OpenStoppedBeforeFirst, "OPEN stopped before line 1 of {1}; nothing was replayed"},
+    {Message::OpenStoppedAfter, "OPEN stopped after line {1} of {2}; the lines replayed keep their effects"},
+    // {3} is InnerConsequence or nothing; {4}, what the lines before it left.
+    {Message::LineCancelled, "line {1} of {2} was cancelled{3}; {4}"},
+    {Message::InnerConsequence, " ({1})"},
+    // The work a session would lose: {1} is SinceLastSave or SinceSessionBegan.
+    {Message::UnsavedOne, "1 statement since {1} is"},
+    {Message::UnsavedMany, "{1} statements since {2} are"},
+    {Message::SinceLastSave, "the last SAVE"},
+    {Message::SinceSessionBegan, "the session began"},
+    {Message::UnsavedLost, ", and {1} lost"},
+    {Message::UnsavedBeforeEnd, "{1} not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session"},
+    // How a line held back is run again, without and with the line editor.
+    {Message::RerunTyped, "Press Enter on the empty line to run it as it is, or type it corrected."},
+    {Message::RerunEdited, "Press Enter again to run it as it is, or edit it."},
 };
 
 inline constexpr std::size_t kMessageCount = std::size(kMessages);
@@ -163,7 +229,7 @@ constexpr bool messagesInOrder() {
     }
     return true;
 }
-static_assert(kMessageCount == static_cast<std::size_t>(Message::StopSavedBytes) + 1 && messagesInOrder(),
+static_assert(kMessageCount == static_cast<std::size_t>(Message::RerunEdited) + 1 && messagesInOrder(),
               "kMessages lists every message once, in the order of the enumeration");
 
 // The text of a message, placeholders unfilled. With a constant identifier it
