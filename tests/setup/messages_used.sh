@@ -14,7 +14,8 @@ enumerators() {
   sed -n "/^enum class $2 {/,/^};/p" "$1" | sed -n 's/^ *\([A-Z][A-Za-z0-9]*\),.*/\1/p'
 }
 
-sources=$(find store parser app -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t sources < <(find store parser app -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t writers < <(printf '%s\n' "${sources[@]}" | grep -v '^store/io/Messages.h$')
 messages=$(enumerators store/io/Messages.h Message)
 problems=$(enumerators parser/Hints.h Problem)
 [[ $(wc -l <<<"$messages") -ge 20 && $(wc -l <<<"$problems") -ge 20 ]] ||
@@ -22,12 +23,10 @@ problems=$(enumerators parser/Hints.h Problem)
 
 unused=()
 for id in $messages; do
-  # shellcheck disable=SC2086
-  grep -qw "Message::$id" $(grep -v '^store/io/Messages.h$' <<<"$sources") || unused+=("Message::$id")
+  grep -qw "Message::$id" "${writers[@]}" || unused+=("Message::$id")
 done
 for id in $problems; do
-  # shellcheck disable=SC2086
-  uses=$(cat $sources | grep -ow "Problem::$id" | wc -l)
+  uses=$(cat "${sources[@]}" | grep -ow "Problem::$id" | wc -l)
   ((uses >= 2)) || unused+=("Problem::$id")
 done
 ((${#unused[@]} == 0)) || fail "named only in their own table: ${unused[*]}"
