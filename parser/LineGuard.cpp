@@ -2,12 +2,9 @@
 
 #include "parser/Parser.h"
 #include "parser/ReplayGuard.h"
+#include "parser/Session.h"
 
 namespace dbms {
-
-bool stopsBeforeEndingLines = false;
-
-void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines = on; }
 
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
     std::string why = lineExits(line) ? "EXIT ends the session" : whyLineEndsRun(line, engine);
@@ -15,7 +12,7 @@ void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine&
     std::string before = number <= 1   ? "nothing of the file was replayed"
                          : number == 2 ? "the line before it keeps its effects"
                                        : "the " + std::to_string(number - 1) + " lines before it keep their effects";
-    throw StoppedBeforeLine(replayGuard().place(), std::move(why), std::move(before));
+    throw StoppedBeforeLine(currentSession().replayGuard().place(), std::move(why), std::move(before));
 }
 
 }  // namespace dbms
