@@ -181,6 +181,9 @@ private:
         std::shared_ptr<Session> own;
         SessionLink() = default;
         SessionLink(const SessionLink&) noexcept {}
+        // An engine given another's contents keeps its own session; as
+        // nothing changes, assigning a link to itself is safe too.
+        // NOLINTNEXTLINE(bugprone-unhandled-self-assignment,cert-oop54-cpp)
         SessionLink& operator=(const SessionLink&) noexcept { return *this; }
         ~SessionLink() = default;
     };

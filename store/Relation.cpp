@@ -60,6 +60,8 @@ Attribute& Relation::getAttributeByName(std::string name) {
         if (attribute.getName() == name) return attribute;
     }
     out() << "Failure to return: the requested attribute does not exist.";
+    // A scratch attribute, written over at every such call, so it carries
+    // nothing from one call to the next: a reference has to point somewhere.
     static Attribute detached;
     detached = Attribute();
     return detached;

@@ -108,6 +108,9 @@ std::ostream& standardStream() {
     return stream;
 }
 
+// Where out() points, and the buffer of standard output, are the process's,
+// not a session's: a process has one standard output, and what every engine
+// writes must reach it in the order it was made.
 std::ostream* current = nullptr;
 // standardBuffer() once it has been made, for writeOut, which runs a few times a statement.
 StandardOutputBuffer* standard = nullptr;
