@@ -79,7 +79,7 @@ public:
     }
     ~StatementCall() {
         session_detail::running = previous_;
-        if (outermost() && !session_.ownerFlushes()) flushOutput();
+        if (!session_.ownerFlushes() && outermost()) flushOutput();
     }
     StatementCall(const StatementCall&) = delete;
     StatementCall& operator=(const StatementCall&) = delete;

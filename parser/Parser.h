@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "parser/ReplayGuard.h"
+#include "parser/Session.h"
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
