@@ -36,8 +36,9 @@ enum class StatementStatus {
 // replays a file.
 class Session {
 public:
-    // Runs engine's statements from now on, until the session ends; the
-    // engine must not be used after that with parse unless it gets another.
+    // Runs engine's statements from now on, until the session ends (the
+    // engine then goes back to a session of its own). Made after the engine,
+    // so that it ends first.
     explicit Session(DBEngine& engine);
     Session() = default;
     ~Session();
