@@ -14,6 +14,7 @@
 #include "parser/LineGuard.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "store/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
@@ -167,8 +168,9 @@ int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments) {
     flushOutput();
     greet(arguments);
     catchInterrupts();
-    setHints(true);
-    setStopBeforeEndingLines(true);
+    Session& session = sessionOf(engine);
+    session.setHints(true);
+    session.setStopBeforeEndingLines(true);
 #ifdef DBMS_HAVE_EDITLINE
     std::unique_ptr<LineEditor> editor;
     try {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/TerminalSession.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 #include "store/Interrupt.h"
 #include "store/io/LineReader.h"
@@ -24,18 +26,22 @@
 
 namespace {
 
+// Thrown when standard output cannot be written as the program is about to
+// wait for input: the run ends then, not once the next line has come.
+struct OutputFailed : std::exception {};
+
 // Reads every input that is not a terminal, writing the prompt itself.
 int runPlain(dbms::DBEngine& engine) {
-    bool outputFailed = false;
     // Output is written only when the program may have to wait for input.
-    dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
+    dbms::LineReader input(STDIN_FILENO, [] {
+        if (!dbms::flushOutput()) throw OutputFailed();
+    });
     // A script that saves itself goes on with the statements it held.
-    const dbms::StatementInput statementsFrom(input, STDIN_FILENO);
+    const dbms::StatementInput statementsFrom(input, STDIN_FILENO, engine);
     try {
         dbms::writeOut(dbms::kPrompt);
         std::string_view line;
         while (input.nextLine(line)) {
-            if (outputFailed) break;
             // A line too long to hold is a statement that did not run.
             if (input.skippedLines() != 0) engine.markOutOfMemory();
             // Handed over as it is, not copied: a copy made here could run out of
@@ -45,6 +51,9 @@ int runPlain(dbms::DBEngine& engine) {
         }
     } catch (const dbms::RunEnd& end) {
         return dbms::finishRun(end.status(), engine);
+    } catch (const OutputFailed&) {
+        // finishRun says that standard output cannot be written, and ends with 2.
+        return dbms::finishRun(0, engine);
     }
     if (input.skippedLines() != 0) engine.markOutOfMemory();
     if (input.error() != 0) {
@@ -66,6 +75,10 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     dbms::DBEngine engine;
+    // The run's state; the program writes standard output itself before it
+    // waits for input, and so in large blocks.
+    dbms::Session session(engine);
+    session.setOwnerFlushes(true);
     dbms::buildDemoTables(engine);
     // The prompt loops catch the end of the run and end with its status.
     dbms::RunEndCatcher catchesRunEnd;

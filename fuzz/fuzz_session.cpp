@@ -347,13 +347,13 @@ struct Outcome {
 // output as a hash.
 Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, bool roundTrip) {
     layOutFixtures();
-    dbms::setHints(hints);
     HashBuffer hashed;
     std::ostream output(&hashed);
     {
         dbms::RunEndCatcher catchesRunEnd;
         dbms::DBEngine engine;
         engine.setMemoryBudget(budget);
+        dbms::sessionOf(engine).setHints(hints);
         {
             dbms::OutputRedirect redirect(output);
             dbms::buildDemoTables(engine);
@@ -361,7 +361,6 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
         }
         if (roundTrip) checkRoundTrip(engine, budget);
     }
-    dbms::setHints(false);
     removeTree(".");
     return {hashed.hash(), hashed.count()};
 }

@@ -7,13 +7,11 @@
 #include <optional>
 
 #include "parser/Parser.h"
+#include "parser/Session.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
-
-bool hintsEnabled = false;
-
 namespace {
 
 // For a problem about which the statement writes nothing but the hint.
@@ -138,11 +136,6 @@ constexpr bool entriesInOrder() {
 // One entry for each problem, at its index.
 static_assert(std::size(kEntries) == kProblemCount && entriesInOrder());
 
-// What else is wrong with the statement that runs, for each of its hints:
-// its glued tokens and the note on a value split at a blank.
-std::vector<std::string> currentGlued;
-std::string currentSplit;
-
 // The notes for a hint: the glued tokens it does not name already, then the split value.
 std::string notesFor(std::string_view hintText, const std::vector<std::string>& glued, const std::string& split);
 
@@ -201,7 +194,7 @@ std::size_t slipsAllowed(std::string_view name) { return name.size() <= 4 ? 1 : 
 
 }  // namespace
 
-void setHints(bool on) { hintsEnabled = on; }
+bool hintsOn() { return currentSession().hintsOn(); }
 
 std::optional<Message> messageOf(Problem problem) { return entryOf(problem).message; }
 
@@ -241,7 +234,8 @@ namespace {
 void writeHint(std::string_view place, Problem problem, Words words) {
     std::string text =
         "dbms: hint: " + (place.empty() ? "" : "in " + std::string(place) + ": ") + hintText(problem, words);
-    text += notesFor(text, currentGlued, currentSplit);
+    const Session::Scratch& scratch = currentSession().scratch;
+    text += notesFor(text, scratch.lineGlued, scratch.lineSplit);
     // On the screen the hint goes below what standard output has written,
     // also when that ends within a line.
     flushOutput();
@@ -252,7 +246,7 @@ void writeHint(std::string_view place, Problem problem, Words words) {
 }  // namespace
 
 void hint(Problem problem, Words words) {
-    if (!hintsEnabled) return;
+    if (!hintsOn()) return;
     writeHint(replayPlace(), problem, words);
 }
 
@@ -439,18 +433,20 @@ void RelationCensus::hintRecreated(const DBEngine& engine, std::string_view stat
     std::string list;
     for (const std::string& name : again) list += (list.empty() ? "" : ", ") + name;
     // About the statement typed, not the last line it replayed.
-    if (hintsEnabled) writeHint("", Problem::OpenRecreates, {statement, list});
+    if (hintsOn()) writeHint("", Problem::OpenRecreates, {statement, list});
 }
 
 LineNotesScope::LineNotesScope(const TokenList& tokens, bool withGlued)
-    : previousGlued_(std::move(currentGlued)), previousSplit_(std::move(currentSplit)) {
-    currentGlued = withGlued ? gluedTokens(tokens) : std::vector<std::string>();
-    currentSplit = splitValueNote(tokens);
+    : scratch_(currentSession().scratch),
+      previousGlued_(std::move(scratch_.lineGlued)),
+      previousSplit_(std::move(scratch_.lineSplit)) {
+    scratch_.lineGlued = withGlued ? gluedTokens(tokens) : std::vector<std::string>();
+    scratch_.lineSplit = splitValueNote(tokens);
 }
 
 LineNotesScope::~LineNotesScope() {
-    currentGlued = std::move(previousGlued_);
-    currentSplit = std::move(previousSplit_);
+    scratch_.lineGlued = std::move(previousGlued_);
+    scratch_.lineSplit = std::move(previousSplit_);
 }
 
 }  // namespace dbms

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/Session.h"
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/io/Messages.h"
@@ -91,13 +92,9 @@ struct Diagnosis {
     std::array<std::string, 6> words;
 };
 
-// Turns hints on or off (off when the program starts).
-void setHints(bool on);
-// Inline: the dispatcher asks for every line.
-inline bool hintsOn() {
-    extern bool hintsEnabled;
-    return hintsEnabled;
-}
+// Whether hints are on in the session of the statement that runs
+// (Session::setHints; off unless turned on).
+bool hintsOn();
 
 // Writes the message of problem, its placeholders filled with words, to
 // out(); then, when hints are on, its hint.
@@ -157,6 +154,7 @@ public:
     LineNotesScope& operator=(const LineNotesScope&) = delete;
 
 private:
+    Session::Scratch& scratch_;
     std::vector<std::string> previousGlued_;
     std::string previousSplit_;
 };

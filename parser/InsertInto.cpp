@@ -9,6 +9,7 @@
 #include "parser/InsertCheck.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -24,10 +25,6 @@ std::string_view unquoted(std::string_view token) {
     return token.substr(1, last - 1);
 }
 
-// The values of the statement being read, as views of its tokens; kept from
-// one INSERT to the next so that reading values allocates nothing.
-std::vector<std::string_view> values;
-
 bool startsWithQuote(std::string_view token) { return !token.empty() && token.front() == '"'; }
 
 // The message, the type listing and then the hint, which explains both.
@@ -38,6 +35,7 @@ bool startsWithQuote(std::string_view token) { return !token.empty() && token.fr
     os << messageText(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]}) << kText<Message::ValuesShouldBe>;
     for (const Attribute& attribute : verdict.relation->viewAttributes()) os << attribute.getTypeLine() << '\n';
     hint(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+    currentSession().setStatus(StatementStatus::Rejected);
     endRun(1);
 }
 
@@ -120,6 +118,9 @@ template <bool kRun, typename Engine>
     if (sameText(tokens.front(), "(")) {
         tokens.popFront();
         const std::vector<Attribute>& attributes = relation->viewAttributes();
+        // The values as views of their tokens, in room kept from one INSERT
+        // to the next so that reading values allocates nothing.
+        [[maybe_unused]] std::vector<std::string_view>& values = currentSession().scratch.insertValues;
         if constexpr (kRun) {
             if (values.size() != attributes.size()) values.resize(attributes.size());
         }

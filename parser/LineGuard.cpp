@@ -2,13 +2,10 @@
 
 #include "parser/Parser.h"
 #include "parser/ReplayGuard.h"
+#include "parser/Session.h"
 #include "store/io/Messages.h"
 
 namespace dbms {
-
-bool stopsBeforeEndingLines = false;
-
-void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines = on; }
 
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
     std::string why = lineExits(line) ? std::string(kText<Message::ExitEndsSession>) : whyLineEndsRun(line, engine);
@@ -16,7 +13,7 @@ void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine&
     std::string before = number <= 1   ? std::string(kText<Message::NothingOfFileReplayed>)
                          : number == 2 ? std::string(kText<Message::LineBeforeKept>)
                                        : fillText(Message::LinesBeforeKept, {std::to_string(number - 1)});
-    throw StoppedBeforeLine(replayGuard().place(), std::move(why), std::move(before));
+    throw StoppedBeforeLine(currentSession().replayGuard().place(), std::move(why), std::move(before));
 }
 
 }  // namespace dbms

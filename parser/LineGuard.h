@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -12,8 +13,8 @@ namespace dbms {
 // a line that is neither a command nor a query, an INSERT that would be
 // rejected): the replay stops before that line, which is neither recorded
 // nor run, and the lines before it keep their effects, as when Ctrl-C stops
-// an OPEN. Off the terminal the stop is off and every line runs as it is.
-void setStopBeforeEndingLines(bool on);
+// an OPEN. Off the terminal the stop is off and every line runs as it is
+// (Session::setStopBeforeEndingLines).
 
 // Thrown by OPEN, past every file being replayed, to the prompt loop.
 class StoppedBeforeLine {
@@ -37,9 +38,9 @@ private:
 // StoppedBeforeLine when the stop is on and the line would end the session.
 // Inline: OPEN asks for every line.
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
-inline void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
-    extern bool stopsBeforeEndingLines;
-    if (stopsBeforeEndingLines) stopIfEndingLine(line, number, engine);
+inline void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine,
+                                 const Session& session) {
+    if (session.stopsBeforeEndingLines()) stopIfEndingLine(line, number, engine);
 }
 
 }  // namespace dbms

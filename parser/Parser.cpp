@@ -12,7 +12,9 @@
 #include "parser/InsertFastPath.h"
 #include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "parser/SplitTokens.h"
+#include "store/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -67,16 +69,34 @@ const std::vector<std::string>& statementKeywords() {
 
 namespace {
 
-// The room of the last statement's token list. The next statement's views
-// are written into it, so that a line costs no allocation for its tokens.
-TokenViews spareTokens;
-// Whether the statement typed at the prompt has said that memory ran out.
-bool memoryReported = false;
+// A call of parse or par_line: its session runs while it lives. When it is
+// the session's outermost call, it begins the statement's status, and at its
+// end writes standard output unless the session's owner does that itself.
+class StatementCall {
+public:
+    explicit StatementCall(Session& session) : session_(session), previous_(session_detail::running) {
+        session_detail::running = &session;
+    }
+    ~StatementCall() {
+        session_detail::running = previous_;
+        if (!session_.ownerFlushes() && outermost()) flushOutput();
+    }
+    StatementCall(const StatementCall&) = delete;
+    StatementCall& operator=(const StatementCall&) = delete;
 
-// The tokens of line as views of it; a line of the command history may be
-// read past its end.
-TokenList tokensOf(std::string_view line, bool stored) {
-    TokenViews tokens = std::move(spareTokens);
+    // False for a line that OPEN replays within a statement of the same session.
+    bool outermost() const { return previous_ != &session_; }
+
+private:
+    Session& session_;
+    Session* previous_;
+};
+
+// The tokens of line as views of it, in the room of the last statement's
+// token list, so that a line costs no allocation for its tokens; a line of
+// the command history may be read past its end.
+TokenList tokensOf(std::string_view line, bool stored, Session& session) {
+    TokenViews tokens = std::move(session.scratch.spareTokens);
     if (stored) {
         splitPaddedTokens(line, tokens);
     } else {
@@ -94,11 +114,12 @@ TokenList tokensOf(std::string_view line, bool stored) {
     report(Problem::Incomplete, {keyword.empty() ? "a query" : keyword, statementForm(keyword)});
 }
 
-void runHandler(Handler handler, TokenList&& tokens, DBEngine& engine) {
+void runHandler(Handler handler, TokenList&& tokens, DBEngine& engine, Session& session) {
     try {
         // The handler's list is dropped; its room serves the next statement.
-        spareTokens = handler(std::move(tokens), engine).release();
+        session.scratch.spareTokens = handler(std::move(tokens), engine).release();
     } catch (const StatementIncomplete&) {
+        session.noteStatus(StatementStatus::Invalid);
         reportIncomplete(handler);
     }
 }
@@ -177,8 +198,8 @@ std::string keptLines(std::size_t count) {
 
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
-[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine) {
-    par_line(tokensOf(stored, true), engine);
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
+    par_line(tokensOf(stored, true, session), engine);
 }
 
 }  // namespace
@@ -186,45 +207,55 @@ std::string keptLines(std::size_t count) {
 void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
 
 void parseLine(std::string_view line, DBEngine& engine) {
-    ReplayGuard& guard = replayGuard();
+    Session& session = sessionOf(engine);
+    const StatementCall call(session);
+    ReplayGuard& guard = session.replayGuard();
     if (!guard.replaying()) {
         // A statement typed at the prompt.
         guard.beginStatement(engine.viewCommands().size());
-        memoryReported = false;
+        session.scratch.memoryReported = false;
+        session.beginStatus();
     }
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
         const std::string_view stored = engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        parseTokens(stored, engine);
+        parseTokens(stored, engine, session);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many
         // of its replayed lines run out.
         engine.markOutOfMemory();
-        if (!memoryReported) reportOutOfMemory(guard);
-        memoryReported = true;
+        session.noteStatus(StatementStatus::OutOfMemory);
+        if (!session.scratch.memoryReported) reportOutOfMemory(guard);
+        session.scratch.memoryReported = true;
+    } catch (const Interrupted&) {
+        session.noteStatus(StatementStatus::Interrupted);
+        throw;
     }
 }
 
 TokenList tokenize(std::string line) {
     // Copies, for the list outlives the argument; parse keeps views of the stored line instead.
-    TokenViews views = tokensOf(line, false).release();
+    Session& session = currentSession();
+    TokenViews views = tokensOf(line, false, session).release();
     std::vector<std::string> words(views.begin(), views.end());
-    spareTokens = std::move(views);
+    session.scratch.spareTokens = std::move(views);
     return TokenList(words);
 }
 
 namespace {
 
 // Runs the statement of tokens as dispatch says. Inlined: the dispatcher runs it for every line.
-[[gnu::always_inline]] inline void runDispatch(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine) {
+[[gnu::always_inline]] inline void runDispatch(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine,
+                                               Session& session) {
     switch (dispatch.kind) {
         case Dispatch::Kind::Nothing:
             return;
         case Dispatch::Kind::MissingSemicolon:
-            if (hintsOn()) {
+            session.noteStatus(StatementStatus::Invalid);
+            if (session.hintsOn()) {
                 report(diagnoseMissingSemicolon(tokens));
             } else {
                 writeOut(kText<Message::MissingSemicolon>);
@@ -234,33 +265,39 @@ namespace {
             const Command& command = kCommands[dispatch.command];
             writeOut(commandEcho(dispatch.command));
             tokens.popFront();
-            runHandler(command.handler, std::move(tokens), engine);
+            runHandler(command.handler, std::move(tokens), engine, session);
             return;
         }
         case Dispatch::Kind::Query:
             out() << kText<Message::QueryEcho>;
-            runHandler(query, std::move(tokens), engine);
+            runHandler(query, std::move(tokens), engine, session);
             return;
         case Dispatch::Kind::Invalid:
+            session.setStatus(StatementStatus::Invalid);
             report(diagnoseInvalid(tokens));
             endRun(1);
     }
 }
 
 // At a terminal, what else is wrong with the line goes with every hint about it.
-[[gnu::noinline]] void runDispatchWithNotes(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine) {
+[[gnu::noinline]] void runDispatchWithNotes(TokenList& tokens, const Dispatch& dispatch, DBEngine& engine,
+                                            Session& session) {
     LineNotesScope notes(tokens, dispatch.kind != Dispatch::Kind::MissingSemicolon);
-    runDispatch(tokens, dispatch, engine);
+    runDispatch(tokens, dispatch, engine, session);
 }
 
 }  // namespace
 
 void par_line(TokenList tokens, DBEngine& engine) {
+    Session& session = sessionOf(engine);
+    const StatementCall call(session);
+    // A statement that a program hands to par_line itself.
+    if (call.outermost() && !session.replayGuard().replaying()) session.beginStatus();
     const Dispatch dispatch = dispatchOf(tokens);
-    if (hintsOn() && dispatch.kind != Dispatch::Kind::Nothing) [[unlikely]] {
-        runDispatchWithNotes(tokens, dispatch, engine);
+    if (session.hintsOn() && dispatch.kind != Dispatch::Kind::Nothing) [[unlikely]] {
+        runDispatchWithNotes(tokens, dispatch, engine, session);
     } else {
-        runDispatch(tokens, dispatch, engine);
+        runDispatch(tokens, dispatch, engine, session);
     }
 }
 
@@ -300,6 +337,9 @@ bool lineExits(std::string_view line) {
 }
 
 std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
+    // Its hints are those of engine's session, which it does not change.
+    Session* session = engine.session();
+    const SessionScope scope(session != nullptr ? *session : currentSession());
     TokenList tokens = lookAt(line);
     Dispatch dispatch = dispatchOf(tokens);
     if (dispatch.kind == Dispatch::Kind::Invalid) {

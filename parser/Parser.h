@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/ReplayGuard.h"
+#include "parser/Session.h"
 #include "parser/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
@@ -11,27 +13,21 @@
 
 namespace dbms {
 
-// State of the process, not of an engine. The parser keeps, besides what the
-// engine holds, three things for the whole process: the room of the last
-// statement's token list, reused for the next one's token views (Parser.cpp);
-// the value list of INSERT, views of its tokens (InsertInto.cpp); and OPEN's
-// replay guard (ReplayGuard.h), which holds the stack of database files being
-// replayed (and the reader of the typed statements, while a StatementInput
-// names it) and what the statement typed at the prompt has cost so far,
-// together with whether that statement has reported running out of memory.
-// parse() and parseLine() start that count afresh whenever no file is being
-// replayed. The two pools only save allocations and carry nothing from one
-// statement to the next (their views point into the history of the engine
-// whose statement ran last, and are written over before they are read again),
-// so several engines may take turns in one process; but a statement of one
-// engine must not run inside the replay of another's (the guard would count
-// the two as one statement and take one's files for the other's), and nothing
-// here may be used from two threads.
+// The state of a run is the session's (parser/Session.h): every engine's
+// statements run in a session, the one its program made for it or else one
+// of the engine's own, which holds OPEN's replay guard, the hint switch,
+// what the last statement did and the room reused from one statement to the
+// next. Engines in one process do not disturb one another, also when a
+// statement of one runs within a statement of another; nothing here may be
+// used from two threads at once.
 
 // Records the line in the engine's command history, splits it into tokens and
 // runs the statement. A statement that ends the run (EXIT, an invalid
 // statement, a rejected INSERT) calls endRun (parser/RunEnd.h): it throws
 // RunEnd to a caller that holds a RunEndCatcher, or else ends the process.
+// Unless the session's owner writes standard output itself
+// (Session::setOwnerFlushes), what the statement wrote is written when parse
+// returns; lastStatus(engine) tells what the statement did.
 void parse(std::string line, DBEngine& engine);
 // As parse, for a line that the caller keeps: the prompt loop and OPEN reuse
 // the room of their line from one line to the next.
@@ -60,12 +56,16 @@ bool lineExits(std::string_view line);
 // read by reader from fd: when fd is a regular file, a SAVE that would write
 // it has the reader take the rest of it into memory first, so that the
 // statements that follow are those the file held.
+// The statements are engine's, and the declaration holds for its session.
 class StatementInput {
 public:
-    StatementInput(LineReader& reader, int fd);
+    StatementInput(LineReader& reader, int fd, DBEngine& engine);
     ~StatementInput();
     StatementInput(const StatementInput&) = delete;
     StatementInput& operator=(const StatementInput&) = delete;
+
+private:
+    ReplayGuard& guard_;
 };
 // Diagnostic: writes "TokenList: " and every token, a line each.
 void displayTokenList(TokenList tokens);

@@ -162,10 +162,4 @@ private:
     std::set<std::pair<dev_t, ino_t>> saved_;
 };
 
-// The guard of the process (see Parser.h).
-inline ReplayGuard& replayGuard() {
-    static ReplayGuard guard;
-    return guard;
-}
-
 }  // namespace dbms

@@ -8,6 +8,8 @@
 namespace dbms {
 namespace {
 
+// Whether code on the stack catches RunEnd: a fact of the calls that run,
+// as a try block is, not of an engine's run, so it is the process's.
 int catchers = 0;
 
 }  // namespace
@@ -22,7 +24,8 @@ int finishRun(int status, const DBEngine& engine) {
 }
 
 void endRun(int status, const DBEngine& engine) {
-    if (catchers > 0) throw RunEnd(status);
+    // The status the run ends with, standard output aside: 2 after a failed SAVE.
+    if (catchers > 0) throw RunEnd(status == 0 && (engine.hasFailedSave() || engine.hasRunOutOfMemory()) ? 2 : status);
     std::exit(finishRun(status, engine));
 }
 

@@ -37,8 +37,10 @@ class DBEngine;
 // or not saved.
 int finishRun(int status, const DBEngine& engine);
 
-// Ends the run with status: throws RunEnd(status) while a RunEndCatcher
-// exists; otherwise ends the process with finishRun(status, engine).
+// Ends the run with status: throws RunEnd while a RunEndCatcher exists,
+// with the status the run ends with (2 for an EXIT after a failed SAVE, as
+// finishRun says, standard output aside); otherwise ends the process with
+// finishRun(status, engine).
 [[noreturn]] void endRun(int status, const DBEngine& engine);
 // The same for a statement that ends the run with status 1, which no failed
 // SAVE changes: the process ends with finishOutput(status).

@@ -11,6 +11,7 @@
 #include "parser/LineGuard.h"
 #include "parser/Parser.h"
 #include "parser/ReplayGuard.h"
+#include "parser/Session.h"
 #include "store/Interrupt.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
@@ -33,29 +34,32 @@ bool fileExists(const std::string& path) {
 
 }  // namespace
 
-std::string replayPlace() { return replayGuard().place(); }
+std::string replayPlace() { return currentSession().replayGuard().place(); }
 
-StatementInput::StatementInput(LineReader& reader, int fd) {
+StatementInput::StatementInput(LineReader& reader, int fd, DBEngine& engine) : guard_(sessionOf(engine).replayGuard()) {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        replayGuard().watchInput(&reader, {status.st_dev, status.st_ino});
+        guard_.watchInput(&reader, {status.st_dev, status.st_ino});
     }
 }
 
-StatementInput::~StatementInput() { replayGuard().watchInput(nullptr, {}); }
+StatementInput::~StatementInput() { guard_.watchInput(nullptr, {}); }
 
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "SAVE");
     const std::string name(tokens.front());
-    ReplayGuard& guard = replayGuard();
+    Session& session = sessionOf(engine);
+    ReplayGuard& guard = session.replayGuard();
     // A file being read is read to its end before the SAVE may rewrite it.
     guard.beforeSave(name + ".txt");
     // A save that succeeds counts its own line, which no earlier save had seen.
     const std::size_t savedBefore = engine.getSavedCount();
     try {
         engine.save(name);
+        if (engine.lastSaveFailed()) session.noteStatus(StatementStatus::SaveFailed);
         // At a terminal, a save that succeeded says what it wrote.
-        if (hintsOn() && engine.getSavedCount() == engine.viewCommands().size()) reportSaved(engine, name + ".txt");
+        if (session.hintsOn() && engine.getSavedCount() == engine.viewCommands().size())
+            reportSaved(engine, name + ".txt");
     } catch (Interrupted& cancelled) {
         const std::string path = name + ".txt";
         cancelled.setConsequence(
@@ -72,13 +76,18 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "OPEN");
     const std::string path = std::string(tokens.front()) + ".txt";
-    ReplayGuard& guard = replayGuard();
-    if (!guard.mayOpen(path)) return tokens;
+    Session& session = sessionOf(engine);
+    ReplayGuard& guard = session.replayGuard();
+    if (!guard.mayOpen(path)) {
+        session.noteStatus(StatementStatus::OpenFailed);
+        return tokens;
+    }
     int error = 0;
     FileDescriptor file = openForReading(path, error);
     if (!file.valid()) {
         // A FIFO that no one writes keeps the open waiting until Ctrl-C.
         if (error == EINTR) pollInterrupt();
+        session.noteStatus(StatementStatus::OpenFailed);
         reportError(fillText(Message::OpenFailed, {path, std::strerror(error)}));
         if (tokens.front().ends_with(".txt")) hintWithoutSuffix(tokens.front());
         return tokens;
@@ -86,10 +95,13 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     const bool typed = !guard.replaying();
     LineReader reader(file.get());
     reader.limitLineLength(ReplayGuard::kMaxLineLength, path);
-    if (!guard.enter(file, reader, path)) return tokens;
+    if (!guard.enter(file, reader, path)) {
+        session.noteStatus(StatementStatus::OpenFailed);
+        return tokens;
+    }
     // At a terminal, a typed OPEN says which relations it made again.
     std::optional<RelationCensus> before;
-    if (hintsOn() && typed) before.emplace(engine);
+    if (session.hintsOn() && typed) before.emplace(engine);
     ReplayGuard::Replay replay = guard.replay();
     std::string_view line;
     // Each replayed line is a statement of its own: a Ctrl-C stops the replay
@@ -107,8 +119,11 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         // A line that could not be held is a statement that did not run.
         if (reader.skippedLines() != 0) engine.markOutOfMemory();
         stopIfInterrupted();
-        if (!replay.mayRunLine()) break;
-        stopBeforeEndingLine(line, replay.line(), engine);
+        if (!replay.mayRunLine()) {
+            session.noteStatus(StatementStatus::OpenFailed);
+            break;
+        }
+        stopBeforeEndingLine(line, replay.line(), engine, session);
         try {
             parseLine(line, engine);
         } catch (Interrupted& cancelled) {
@@ -124,6 +139,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     if (reader.skippedLines() != 0) engine.markOutOfMemory();
     stopIfInterrupted();
     if (reader.error() != 0) {
+        session.noteStatus(StatementStatus::OpenFailed);
         reportError(fillText(Message::ReadFailed, {path, std::strerror(reader.error())}));
     }
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");

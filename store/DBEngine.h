@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/Attribute.h"
@@ -13,6 +15,8 @@
 #include "store/io/Messages.h"
 
 namespace dbms {
+
+class Session;
 
 // The database of a run: the registry of relations, in creation order, and
 // the command history, every statement line received, in order of arrival.
@@ -100,6 +104,9 @@ public:
     void save();
     // True once a save of this engine has failed.
     bool hasFailedSave() const { return saveFailed; }
+    // True when the last save of this engine failed (or was cut short by
+    // running out of memory); a save that writes no file does not count.
+    bool lastSaveFailed() const { return lastSaveFailedFlag; }
     // The bytes that the last save(name) to succeed wrote.
     std::uint64_t getLastSaveBytes() const { return lastSaveBytes; }
     // Notes that a statement of the run was refused for lack of memory (or
@@ -110,6 +117,18 @@ public:
     // replays a database only to read it, whose SAVE lines must leave every
     // file as it is. On unless turned off.
     void setSavesWriteFiles(bool on) { savesWriteFiles = on; }
+
+    // The session that runs this engine's statements (parser/Session.h):
+    // the one made for it, else the engine's own once it has one; null
+    // before. A copy of an engine starts without one.
+    Session* session() const { return sessionLink.session; }
+    void setSession(Session* session) { sessionLink.session = session != nullptr ? session : sessionLink.own.get(); }
+    // Keeps own as the engine's own session, which runs its statements while
+    // no other is set.
+    void keepSession(std::shared_ptr<Session> own) {
+        sessionLink.own = std::move(own);
+        if (sessionLink.session == nullptr) sessionLink.session = sessionLink.own.get();
+    }
 
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
@@ -157,6 +176,19 @@ private:
     std::vector<LineRun> keptRuns;
     std::size_t keptRunsCover = 0;
 
+    // Which session runs the engine's statements; not copied with the engine.
+    struct SessionLink {
+        Session* session = nullptr;
+        std::shared_ptr<Session> own;
+        SessionLink() = default;
+        SessionLink(const SessionLink&) noexcept {}
+        // An engine given another's contents keeps its own session; as
+        // nothing changes, assigning a link to itself is safe too.
+        // NOLINTNEXTLINE(bugprone-unhandled-self-assignment,cert-oop54-cpp)
+        SessionLink& operator=(const SessionLink&) noexcept { return *this; }
+        ~SessionLink() = default;
+    };
+
     Registry relations;
     CommandHistory commands;
     std::size_t savedCount = 0;
@@ -166,8 +198,10 @@ private:
     std::size_t workerThreads = defaultWorkerThreads();
     std::size_t rowsPerWorker = 0;
     bool saveFailed = false;
+    bool lastSaveFailedFlag = false;
     bool outOfMemory = false;
     bool savesWriteFiles = true;
+    SessionLink sessionLink;
 };
 
 }  // namespace dbms

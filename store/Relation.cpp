@@ -61,6 +61,8 @@ Attribute& Relation::getAttributeByName(std::string name) {
         if (attribute.getName() == name) return attribute;
     }
     out() << kText<Message::NoSuchAttribute>;
+    // A scratch attribute, written over at every such call, so it carries
+    // nothing from one call to the next: a reference has to point somewhere.
     static Attribute detached;
     detached = Attribute();
     return detached;

@@ -55,13 +55,14 @@ bool writeHistory(const std::string& path, WriteLines writeLines) {
 // Runs write; marks failed when it fails or throws, but for a Ctrl-C at a
 // terminal, which the person asked for.
 template <typename Write>
-void markFailure(bool& failed, Write write) {
+void markFailure(bool& failed, bool& lastFailed, Write write) {
+    lastFailed = false;
     try {
-        if (!write()) failed = true;
+        if (!write()) failed = lastFailed = true;
     } catch (const Interrupted&) {
         throw;
     } catch (...) {
-        failed = true;
+        failed = lastFailed = true;
         throw;
     }
 }
@@ -84,7 +85,7 @@ void DBEngine::save(std::string name) {
     if (!savesWriteFiles) return;
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
-    markFailure(saveFailed, [&] {
+    markFailure(saveFailed, lastSaveFailedFlag, [&] {
         findKeptRuns();
         std::uint64_t bytes = 0;
         std::size_t lines = 0;
@@ -111,7 +112,7 @@ void DBEngine::save(std::string name) {
 
 void DBEngine::save() {
     if (!savesWriteFiles) return;
-    markFailure(saveFailed, [&] {
+    markFailure(saveFailed, lastSaveFailedFlag, [&] {
         return writeHistory("savefile.txt", [&](DurableFile& file) {
             forEachPolled(commands.size(), [&](std::size_t i) { file.writeLine(commands[i]); });
         });

@@ -9,6 +9,7 @@
 #include "parser/Hints.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "store/WhiteSpace.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
@@ -114,14 +115,15 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     std::vector<Finding> findings;
-    const bool hintsBefore = hintsOn();
-    setHints(true);
+    Session& session = sessionOf(engine_);
+    const bool hintsBefore = session.hintsOn();
+    session.setHints(true);
     std::size_t lastStatement = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!isBlankLine(lines[i])) lastStatement = i;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) checkLine(lines[i], i + 1, i < lastStatement, findings);
-    setHints(hintsBefore);
+    session.setHints(hintsBefore);
     return findings;
 }
 

@@ -35,6 +35,8 @@ constexpr int kChoiceAttempts = 8;
 // exclusively and tries another when it exists): the target's own name may
 // already be as long as a name can be.
 std::string temporaryName() {
+    // The process's, as its names must differ within the process whichever
+    // engine saves.
     static std::uint64_t counter = 0;
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -17,6 +18,15 @@
 
 namespace dbms {
 namespace {
+
+// What a program that uses the libraries wrote itself with std::cout or
+// printf, before the block that is written now: out first, so that the two
+// keep the order they were made in. The dbms program writes neither, and
+// costs one call per block.
+void flushCallerStreams() {
+    std::cout.flush();
+    std::fflush(stdout);
+}
 
 // A stream buffer over file descriptor 1. After the first failed write it
 // keeps the error and drops everything else, so a statement that writes
@@ -73,7 +83,9 @@ protected:
 
 private:
     void writeOut(const char* data, std::size_t count) {
-        if (count > 0) lastWasLineEnd_ = data[count - 1] == '\n';
+        if (count == 0) return;
+        flushCallerStreams();
+        lastWasLineEnd_ = data[count - 1] == '\n';
         if (error_ == 0 && !writeAll(STDOUT_FILENO, data, count)) error_ = errno;
     }
 
@@ -97,6 +109,9 @@ std::ostream& standardStream() {
     return stream;
 }
 
+// Where out() points, and the buffer of standard output, are the process's,
+// not a session's: a process has one standard output, and what every engine
+// writes must reach it in the order it was made.
 std::ostream* current = nullptr;
 // standardBuffer() once it has been made, for writeOut, which runs a few times a statement.
 StandardOutputBuffer* standard = nullptr;
@@ -156,6 +171,7 @@ bool outputAtLineStart() { return standardBuffer().atLineStart(); }
 
 void reportError(const std::string& message) {
     flushOutput();
+    flushCallerStreams();
     // Names and statement text in a message are the user's bytes: control
     // bytes are shown escaped, so that none can break the line or reach the
     // terminal as a code.

@@ -34,7 +34,10 @@ void writeOutSlowly(std::string_view text);
 
 // Every message and display of the system goes to out(): standard output,
 // collected in large blocks and written when the block is full or when
-// flushOutput() is called (before the program waits for input, and at exit).
+// flushOutput() is called (before the program waits for input, at the end of
+// each call of parse or par_line unless the session's owner flushes itself,
+// and at exit). What the calling program wrote with std::cout or printf
+// before a block is written goes out before it.
 // What it still holds when a program ends normally (returns from main or
 // calls std::exit) is written then, so a program that uses the store without
 // calling flushOutput() loses nothing. Tests and tools may point it at a

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Standard output that cannot be written: a full device or a closed descriptor
 # ends the run with status 2 and one message on standard error, however the
-# run ends; a reader that goes away (a closed pipe) ends it quietly.
+# run ends, and as soon as the program would wait for input; a reader that goes away (a closed pipe) ends it quietly.
 # Usage: output_failures.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -16,6 +16,19 @@ for script in short long exit invalid; do
   expect_status "$script script to /dev/full" 2 $?
   expect_text "$script script to /dev/full, standard error" "$full" err
 done
+
+# Output that fails while the program is about to wait for input ends the
+# run then, not once the next line has come: the writer, which sends its
+# line only after a pause, is not needed.
+mkfifo slow
+(sleep 2; : >late; echo 'SHOW Food ;') >slow 2>/dev/null &
+writer=$!
+"$program" <slow >/dev/full 2>err
+status=$?
+[[ -e late ]] && fail "output to /dev/full: the program waited for the next line before it ended"
+expect_status "waiting input to /dev/full" 2 $status
+expect_text "waiting input to /dev/full, standard error" "$full" err
+wait "$writer" 2>/dev/null
 
 "$program" <short >&- 2>err
 expect_status "closed standard output" 2 $?

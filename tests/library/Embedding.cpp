@@ -3,6 +3,7 @@
 // told to catch: tests/library/embedding.sh runs it once for each scenario
 // named by its argument and checks what it writes and the status it ends with.
 #include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -63,6 +64,30 @@ int main(int argc, char** argv) {
         dbms::parse("SHOW Meals ;", engine);
         return 4;
     }
+    if (scenario == "caughtsave") {
+        // The end of the run that a caller catches carries the status the run
+        // ends with: 2 for an EXIT after a failed SAVE.
+        dbms::RunEndCatcher catchesRunEnd;
+        dbms::parse("SAVE missing/db ;", engine);
+        try {
+            dbms::parse("EXIT ;", engine);
+        } catch (const dbms::RunEnd& end) {
+            std::cerr << "caught the end of the run with status " << end.status() << "\n";
+        }
+        return 0;
+    }
+    if (scenario == "order") {
+        // The program's own lines, through std::cout and printf, and the
+        // library's output and its line on standard error, in the order they
+        // were made, with no flush by the program.
+        std::cout << "caller 1\n";
+        dbms::parse("SHOW Meals ;", engine);
+        std::printf("caller 2\n");
+        dbms::parse("OPEN missing ;", engine);
+        std::cout << "caller 3\n";
+        dbms::parse("SHOW Meals ;", engine);
+        return 0;
+    }
     if (scenario == "sizelimit") {
         // Run under a file-size limit smaller than the history, with SIGXFSZ
         // as a program gets it by default: each SAVE fails as a write, on
@@ -73,6 +98,7 @@ int main(int argc, char** argv) {
         std::cerr << "the program went on after the SAVEs\n";
         return 0;
     }
-    std::cerr << "usage: " << argv[0] << " display|tokens|exit|invalid|insert|savefails|caught|sizelimit\n";
+    std::cerr << "usage: " << argv[0]
+              << " display|tokens|exit|invalid|insert|savefails|caught|caughtsave|order|sizelimit\n";
     return 64;
 }

@@ -4,7 +4,9 @@
 # checks its standard output byte for byte and its exit status: output is
 # written when the program ends normally; EXIT, an invalid statement and a
 # rejected INSERT end the process with their status after writing it (EXIT
-# with 2 after a failed SAVE), unless the caller catches the end of the run; the token list converts to and from
+# with 2 after a failed SAVE), unless the caller catches the end of the run,
+# which then gets that status; the program's own output and the library's
+# come out in the order they were made; the token list converts to and from
 # a list of strings.
 # Usage: embedding.sh PROGRAM
 set -u
@@ -51,6 +53,21 @@ check() {
 } | check insert 1
 { setup && echo_of SAVE && echo_of EXIT; } | check savefails 2 "cannot save missing/db.txt"
 { setup && echo_of EXIT && echo_of SHOW && meals; } | check caught 4 "caught the end of the run with status 0"
+{ setup && echo_of SAVE && echo_of EXIT; } | check caughtsave 0 "caught the end of the run with status 2"
+
+# Standard output and standard error on one pipe: the program's lines and
+# the library's come out in the order they were made.
+(cd "$work" && "$program" order >"$work/order.out" 2>&1)
+status=$?
+{
+  setup && echo 'caller 1' && echo_of SHOW && meals && echo 'caller 2' && echo_of OPEN
+  echo 'dbms: cannot open missing.txt: No such file or directory' && echo 'caller 3' && echo_of SHOW && meals
+} >"$work/order.expected"
+if [[ $status != 0 ]] || ! cmp -s "$work/order.out" "$work/order.expected"; then
+  echo "order: exit status $status; output differs from what was expected:"
+  diff <(cat -A "$work/order.expected") <(cat -A "$work/order.out") | head -20
+  failed=1
+fi
 
 # Under a file-size limit: a new file, a replaced one and one written in
 # place (it has a second name) each fail as writes, whatever SIGXFSZ does.

@@ -28,7 +28,7 @@ protected:
         savedError_ = std::cerr.rdbuf(error_.rdbuf());
     }
     void TearDown() override {
-        setHints(false);
+        currentSession().setHints(false);
         std::cerr.rdbuf(savedError_);
         CapturedOutput::TearDown();
     }
@@ -59,7 +59,7 @@ TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnSta
     EXPECT_EQ(takeOutput(), "Syntax error! 2\nToo many values trying to be inserted. Only insert 3 values.");
     EXPECT_EQ(takeError(), "");
 
-    setHints(true);
+    currentSession().setHints(true);
     report(Problem::InsertValuesFrom, {"VALUE"});
     EXPECT_EQ(takeOutput(), "Syntax error! 2\n");
     EXPECT_EQ(takeError(), "dbms: hint: INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\"\n");
@@ -71,7 +71,7 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
     DBEngine engine;
     parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
     takeOutput();
-    setHints(true);
+    sessionOf(engine).setHints(true);
     struct Case {
         const char* line;
         const char* hint;

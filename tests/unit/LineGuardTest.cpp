@@ -32,7 +32,7 @@ protected:
         std::ofstream("typo.txt") << "show A ;\n";
     }
     void TearDown() override {
-        setStopBeforeEndingLines(false);
+        sessionOf(engine).setStopBeforeEndingLines(false);
         EXPECT_EQ(::chdir(previous_), 0);
         std::string command = "rm -rf '" + directory_ + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
@@ -58,7 +58,7 @@ private:
 };
 
 TEST_F(LineGuard, AnOpenAtTheTerminalStopsBeforeALineThatWouldEndTheSession) {
-    setStopBeforeEndingLines(true);
+    sessionOf(engine).setStopBeforeEndingLines(true);
     EXPECT_EQ(open("outer"),
               "line 2 of inner.txt, opened by line 2 of outer.txt | the line before it keeps its effects");
     EXPECT_TRUE(engine.isRelation("A"));

@@ -12,6 +12,7 @@
 #include "parser/InsertFastPath.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "store/io/Messages.h"
 
 namespace dbms {
@@ -107,7 +108,6 @@ protected:
         savedError_ = std::cerr.rdbuf(error_.rdbuf());
     }
     void TearDown() override {
-        setHints(false);
         std::cerr.rdbuf(savedError_);
         CapturedOutput::TearDown();
     }
@@ -123,13 +123,12 @@ protected:
         parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
         parse("CREATE TABLE Other ( name VARCHAR(10) ) ;", engine);
         takeOutput();
-        setHints(hints);
+        sessionOf(engine).setHints(hints);
         try {
             parse(line, engine);
         } catch (const RunEnd&) {
             // A rejected INSERT ends the run after its message.
         }
-        setHints(false);
         return takeOutput();
     }
 

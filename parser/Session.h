@@ -1,0 +1,148 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/ReplayGuard.h"
+#include "parser/TokenList.h"
+#include "store/DBEngine.h"
+
+namespace dbms {
+
+// What the last statement handed to parse (or par_line) did, as far as its
+// caller can tell from outside. A statement that did several things (an
+// OPEN whose lines fail) gives the first failure; one that ends the run
+// gives why.
+enum class StatementStatus {
+    Ran,          // it ran (or the line held no statement)
+    Invalid,      // not a statement: an unknown word, a missing ";", too few tokens
+    Rejected,     // an INSERT whose values were refused, which ends the run
+    SaveFailed,   // a SAVE of it could not write its file
+    OpenFailed,   // an OPEN of it could not open or read its file, or was refused
+    OutOfMemory,  // it, or a line it replayed, was refused for lack of memory
+    Interrupted,  // Ctrl-C stopped it
+};
+
+// The state of one run of statements over one engine: OPEN's replay guard,
+// the switches a program sets for its session (hints, OPEN's stop before a
+// line that would end the session, who writes standard output), what the
+// last statement did, and the room the parser reuses from one statement to
+// the next. The program's main makes one for its engine; an engine that has
+// none when its first statement runs gets one of its own. Each engine's
+// statements run in its session alone, so engines in one process do not
+// disturb one another, also when a statement of one runs while another
+// replays a file.
+class Session {
+public:
+    // Runs engine's statements from now on, until the session ends (the
+    // engine then goes back to a session of its own). Made after the engine,
+    // so that it ends first.
+    explicit Session(DBEngine& engine);
+    Session() = default;
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Hints at a terminal (parser/Hints.h); off unless turned on.
+    bool hintsOn() const { return hints_; }
+    void setHints(bool on) { hints_ = on; }
+    // Whether OPEN stops before a line that would end the session
+    // (parser/LineGuard.h); off unless turned on.
+    bool stopsBeforeEndingLines() const { return stopsBeforeEndingLines_; }
+    void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines_ = on; }
+    // On, the owner of the session writes standard output itself before it
+    // waits for input (flushOutput), as the dbms program does, and the
+    // output of a statement stays in the buffer until then. Off (as when
+    // the libraries are used by a program of its own), every call of parse
+    // or par_line writes its output when it returns, so that it comes out in
+    // order with what the program writes itself.
+    bool ownerFlushes() const { return ownerFlushes_; }
+    void setOwnerFlushes(bool on) { ownerFlushes_ = on; }
+
+    StatementStatus lastStatus() const { return lastStatus_; }
+    // For the parser: a statement typed at the prompt begins; a failure of it
+    // is noted (the first one counts); it ends the run with status.
+    void beginStatus() { lastStatus_ = StatementStatus::Ran; }
+    void noteStatus(StatementStatus status) {
+        if (lastStatus_ == StatementStatus::Ran) lastStatus_ = status;
+    }
+    void setStatus(StatementStatus status) { lastStatus_ = status; }
+
+    ReplayGuard& replayGuard() { return guard_; }
+    const ReplayGuard& replayGuard() const { return guard_; }
+
+    // The parser's own room and notes, which carry nothing from one
+    // statement to the next.
+    struct Scratch {
+        // The room of the last statement's token list, for the next one's views.
+        TokenViews spareTokens;
+        // The values of the INSERT being read, as views of its tokens.
+        std::vector<std::string_view> insertValues;
+        // Whether the statement typed at the prompt has said that memory ran out.
+        bool memoryReported = false;
+        // What else is wrong with the statement that runs, for its hints:
+        // its glued tokens and the note on a value split at a blank.
+        std::vector<std::string> lineGlued;
+        std::string lineSplit;
+        // The calls of parse and par_line of this session that are running.
+        std::size_t depth = 0;
+    };
+    Scratch scratch;
+
+private:
+    DBEngine* engine_ = nullptr;
+    ReplayGuard guard_;
+    StatementStatus lastStatus_ = StatementStatus::Ran;
+    bool hints_ = false;
+    bool stopsBeforeEndingLines_ = false;
+    bool ownerFlushes_ = false;
+};
+
+// Makes a session of engine's own and gives it to the engine to keep.
+Session* newSessionOf(DBEngine& engine);
+// The session engine's statements run in: the one made for it, or else one
+// of the engine's own, made now when it has none.
+inline Session& sessionOf(DBEngine& engine) {
+    Session* session = engine.session();
+    if (session == nullptr) [[unlikely]] {
+        session = newSessionOf(engine);
+    }
+    return *session;
+}
+// What the last statement handed to parse or par_line for engine did.
+StatementStatus lastStatus(DBEngine& engine);
+
+namespace session_detail {
+// The session of the statement that runs (see SessionScope), null outside every statement.
+extern Session* running;
+Session& processSession();
+}  // namespace session_detail
+
+// The session of the statement that runs now, for the parser's functions
+// that are not given an engine (the hints, tokenize); outside every
+// statement, a session of the process's own, which no engine runs in.
+inline Session& currentSession() {
+    Session* running = session_detail::running;
+    return running != nullptr ? *running : session_detail::processSession();
+}
+
+// While it lives, session is the one that runs: parse and par_line hold one
+// for their engine's session, so that a statement of one engine that runs
+// within another's (a program's callback) uses its own and hands the other
+// back when it ends. The pointer is the only state of the parser that is
+// the process's: it names whose statement runs, as a call stack does, and
+// holds nothing of a run.
+class SessionScope {
+public:
+    explicit SessionScope(Session& session) : previous_(session_detail::running) { session_detail::running = &session; }
+    ~SessionScope() { session_detail::running = previous_; }
+    SessionScope(const SessionScope&) = delete;
+    SessionScope& operator=(const SessionScope&) = delete;
+
+private:
+    Session* previous_;
+};
+
+}  // namespace dbms
