@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "parser/CommaList.h"
 #include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
@@ -24,15 +25,6 @@ struct Explanation {
         words[3] = std::move(d);
     }
 };
-
-std::string namesOf(const Relation& relation) {
-    std::string names;
-    for (const Attribute& attribute : relation.viewAttributes()) {
-        if (!names.empty()) names += ", ";
-        names += attribute.getName();
-    }
-    return names;
-}
 
 // Explains an operand token that names no relation.
 void explainMissing(Explanation* why, std::string_view token, const DBEngine& engine) {
@@ -112,7 +104,7 @@ Relation evaluate(TokenList tokens, DBEngine& engine, Explanation* why) {
 
     if (why != nullptr && op != '*' && !nested && left->getAttributeNames() != right->getAttributeNames()) {
         why->set(op == '+' ? Problem::QueryUnionIncompatible : Problem::QueryDiffIncompatible, left->getTableName(),
-                 namesOf(*left), right->getTableName(), namesOf(*right));
+                 commaList(left->getAttributeNames()), right->getTableName(), commaList(right->getAttributeNames()));
     }
     switch (op) {
         case '+':

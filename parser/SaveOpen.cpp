@@ -15,6 +15,7 @@
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
 #include "store/io/Output.h"
+#include "store/io/PathStatus.h"
 
 namespace dbms {
 namespace {
@@ -27,7 +28,7 @@ std::string linesBefore(std::size_t count) {
 
 bool fileExists(const std::string& path) {
     struct stat status {};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0;
+    return statPath(path, status);
 }
 
 }  // namespace

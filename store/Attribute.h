@@ -20,9 +20,8 @@ namespace dbms {
 // The values lie end to end in one block of text, with the end of each kept
 // beside it (in two bytes a value, see ValueEnds), so that a column costs a
 // few allocations however many values it holds, and copying it copies a few
-// blocks. A column
-// holds at most 4 GiB of text; adding past that throws ResourceLimit, a
-// std::bad_alloc.
+// blocks. A column holds at most 4 GiB of text; adding past that throws
+// ResourceLimit, a std::bad_alloc.
 class Attribute {
 public:
     Attribute() = default;

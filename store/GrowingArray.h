@@ -92,12 +92,6 @@ public:
     }
     // Appends where room was made before: size() must be below capacity().
     void appendWithinRoom(const T& value) { data_[size_++] = value; }
-    void pop_back() { --size_; }
-    // Removes the element at index; later ones move down.
-    void erase(std::size_t index) {
-        std::memmove(static_cast<void*>(data_ + index), data_ + index + 1, (size_ - index - 1) * sizeof(T));
-        --size_;
-    }
     // Keeps the first count elements; count must not be above size().
     void truncate(std::size_t count) { size_ = count; }
     void clear() { size_ = 0; }

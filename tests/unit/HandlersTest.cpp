@@ -239,7 +239,7 @@ TEST_F(Dispatcher, StatementsThatDoNotEndTheRun) {
         EXPECT_EQ(takeOutput(), c.output) << c.line;
         history.push_back(c.line);
     }
-    EXPECT_EQ(engine.viewCommands(), history);
+    EXPECT_EQ(testing::linesOf(engine.viewCommands()), history);
     EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs) X[id,dish,id,dish](1,Ribs,1,Ribs)");
 }
 
@@ -297,7 +297,7 @@ TEST_F(DatabaseFiles, SaveDropsTheNameAndOpenReturnsItsListUnchanged) {
     EXPECT_EQ(bracketed(openCMD(tokenize(db + " ;"), fresh)), "[" + db + "][;]");
     EXPECT_EQ(takeOutput(), echo("CREATE") + echo("INSERT") + echo("INSERT"));
     EXPECT_EQ(registryOf(fresh), "T[a](5)(6)");
-    EXPECT_EQ(fresh.viewCommands(),
+    EXPECT_EQ(testing::linesOf(fresh.viewCommands()),
               (std::vector<std::string>{"CREATE TABLE T ( a INTEGER ) ;", "INSERT INTO T VALUES FROM ( 5 ) ;",
                                         "INSERT INTO T VALUES FROM ( 6 ) ;"}));
 }

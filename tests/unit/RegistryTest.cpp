@@ -215,7 +215,7 @@ TEST(CommandHistory, KeepsEveryStatementExactlyInArrivalOrder) {
     DBEngine engine;
     const std::vector<std::string> lines = {"SHOW Food ;", "", "   ", "\tSHOW  Food ;\r", "show food", "SAVE db ;"};
     for (const std::string& line : lines) engine.storeCommands(line);
-    EXPECT_EQ(engine.viewCommands(), lines);
+    EXPECT_EQ(testing::linesOf(engine.viewCommands()), lines);
     EXPECT_TRUE(engine.getRelations().empty());
 }
 
