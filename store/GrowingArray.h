@@ -26,7 +26,7 @@ public:
     GrowingArray() = default;
     GrowingArray(const GrowingArray& other) {
         if (other.size_ == 0) return;
-        data_ = static_cast<T*>(block_memory::allocate(other.size_ * sizeof(T), block_memory::Fill::whole));
+        data_ = static_cast<T*>(block_memory::allocate(other.size_ * sizeof(T), block_memory::Fill::Whole));
         std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
         size_ = other.size_;
         capacity_ = other.size_;
@@ -76,7 +76,7 @@ public:
             return;
         }
         if (count > kMaxCount) throw std::bad_alloc();
-        data_ = static_cast<T*>(block_memory::allocate(count * sizeof(T), block_memory::Fill::whole));
+        data_ = static_cast<T*>(block_memory::allocate(count * sizeof(T), block_memory::Fill::Whole));
         capacity_ = count;
     }
     // Room for count elements more, at least doubling; the next one goes where it points.
