@@ -83,7 +83,6 @@ public:
         const ValueEnds::Span span = ends_.span(index);
         return std::string_view(text_.data() + span.start, span.end - span.start);
     }
-    const std::string& viewType() const { return type; }
     // The characters of all values together.
     std::size_t textSize() const { return text_.size(); }
     // About the bytes of memory that the values take.
