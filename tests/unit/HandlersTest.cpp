@@ -309,5 +309,26 @@ TEST_F(DatabaseFiles, OpenOfAMissingFileWritesOnlyTheSyntaxErrorOfItsExtraTokens
     EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs)");
 }
 
+// A name that holds a NUL byte names no file, also when what comes before the
+// NUL names one: OPEN replays nothing of it, and SAVE fails and leaves it as
+// it was.
+TEST_F(DatabaseFiles, ANameWithANulByteNamesNoFile) {
+    const std::string file = (directory / "db").string();
+    const std::string content = "CREATE TABLE Z ( a INTEGER ) ;\n";
+    std::ofstream(file, std::ios::binary) << content;
+    const std::string name = file + std::string(1, '\0') + "x";
+    EXPECT_EQ(bracketed(openCMD(tokenize(name + " ;"), engine)), "[" + name + "][;]");
+    EXPECT_EQ(takeOutput(), "");
+    EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs)");
+
+    engine.storeCommands("SHOW Meals ;");
+    engine.storeCommands("SAVE db ;");
+    saveCMD(tokenize(name + " ;"), engine);
+    EXPECT_TRUE(engine.hasFailedSave());
+    std::ifstream kept(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), content);
+    EXPECT_FALSE(std::filesystem::exists(file + ".txt"));
+}
+
 }  // namespace
 }  // namespace dbms
