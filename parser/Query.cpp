@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "parser/CommaList.h"
 #include "parser/Hints.h"
@@ -12,17 +13,13 @@ namespace dbms {
 namespace {
 
 // Why an expression gave what it gave, for the hint that follows a query at
-// a terminal: the problem, and its words after the target name.
+// a terminal: the problem, and its words after the first, the target name,
+// which query() fills in.
 struct Explanation {
-    std::optional<Problem> problem;
-    std::string words[4];
+    std::optional<Diagnosis> diagnosis;
 
     void set(Problem found, std::string a = {}, std::string b = {}, std::string c = {}, std::string d = {}) {
-        problem = found;
-        words[0] = std::move(a);
-        words[1] = std::move(b);
-        words[2] = std::move(c);
-        words[3] = std::move(d);
+        diagnosis = Diagnosis{found, {"", std::move(a), std::move(b), std::move(c), std::move(d), ""}};
     }
 };
 
@@ -127,9 +124,9 @@ TokenList query(TokenList tokens, DBEngine& engine) {
     result.setTableName(target.getName());
     while (!tokens.empty() && tokens.front() != ";") tokens.popFront();
     engine.createTable(std::move(result));
-    if (why.problem) {
-        const std::string& name = target.getName();
-        hint(*why.problem, {name, why.words[0], why.words[1], why.words[2], why.words[3]});
+    if (why.diagnosis) {
+        why.diagnosis->words[0] = target.getName();
+        hint(*why.diagnosis);
     }
     return tokens;
 }
