@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "parser/Parser.h"
+#include "store/WhiteSpace.h"
 
 namespace dbms {
 
@@ -40,6 +41,40 @@ Completion completeFrom(const std::string& word, const std::vector<std::string>&
 
 Completion completeWord(const std::string& word, bool firstWord, const std::vector<std::string>& relationNames) {
     return completeFrom(word, firstWord ? statementKeywords() : relationNames);
+}
+
+Completion completeAt(std::string_view line, std::size_t cursor,
+                      const std::function<std::vector<std::string>(WordKind)>& names) {
+    std::size_t start = cursor;
+    while (start > 0 && !isWhiteSpace(line[start - 1])) --start;
+    const std::string word(line.substr(start, cursor - start));
+    // The words before the one being completed say what it names.
+    std::vector<std::string> before;
+    for (std::size_t at = 0; at < start;) {
+        while (at < start && isWhiteSpace(line[at])) ++at;
+        std::size_t end = at;
+        while (end < start && !isWhiteSpace(line[end])) ++end;
+        if (end > at) before.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+
+    Completion completion;
+    const WordKind kind = kindOfWord(before);
+    switch (kind) {
+        case WordKind::Keyword:
+            completion = completeWord(word, true, {});
+            break;
+        case WordKind::RelationName:
+        case WordKind::DatabaseName:
+            completion = completeFrom(word, names(kind));
+            break;
+        case WordKind::NewName:
+            break;
+    }
+    if (completion.insert.ends_with(' ') && cursor < line.size() && isWhiteSpace(line[cursor])) {
+        completion.insert.pop_back();
+    }
+    return completion;
 }
 
 std::vector<std::string> databaseNames() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dbms {
@@ -32,6 +35,14 @@ Completion completeFrom(const std::string& word, const std::vector<std::string>&
 // Completes word: against the statement keywords when it is the first word of
 // the line, otherwise against relationNames.
 Completion completeWord(const std::string& word, bool firstWord, const std::vector<std::string>& relationNames);
+
+// Completes the word that ends at cursor in line, the words split at white
+// space as statements are: what the words before it call for is completed
+// from the statement keywords, or from names(kind), which is asked only for
+// relation and database names. The blank that ends a single match is left
+// out when white space already follows the cursor.
+Completion completeAt(std::string_view line, std::size_t cursor,
+                      const std::function<std::vector<std::string>(WordKind)>& names);
 
 // The database files of the working directory, the regular files (or links
 // to them) whose names end in ".txt", without the ".txt": what OPEN and SAVE

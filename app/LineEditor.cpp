@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/Completion.h"
+#include "store/WhiteSpace.h"
 
 namespace dbms {
 namespace {
@@ -18,11 +19,10 @@ namespace {
 // Every line of a session stays recallable.
 constexpr int kHistorySize = 100000;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
+// Whether the line holds a token, and so is worth recalling.
 bool hasText(const std::string& line) {
     for (char c : line) {
-        if (!isBlank(c) && c != '\r') return true;
+        if (!isWhiteSpace(c)) return true;
     }
     return false;
 }
@@ -149,38 +149,11 @@ unsigned char LineEditor::completeKey(EditLine* editor, int) {
 
 unsigned char LineEditor::complete() {
     const LineInfo* info = el_line(editor_);
-    const char* start = info->cursor;
-    while (start > info->buffer && !isBlank(start[-1])) --start;
-    std::string word(start, info->cursor);
-    // The words before the one being completed say what it names.
-    std::vector<std::string> before;
-    for (const char* at = info->buffer; at < start;) {
-        while (at < start && isBlank(*at)) ++at;
-        const char* end = at;
-        while (end < start && !isBlank(*end)) ++end;
-        if (end > at) before.emplace_back(at, end);
-        at = end;
-    }
-
-    Completion completion;
-    switch (kindOfWord(before)) {
-        case WordKind::Keyword:
-            completion = completeWord(word, true, {});
-            break;
-        case WordKind::RelationName:
-            completion = completeFrom(word, names_());
-            break;
-        case WordKind::DatabaseName:
-            completion = completeFrom(word, databaseNames());
-            break;
-        case WordKind::NewName:
-            break;
-    }
+    const std::string_view line(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer));
+    Completion completion = completeAt(line, static_cast<std::size_t>(info->cursor - info->buffer), [&](WordKind kind) {
+        return kind == WordKind::DatabaseName ? databaseNames() : names_();
+    });
     if (completion.matches.empty()) return CC_REFRESH_BEEP;
-    // A blank already after the cursor ends the word.
-    if (completion.insert.ends_with(' ') && info->cursor < info->lastchar && isBlank(*info->cursor)) {
-        completion.insert.pop_back();
-    }
     if (!completion.insert.empty()) {
         if (el_insertstr(editor_, completion.insert.c_str()) != 0) return CC_ERROR;
         return CC_REFRESH;

@@ -18,6 +18,7 @@
 #include "store/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/PathStatus.h"
 
 #ifdef DBMS_HAVE_EDITLINE
 #include "app/LineEditor.h"
@@ -93,7 +94,7 @@ bool askBeforeEnd(const DBEngine& engine, bool& asked) {
 
 bool isDatabaseFile(const std::string& path) {
     struct stat status {};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return statPath(path, status) && S_ISREG(status.st_mode);
 }
 
 // Says, before the first prompt, how the language is written and where help

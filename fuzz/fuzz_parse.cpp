@@ -40,6 +40,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
+#include "store/WhiteSpace.h"
 #include "store/io/Output.h"
 
 namespace {
@@ -52,17 +53,17 @@ dbms::fuzz::DiscardBuffer& discardBuffer = dbms::fuzz::discardBuffer();
 std::ostream& discard = dbms::fuzz::discardStream();
 std::string workingDirectory;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+using dbms::isWhiteSpace;
 
 // The first token of a line that SAVE would keep in a database file although
 // it begins SAVE or OPEN: one with white space before the keyword. Empty for
 // any other line.
 std::string_view replayedKeyword(std::string_view line) {
-    if (line.empty() || !isSpace(line.front())) return {};
+    if (line.empty() || !isWhiteSpace(line.front())) return {};
     std::size_t start = 0;
-    while (start < line.size() && isSpace(line[start])) ++start;
+    while (start < line.size() && isWhiteSpace(line[start])) ++start;
     std::size_t end = start;
-    while (end < line.size() && !isSpace(line[end])) ++end;
+    while (end < line.size() && !isWhiteSpace(line[end])) ++end;
     std::string_view keyword = line.substr(start, end - start);
     return keyword == "SAVE" || keyword == "OPEN" ? keyword : std::string_view{};
 }

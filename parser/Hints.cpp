@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "parser/CommaList.h"
 #include "parser/Parser.h"
 #include "parser/Session.h"
 #include "store/io/Messages.h"
@@ -219,14 +220,32 @@ void report(Problem problem, Words words) {
     hint(problem, words);
 }
 
-void report(const Diagnosis& diagnosis) {
+namespace {
+
+// Calls use with the problem of diagnosis and its words, as the functions
+// that take a problem and its words take them.
+template <typename Use>
+auto withWordsOf(const Diagnosis& diagnosis, Use use) {
     const auto& w = diagnosis.words;
-    report(diagnosis.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+    return use(diagnosis.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+}
+
+}  // namespace
+
+void report(const Diagnosis& diagnosis) {
+    withWordsOf(diagnosis, [](Problem problem, Words words) { report(problem, words); });
+}
+
+void hint(const Diagnosis& diagnosis) {
+    withWordsOf(diagnosis, [](Problem problem, Words words) { hint(problem, words); });
+}
+
+std::string messageText(const Diagnosis& diagnosis) {
+    return withWordsOf(diagnosis, [](Problem problem, Words words) { return messageText(problem, words); });
 }
 
 std::string hintText(const Diagnosis& diagnosis) {
-    const auto& w = diagnosis.words;
-    return hintText(diagnosis.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+    return withWordsOf(diagnosis, [](Problem problem, Words words) { return hintText(problem, words); });
 }
 
 namespace {
@@ -320,12 +339,11 @@ void reportExtraTokens(const TokenList& tokens, std::size_t most, std::string_vi
 }
 
 std::string attributeList(const Relation& relation) {
-    std::string text;
+    std::vector<std::string> attributes;
     for (const Attribute& attribute : relation.viewAttributes()) {
-        if (!text.empty()) text += ", ";
-        text += attribute.getName() + " " + attribute.getTypeLine();
+        attributes.push_back(attribute.getName() + " " + attribute.getTypeLine());
     }
-    return text.empty() ? "no attributes" : text;
+    return attributes.empty() ? "no attributes" : commaList(attributes);
 }
 
 }  // namespace dbms
@@ -430,10 +448,8 @@ void RelationCensus::hintRecreated(const DBEngine& engine, std::string_view stat
         i = j;
     }
     if (again.empty()) return;
-    std::string list;
-    for (const std::string& name : again) list += (list.empty() ? "" : ", ") + name;
     // About the statement typed, not the last line it replayed.
-    if (hintsOn()) writeHint("", Problem::OpenRecreates, {statement, list});
+    if (hintsOn()) writeHint("", Problem::OpenRecreates, {statement, commaList(again)});
 }
 
 LineNotesScope::LineNotesScope(const TokenList& tokens, bool withGlued)

@@ -112,7 +112,10 @@ std::string_view hintPattern(Problem problem);
 // file: for the line editor's warnings, and for tests.
 std::string messageText(Problem problem, Words words = {});
 std::string hintText(Problem problem, Words words = {});
+// The same, for a diagnosis: its problem, its words.
 void report(const Diagnosis& diagnosis);
+void hint(const Diagnosis& diagnosis);
+std::string messageText(const Diagnosis& diagnosis);
 std::string hintText(const Diagnosis& diagnosis);
 
 // How a statement of each keyword, and a query, is written: "SHOW name ;".

@@ -29,12 +29,11 @@ bool startsWithQuote(std::string_view token) { return !token.empty() && token.fr
 
 // The message, the type listing and then the hint, which explains both.
 [[noreturn]] void rejectRun(const InsertVerdict& verdict) {
-    Diagnosis rejection = rejectionOf(verdict);
-    const auto& w = rejection.words;
+    const Diagnosis rejection = rejectionOf(verdict);
     std::ostream& os = out();
-    os << messageText(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]}) << kText<Message::ValuesShouldBe>;
+    os << messageText(rejection) << kText<Message::ValuesShouldBe>;
     for (const Attribute& attribute : verdict.relation->viewAttributes()) os << attribute.getTypeLine() << '\n';
-    hint(rejection.problem, {w[0], w[1], w[2], w[3], w[4], w[5]});
+    hint(rejection);
     currentSession().setStatus(StatementStatus::Rejected);
     endRun(1);
 }
@@ -170,7 +169,7 @@ Diagnosis rejectionOf(const InsertVerdict& verdict) {
     const std::string count = std::to_string(relation.viewAttributes().size());
     std::string token(verdict.token);
     if (verdict.kind == Kind::RejectedTooMany) {
-        // The value tokens again, as readValues took them: each value, and a "," after it.
+        // The value tokens again, as the statement read them: each value, and a "," after it.
         std::size_t closeTakenBy = std::string::npos;
         std::string_view lastValue;
         const std::string_view* next = verdict.firstValue;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "parser/CommaList.h"
 #include "parser/Hints.h"
 #include "parser/InsertCheck.h"
 #include "parser/InsertFastPath.h"
@@ -20,12 +21,6 @@
 
 namespace dbms {
 namespace {
-
-std::string join(const std::vector<std::string>& words) {
-    std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
-    return text;
-}
 
 using Handler = TokenList (*)(TokenList, DBEngine&);
 
@@ -146,18 +141,19 @@ struct Dispatch {
 
 Diagnosis diagnoseInvalid(const TokenList& tokens) {
     const std::string first(tokens.front());
-    if (tokens.size() == 1) return {Problem::SemicolonAlone, {join(statementKeywords())}};
+    if (tokens.size() == 1) return {Problem::SemicolonAlone, {commaList(statementKeywords())}};
     std::string upper = first;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     for (const std::string& keyword : statementKeywords()) {
         if (upper == keyword) return {Problem::LowerCaseKeyword, {first, keyword}};
     }
     for (std::string_view word : {"HELP", "?", "MAN", "QUIT"}) {
-        if (upper == word) return {Problem::HelpWord, {first, join(statementKeywords())}};
+        if (upper == word) return {Problem::HelpWord, {first, commaList(statementKeywords())}};
     }
     std::string near = nearestKeyword(first);
     if (!near.empty()) return {Problem::MistypedKeyword, {first, near}};
-    return {Problem::UnknownWord, {first, "the keywords are " + join(statementKeywords()), std::string(tokens.at(1))}};
+    return {Problem::UnknownWord,
+            {first, "the keywords are " + commaList(statementKeywords()), std::string(tokens.at(1))}};
 }
 
 Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {

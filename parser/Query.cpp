@@ -2,7 +2,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "parser/CommaList.h"
 #include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
@@ -11,28 +13,15 @@ namespace dbms {
 namespace {
 
 // Why an expression gave what it gave, for the hint that follows a query at
-// a terminal: the problem, and its words after the target name.
+// a terminal: the problem, and its words after the first, the target name,
+// which query() fills in.
 struct Explanation {
-    std::optional<Problem> problem;
-    std::string words[4];
+    std::optional<Diagnosis> diagnosis;
 
     void set(Problem found, std::string a = {}, std::string b = {}, std::string c = {}, std::string d = {}) {
-        problem = found;
-        words[0] = std::move(a);
-        words[1] = std::move(b);
-        words[2] = std::move(c);
-        words[3] = std::move(d);
+        diagnosis = Diagnosis{found, {"", std::move(a), std::move(b), std::move(c), std::move(d), ""}};
     }
 };
-
-std::string namesOf(const Relation& relation) {
-    std::string names;
-    for (const Attribute& attribute : relation.viewAttributes()) {
-        if (!names.empty()) names += ", ";
-        names += attribute.getName();
-    }
-    return names;
-}
 
 // Explains an operand token that names no relation.
 void explainMissing(Explanation* why, std::string_view token, const DBEngine& engine) {
@@ -112,7 +101,7 @@ Relation evaluate(TokenList tokens, DBEngine& engine, Explanation* why) {
 
     if (why != nullptr && op != '*' && !nested && left->getAttributeNames() != right->getAttributeNames()) {
         why->set(op == '+' ? Problem::QueryUnionIncompatible : Problem::QueryDiffIncompatible, left->getTableName(),
-                 namesOf(*left), right->getTableName(), namesOf(*right));
+                 commaList(left->getAttributeNames()), right->getTableName(), commaList(right->getAttributeNames()));
     }
     switch (op) {
         case '+':
@@ -135,9 +124,9 @@ TokenList query(TokenList tokens, DBEngine& engine) {
     result.setTableName(target.getName());
     while (!tokens.empty() && tokens.front() != ";") tokens.popFront();
     engine.createTable(std::move(result));
-    if (why.problem) {
-        const std::string& name = target.getName();
-        hint(*why.problem, {name, why.words[0], why.words[1], why.words[2], why.words[3]});
+    if (why.diagnosis) {
+        why.diagnosis->words[0] = target.getName();
+        hint(*why.diagnosis);
     }
     return tokens;
 }

@@ -8,6 +8,7 @@
 
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/PathStatus.h"
 
 namespace dbms {
 
@@ -80,7 +81,7 @@ std::string ReplayGuard::place() const {
 
 void ReplayGuard::beforeSave(const std::string& path) {
     struct stat status {};
-    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0) return;
+    if (!statPath(path, status)) return;
     const FileIdentity target{status.st_dev, status.st_ino};
     if (input_ != nullptr && inputIdentity_ == target) input_->readRest();
     for (File& file : replaying_) {
@@ -94,9 +95,7 @@ void ReplayGuard::beforeSave(const std::string& path) {
 
 void ReplayGuard::noteSaved(const std::string& path, std::uint64_t bytes) {
     struct stat status {};
-    if (path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0) {
-        saved_.insert({status.st_dev, status.st_ino});
-    }
+    if (statPath(path, status)) saved_.insert({status.st_dev, status.st_ino});
     // Until the statement replays what its own SAVEs wrote, a SAVE is no
     // step of a loop: a backup of a long history costs no budget.
     if (fedBackLines_ == 0) return;

@@ -17,6 +17,7 @@
 #include "store/io/LineReader.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/PathStatus.h"
 
 namespace dbms {
 namespace {
@@ -29,7 +30,7 @@ std::string linesBefore(std::size_t count) {
 
 bool fileExists(const std::string& path) {
     struct stat status {};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &status) == 0;
+    return statPath(path, status);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ uint64_t lastSpaceBits(const char* bytes, std::size_t count) {
 
 namespace {
 
-template <bool padded>
+template <bool kPadded>
 void split(std::string_view line, TokenViews& tokens) {
     tokens.clear();
     const char* const text = line.data();
@@ -59,7 +59,7 @@ void split(std::string_view line, TokenViews& tokens) {
         if (left >= 64) {
             space = ofSixteen(text + base) | (ofSixteen(text + base + 16) << 16) | (ofSixteen(text + base + 32) << 32) |
                     (ofSixteen(text + base + 48) << 48);
-        } else if (padded) {
+        } else if (kPadded) {
             // The last bytes, sixteen at a time as far as they go; past the end of the line, white space.
             space = ~uint64_t{0} << left;
             for (std::size_t at = 0; at < left; at += 16) space |= ofSixteen(text + base + at) << at;

@@ -101,18 +101,18 @@ double footprint(const Relation& relation) {
 }  // namespace
 
 std::size_t DBEngine::threadsFor(std::size_t rows, std::size_t rowsPerThread) const {
-    const std::size_t shares = rows / (rowsPerWorker != 0 ? rowsPerWorker : rowsPerThread);
-    return shares < 2 ? 1 : std::min(shares, workerThreads);
+    const std::size_t shares = rows / (rowsPerWorker_ != 0 ? rowsPerWorker_ : rowsPerThread);
+    return shares < 2 ? 1 : std::min(shares, workerThreads_);
 }
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
-    if (memoryBudget == std::numeric_limits<std::size_t>::max()) return;
+    if (memoryBudget_ == std::numeric_limits<std::size_t>::max()) return;
     // Counting the registry costs a pass over it; a result this small cannot
     // matter, and runs of such results would make the passes quadratic.
-    if (resultBytes < static_cast<double>(memoryBudget) / 256) return;
+    if (resultBytes < static_cast<double>(memoryBudget_) / 256) return;
     double total = resultBytes;
     relations.forEach([&](const Relation& relation) { total += footprint(relation); });
-    if (total > static_cast<double>(memoryBudget)) throw ResourceLimit("the statement would pass the memory budget");
+    if (total > static_cast<double>(memoryBudget_)) throw ResourceLimit("the statement would pass the memory budget");
 }
 
 Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {

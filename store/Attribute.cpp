@@ -31,46 +31,46 @@ Attribute::Attribute(std::string name, std::string type, bool key)
     : Attribute(std::move(name), std::move(type), key, 20) {}
 
 Attribute::Attribute(std::string name, std::string type, bool key, int32_t length)
-    : name(std::move(name)), type(std::move(type)), key(key), length(length), integer(this->type == "INTEGER") {}
+    : name(std::move(name)), type(std::move(type)), key(key), length(length), integer_(this->type == "INTEGER") {}
 
 void Attribute::addCellGrowing(std::string_view value) {
-    std::size_t end = text.size() + value.size();
+    std::size_t end = text_.size() + value.size();
     if (end > kMaxText) throw ResourceLimit(kColumnFull);
     // The end first, taken back if the text cannot be added. The text may be
     // one of this attribute's own values, which the block keeps track of as it grows.
-    ends.push_back(static_cast<uint32_t>(end));
+    ends_.push_back(static_cast<uint32_t>(end));
     try {
-        text.append(value);
+        text_.append(value);
     } catch (...) {
-        ends.pop_back();
+        ends_.pop_back();
         throw;
     }
 }
 
 void Attribute::removeCell(int32_t index) {
-    std::size_t at = checkedIndex(index, ends.size());
+    std::size_t at = checkedIndex(index, ends_.size());
     out() << viewValue(at) << ' ' << index << '\n';
     std::size_t from = start(at);
-    std::size_t length = ends[at] - from;
+    std::size_t length = ends_[at] - from;
     // The ends without the value's, the later ones less its length: made
     // before anything changes, as making them may fail.
-    const std::size_t count = ends.size();
+    const std::size_t count = ends_.size();
     ValueEnds kept;
     kept.reserve(count - 1);
-    for (std::size_t i = 0; i < at; ++i) kept.push_back(ends[i]);
-    for (std::size_t i = at + 1; i < count; ++i) kept.push_back(static_cast<uint32_t>(ends[i] - length));
-    text.erase(from, length);
-    ends = std::move(kept);
+    for (std::size_t i = 0; i < at; ++i) kept.push_back(ends_[i]);
+    for (std::size_t i = at + 1; i < count; ++i) kept.push_back(static_cast<uint32_t>(ends_[i] - length));
+    text_.erase(from, length);
+    ends_ = std::move(kept);
 }
 
 std::string Attribute::operator[](int32_t index) const {
-    return std::string(viewValue(checkedIndex(index, ends.size())));
+    return std::string(viewValue(checkedIndex(index, ends_.size())));
 }
 
 std::vector<std::string> Attribute::getValues() const {
     std::vector<std::string> values;
-    values.reserve(ends.size());
-    for (std::size_t i = 0; i < ends.size(); ++i) values.emplace_back(viewValue(i));
+    values.reserve(ends_.size());
+    for (std::size_t i = 0; i < ends_.size(); ++i) values.emplace_back(viewValue(i));
     return values;
 }
 
@@ -84,7 +84,7 @@ bool Attribute::isKey() const { return key; }
 
 int32_t Attribute::getLength() const { return length; }
 
-int32_t Attribute::getSize() const { return static_cast<int32_t>(ends.size()); }
+int32_t Attribute::getSize() const { return static_cast<int32_t>(ends_.size()); }
 
 std::string Attribute::getTypeLine() const {
     if (type == "VARCHAR") return type + "(" + std::to_string(length) + ")";
@@ -95,16 +95,16 @@ void Attribute::display() const {
     std::ostream& os = out();
     os << kAttributeRuler << name << '\n' << getTypeLine() << "\n\n";
     std::streambuf& sink = *os.rdbuf();
-    forEachBlockPolled(ends.size(), [&](std::size_t first, std::size_t last) { writeValues(sink, first, last); });
+    forEachBlockPolled(ends_.size(), [&](std::size_t first, std::size_t last) { writeValues(sink, first, last); });
     os << kAttributeRuler;
 }
 
 void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const {
     // Each value runs from the end of the one before it.
-    const char* const values = text.data();
+    const char* const values = text_.data();
     std::size_t from = start(first);
     for (std::size_t i = first; i < last; ++i) {
-        const std::size_t end = ends[i];
+        const std::size_t end = ends_[i];
         sink.sputn(values + from, static_cast<std::streamsize>(end - from));
         sink.sputc('\n');
         from = end;
@@ -112,62 +112,62 @@ void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t
 }
 
 void Attribute::clearAllValues() {
-    text.clear();
-    ends.clear();
+    text_.clear();
+    ends_.clear();
 }
 
 Attribute Attribute::withoutValues() const { return Attribute(name, type, key, length); }
 
 void Attribute::reserve(std::size_t count, std::size_t textBytes) {
-    ends.reserve(count);
-    text.reserve(textBytes);
+    ends_.reserve(count);
+    text_.reserve(textBytes);
 }
 
 void Attribute::reserveExactly(std::size_t count, std::size_t textBytes) {
     if (textBytes > kMaxText) throw ResourceLimit(kColumnFull);
-    ends.reserveFilled(count);
-    text.reserveFilled(textBytes);
+    ends_.reserveFilled(count);
+    text_.reserveFilled(textBytes);
 }
 
 void Attribute::appendRange(const Attribute& source, std::size_t first, std::size_t last) {
     if (first >= last) return;
     const std::size_t from = source.start(first);
     const std::size_t bytes = source.start(last) - from;
-    const std::size_t base = text.size();
+    const std::size_t base = text_.size();
     if (base + bytes > kMaxText) throw ResourceLimit(kColumnFull);
     // Room for the text first, then the ends, which are all appended or none;
     // the text, which cannot fail, last. The places are taken first, for
     // source may be this attribute.
     growTextFor(bytes);
-    ends.appendMoved(source.ends, first, last, static_cast<uint32_t>(from), static_cast<uint32_t>(base));
-    text.append(std::string_view(source.text.data() + from, bytes));
+    ends_.appendMoved(source.ends_, first, last, static_cast<uint32_t>(from), static_cast<uint32_t>(base));
+    text_.append(std::string_view(source.text_.data() + from, bytes));
 }
 
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
-    const std::size_t base = text.size();
+    const std::size_t base = text_.size();
     if (times == 0) return;
     if (value.size() > (kMaxText - base) / times) throw ResourceLimit(kColumnFull);
     growTextFor(value.size() * times);
     const auto first = static_cast<uint32_t>(base);
     const auto step = static_cast<uint32_t>(value.size());
-    ends.appendSteps(first, step, times);
+    ends_.appendSteps(first, step, times);
     if (value.size() == 1) {
-        text.append(times, value.front());
+        text_.append(times, value.front());
     } else {
         // The value once, then the copies made so far doubled, up to the count.
-        text.append(value);
+        text_.append(value);
         std::size_t made = 1;
         while (made < times) {
             std::size_t more = std::min(made, times - made);
-            text.append(std::string_view(text.data() + base, more * value.size()));
+            text_.append(std::string_view(text_.data() + base, more * value.size()));
             made += more;
         }
     }
 }
 
 void Attribute::growTextFor(std::size_t more) {
-    const std::size_t needed = text.size() + more;
-    if (needed > text.capacity()) text.reserve(std::max(needed, 2 * text.capacity()));
+    const std::size_t needed = text_.size() + more;
+    if (needed > text_.capacity()) text_.reserve(std::max(needed, 2 * text_.capacity()));
 }
 
 void Attribute::keepValues(const std::vector<bool>& keep) {
@@ -176,8 +176,8 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
     ValueEnds keptEnds;
     std::size_t written = 0;
     std::size_t from = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        std::size_t end = ends[i];
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+        std::size_t end = ends_[i];
         if (i < keep.size() && keep[i]) {
             written += end - from;
             keptEnds.push_back(static_cast<uint32_t>(written));
@@ -186,23 +186,23 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
     }
     written = 0;
     from = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        std::size_t end = ends[i];
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+        std::size_t end = ends_[i];
         if (i < keep.size() && keep[i]) {
             // Forward, onto earlier places: the ranges may overlap.
-            if (written != from) std::copy(text.begin() + from, text.begin() + end, text.begin() + written);
+            if (written != from) std::copy(text_.begin() + from, text_.begin() + end, text_.begin() + written);
             written += end - from;
         }
         from = end;
     }
-    text.truncate(written);
-    ends = std::move(keptEnds);
+    text_.truncate(written);
+    ends_ = std::move(keptEnds);
 }
 
 void Attribute::dropLastCell() {
-    if (ends.empty()) return;
-    ends.pop_back();
-    text.truncate(ends.empty() ? 0 : ends.back());
+    if (ends_.empty()) return;
+    ends_.pop_back();
+    text_.truncate(ends_.empty() ? 0 : ends_.back());
 }
 
 }  // namespace dbms

@@ -20,9 +20,8 @@ namespace dbms {
 // The values lie end to end in one block of text, with the end of each kept
 // beside it (in two bytes a value, see ValueEnds), so that a column costs a
 // few allocations however many values it holds, and copying it copies a few
-// blocks. A column
-// holds at most 4 GiB of text; adding past that throws ResourceLimit, a
-// std::bad_alloc.
+// blocks. A column holds at most 4 GiB of text; adding past that throws
+// ResourceLimit, a std::bad_alloc.
 class Attribute {
 public:
     Attribute() = default;
@@ -32,12 +31,12 @@ public:
 
     // Appends a copy of the value, which may be a value of this attribute.
     void addCell(std::string_view value) {
-        const std::size_t end = text.size() + value.size();
+        const std::size_t end = text_.size() + value.size();
         // With room in the text, the end is recorded first (which may fail and
         // change nothing), then the text, which cannot fail or move the value.
-        if (end <= text.capacity() && end <= kMaxText) {
-            ends.push_back(static_cast<uint32_t>(end));
-            text.append(value);
+        if (end <= text_.capacity() && end <= kMaxText) {
+            ends_.push_back(static_cast<uint32_t>(end));
+            text_.append(value);
         } else {
             addCellGrowing(value);
         }
@@ -45,11 +44,11 @@ public:
     // addCell for a value of another text that may be read up to 32 bytes
     // from the value's start (a value within a line of the command history).
     void addReadableCell(std::string_view value) {
-        const std::size_t end = text.size() + value.size();
+        const std::size_t end = text_.size() + value.size();
         if (end <= kMaxText && value.size() <= TextBlock::kShort &&
-            text.capacity() - text.size() >= TextBlock::kShort) {
-            ends.push_back(static_cast<uint32_t>(end));
-            text.appendShort(value);
+            text_.capacity() - text_.size() >= TextBlock::kShort) {
+            ends_.push_back(static_cast<uint32_t>(end));
+            text_.appendShort(value);
         } else {
             addCell(value);
         }
@@ -65,7 +64,7 @@ public:
     void setName(std::string name);
     std::string getType() const;
     // Whether the type text is exactly "INTEGER", tested once when the attribute is made.
-    bool isInteger() const { return integer; }
+    bool isInteger() const { return integer_; }
     bool isKey() const;
     int32_t getLength() const;
     // The number of values held.
@@ -81,14 +80,13 @@ public:
     // For the engine's own loops, which must not copy a value or a column per step.
     // The value at index, which must be below getSize(); valid until the attribute changes.
     std::string_view viewValue(std::size_t index) const {
-        const ValueEnds::Span span = ends.span(index);
-        return std::string_view(text.data() + span.start, span.end - span.start);
+        const ValueEnds::Span span = ends_.span(index);
+        return std::string_view(text_.data() + span.start, span.end - span.start);
     }
-    const std::string& viewType() const { return type; }
     // The characters of all values together.
-    std::size_t textSize() const { return text.size(); }
+    std::size_t textSize() const { return text_.size(); }
     // About the bytes of memory that the values take.
-    std::size_t footprint() const { return text.size() + ends.footprint(); }
+    std::size_t footprint() const { return text_.size() + ends_.footprint(); }
     // The same definition (name, type, key, length) with no values.
     Attribute withoutValues() const;
     // Makes room for count values in all, of textBytes characters in all.
@@ -97,7 +95,7 @@ public:
     // count values of textBytes characters in all.
     void reserveExactly(std::size_t count, std::size_t textBytes);
     // Appends every value of source, in order; source may be this attribute.
-    void appendValues(const Attribute& source) { appendRange(source, 0, source.ends.size()); }
+    void appendValues(const Attribute& source) { appendRange(source, 0, source.ends_.size()); }
     // Appends the values first to last - 1 of source, in order, as one copy of
     // their text and runs of their ends; source may be this attribute.
     void appendRange(const Attribute& source, std::size_t first, std::size_t last);
@@ -107,8 +105,8 @@ public:
     // over the text and the ends.
     template <typename Visit>
     void forEachValue(std::size_t first, std::size_t last, Visit visit) const {
-        const char* const values = text.data();
-        ends.forEachEnd(first, last, [&](std::size_t i, uint32_t from, uint32_t end) {
+        const char* const values = text_.data();
+        ends_.forEachEnd(first, last, [&](std::size_t i, uint32_t from, uint32_t end) {
             visit(i, std::string_view(values + from, end - from));
         });
     }
@@ -128,16 +126,16 @@ private:
     void addCellGrowing(std::string_view value);
     // Room in the text for more characters, at least doubling it when it grows.
     void growTextFor(std::size_t more);
-    std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends[index - 1]; }
+    std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
 
-    // Value i is text[start(i), ends[i]).
-    TextBlock text;
-    ValueEnds ends;
+    // Value i is text_[start(i), ends_[i]).
+    TextBlock text_;
+    ValueEnds ends_;
     std::string name;
     std::string type;
     bool key = false;
     int32_t length = 0;
-    bool integer = false;
+    bool integer_ = false;
 };
 
 }  // namespace dbms

@@ -40,12 +40,12 @@ void* mapPages(std::size_t bytes, Fill fill) {
     // only advice, and a mapping the kernel cannot fill is still usable.
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
-    const bool huge = fill == Fill::whole && bytes >= kHugeBlockBytes;
+    const bool huge = fill == Fill::Whole && bytes >= kHugeBlockBytes;
 #else
     const bool huge = false;
 #endif
 #ifdef MAP_POPULATE
-    if (fill == Fill::whole && !huge) flags |= MAP_POPULATE;
+    if (fill == Fill::Whole && !huge) flags |= MAP_POPULATE;
 #else
     (void)fill;
 #endif
@@ -83,7 +83,7 @@ void* allocate(std::size_t bytes, Fill fill) {
 
 void* grow(void* block, std::size_t oldBytes, std::size_t keptBytes, std::size_t bytes) {
     if (block != nullptr && mapped(oldBytes)) return remapPages(block, oldBytes, bytes);
-    void* grown = allocate(bytes, Fill::asUsed);
+    void* grown = allocate(bytes, Fill::AsUsed);
     if (block != nullptr && keptBytes != 0) std::memcpy(grown, block, keptBytes);
     release(block, oldBytes);
     return grown;

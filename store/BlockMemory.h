@@ -16,7 +16,7 @@ namespace dbms::block_memory {
 constexpr std::size_t kMappedBlockBytes = std::size_t{1} << 20;
 
 // Whether the bytes are about to be written in full.
-enum class Fill { asUsed, whole };
+enum class Fill { AsUsed, Whole };
 
 // Room for bytes bytes (bytes > 0). Throws std::bad_alloc.
 void* allocate(std::size_t bytes, Fill fill);

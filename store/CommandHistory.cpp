@@ -46,8 +46,4 @@ std::string_view CommandHistory::appendSlowly(std::string_view line) {
     return {to, line.size()};
 }
 
-bool operator==(const CommandHistory& history, const std::vector<std::string>& lines) {
-    return history.size() == lines.size() && std::equal(lines.begin(), lines.end(), history.begin());
-}
-
 }  // namespace dbms

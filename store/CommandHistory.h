@@ -5,7 +5,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,13 +17,12 @@ namespace dbms {
 // lie end to end in large blocks of text, with the offset of each line within
 // its block in one array of 16-bit offsets and the number of the first line of
 // each block in another, so that a line costs no allocation of its own and
-// two bytes beside its text. A block holds 64 KiB of lines, or one longer line
-// (and empty lines after it). A block, once made,
-// never moves: a view of a stored line stays valid for the life of the
-// history, also while later lines are appended (as OPEN does while its own
-// statement's tokens are in use). Every stored line is followed by at least
-// kReadableAfter bytes that may be read (not belonging to it), so that the
-// tokenizer can read a line in whole blocks.
+// two bytes beside its text. A block holds 64 KiB of lines, or one longer
+// line. A block, once made, never moves: a view of a stored line stays valid
+// for the life of the history, also while later lines are appended (as OPEN
+// does while its own statement's tokens are in use). Every stored line is
+// followed by at least kReadableAfter bytes that may be read (not belonging to
+// it), so that the tokenizer can read a line in whole blocks.
 class CommandHistory {
 public:
     class const_iterator {
@@ -93,8 +91,6 @@ public:
     }
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(this, size()); }
-
-    friend bool operator==(const CommandHistory& history, const std::vector<std::string>& lines);
 
 private:
     struct Block {

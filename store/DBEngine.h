@@ -77,11 +77,11 @@ public:
     // The entries of the command history that the last SAVE to succeed had
     // seen, its own line included; 0 when none has succeeded. What follows
     // them is the work that a run ending now would lose.
-    std::size_t getSavedCount() const { return savedCount; }
+    std::size_t getSavedCount() const { return savedCount_; }
     // A save counts its own line, so a saved history has at least one entry.
-    bool hasSaved() const { return savedCount != 0; }
+    bool hasSaved() const { return savedCount_ != 0; }
     // The lines that the last SAVE to succeed wrote to its file.
-    std::size_t getSavedLines() const { return savedLines; }
+    std::size_t getSavedLines() const { return savedLines_; }
 
     // Union and difference of union-compatible relations (equal attribute-name
     // lists), named "TEMP"; otherwise a message and the first operand as it came.
@@ -103,38 +103,38 @@ public:
     // Writes the whole history to "savefile.txt".
     void save();
     // True once a save of this engine has failed.
-    bool hasFailedSave() const { return saveFailed; }
+    bool hasFailedSave() const { return saveFailed_; }
     // True when the last save of this engine failed (or was cut short by
     // running out of memory); a save that writes no file does not count.
-    bool lastSaveFailed() const { return lastSaveFailedFlag; }
+    bool lastSaveFailed() const { return lastSaveFailed_; }
     // The bytes that the last save(name) to succeed wrote.
-    std::uint64_t getLastSaveBytes() const { return lastSaveBytes; }
+    std::uint64_t getLastSaveBytes() const { return lastSaveBytes_; }
     // Notes that a statement of the run was refused for lack of memory (or
     // could not even be read or recorded); the run then ends as after a failed save.
-    void markOutOfMemory() { outOfMemory = true; }
-    bool hasRunOutOfMemory() const { return outOfMemory; }
+    void markOutOfMemory() { outOfMemory_ = true; }
+    bool hasRunOutOfMemory() const { return outOfMemory_; }
     // Off, save() writes no file and changes nothing: for an engine that
     // replays a database only to read it, whose SAVE lines must leave every
     // file as it is. On unless turned off.
-    void setSavesWriteFiles(bool on) { savesWriteFiles = on; }
+    void setSavesWriteFiles(bool on) { savesWriteFiles_ = on; }
 
     // The session that runs this engine's statements (parser/Session.h):
     // the one made for it, else the engine's own once it has one; null
     // before. A copy of an engine starts without one.
-    Session* session() const { return sessionLink.session; }
-    void setSession(Session* session) { sessionLink.session = session != nullptr ? session : sessionLink.own.get(); }
+    Session* session() const { return sessionLink_.session; }
+    void setSession(Session* session) { sessionLink_.session = session != nullptr ? session : sessionLink_.own.get(); }
     // Keeps own as the engine's own session, which runs its statements while
     // no other is set.
     void keepSession(std::shared_ptr<Session> own) {
-        sessionLink.own = std::move(own);
-        if (sessionLink.session == nullptr) sessionLink.session = sessionLink.own.get();
+        sessionLink_.own = std::move(own);
+        if (sessionLink_.session == nullptr) sessionLink_.session = sessionLink_.own.get();
     }
 
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
     // fails with std::bad_alloc, as when memory runs out. None unless set; a
     // tool that must stay within a memory limit (the fuzz target) sets one.
-    void setMemoryBudget(std::size_t bytes) { memoryBudget = bytes; }
+    void setMemoryBudget(std::size_t bytes) { memoryBudget_ = bytes; }
     // The threads that union, difference and product may use together,
     // counting the caller's; 0 and 1 mean the caller's alone. An operation
     // takes one for each rowsPerThread rows (of its operands for union and
@@ -144,10 +144,10 @@ public:
     // threads as the process may run on processors, up to kMaxWorkers. The
     // results are the same whatever the count.
     void setWorkerThreads(std::size_t threads, std::size_t rowsPerThread = 0) {
-        workerThreads = threads;
-        rowsPerWorker = rowsPerThread;
+        workerThreads_ = threads;
+        rowsPerWorker_ = rowsPerThread;
     }
-    std::size_t workerThreadCount() const { return workerThreads; }
+    std::size_t workerThreadCount() const { return workerThreads_; }
     static constexpr std::size_t kMaxWorkers = 8;
     static constexpr std::size_t kSetRowsPerThread = 20000;
     static constexpr std::size_t kProductRowsPerThread = 2000000;
@@ -155,26 +155,26 @@ public:
 private:
     static std::size_t defaultWorkerThreads();
     // The threads for an operation of that many rows, of which each thread
-    // takes at least rowsPerThread unless rowsPerWorker says otherwise.
+    // takes at least rowsPerThread unless rowsPerWorker_ says otherwise.
     std::size_t threadsFor(std::size_t rows, std::size_t rowsPerThread) const;
     // Throws std::bad_alloc when a budget is set and a result of about resultBytes would exceed the
     // memory budget; results under 1/256 of it are let through uncounted.
     void checkMemoryBudget(double resultBytes) const;
     template <typename Values>
     void insertNamed(std::string_view tableName, const Values& values);
-    // Brings keptRuns up to the whole history.
+    // Brings keptRuns_ up to the whole history.
     void findKeptRuns();
 
     // The lines of the history that a database file keeps, as runs of
     // consecutive line numbers [first, end), in order, found for the lines
-    // before keptRunsCover: each SAVE looks only at the lines added since the
+    // before keptRunsCover_: each SAVE looks only at the lines added since the
     // one before, and writes without looking at the lines it leaves out.
     struct LineRun {
         std::size_t first;
         std::size_t end;
     };
-    std::vector<LineRun> keptRuns;
-    std::size_t keptRunsCover = 0;
+    std::vector<LineRun> keptRuns_;
+    std::size_t keptRunsCover_ = 0;
 
     // Which session runs the engine's statements; not copied with the engine.
     struct SessionLink {
@@ -191,17 +191,17 @@ private:
 
     Registry relations;
     CommandHistory commands;
-    std::size_t savedCount = 0;
-    std::uint64_t lastSaveBytes = 0;
-    std::size_t savedLines = 0;
-    std::size_t memoryBudget = static_cast<std::size_t>(-1);
-    std::size_t workerThreads = defaultWorkerThreads();
-    std::size_t rowsPerWorker = 0;
-    bool saveFailed = false;
-    bool lastSaveFailedFlag = false;
-    bool outOfMemory = false;
-    bool savesWriteFiles = true;
-    SessionLink sessionLink;
+    std::size_t savedCount_ = 0;
+    std::uint64_t lastSaveBytes_ = 0;
+    std::size_t savedLines_ = 0;
+    std::size_t memoryBudget_ = static_cast<std::size_t>(-1);
+    std::size_t workerThreads_ = defaultWorkerThreads();
+    std::size_t rowsPerWorker_ = 0;
+    bool saveFailed_ = false;
+    bool lastSaveFailed_ = false;
+    bool outOfMemory_ = false;
+    bool savesWriteFiles_ = true;
+    SessionLink sessionLink_;
 };
 
 }  // namespace dbms

@@ -26,7 +26,7 @@ public:
     GrowingArray() = default;
     GrowingArray(const GrowingArray& other) {
         if (other.size_ == 0) return;
-        data_ = static_cast<T*>(block_memory::allocate(other.size_ * sizeof(T), block_memory::Fill::whole));
+        data_ = static_cast<T*>(block_memory::allocate(other.size_ * sizeof(T), block_memory::Fill::Whole));
         std::memcpy(static_cast<void*>(data_), other.data_, other.size_ * sizeof(T));
         size_ = other.size_;
         capacity_ = other.size_;
@@ -76,7 +76,7 @@ public:
             return;
         }
         if (count > kMaxCount) throw std::bad_alloc();
-        data_ = static_cast<T*>(block_memory::allocate(count * sizeof(T), block_memory::Fill::whole));
+        data_ = static_cast<T*>(block_memory::allocate(count * sizeof(T), block_memory::Fill::Whole));
         capacity_ = count;
     }
     // Room for count elements more, at least doubling; the next one goes where it points.
@@ -92,12 +92,6 @@ public:
     }
     // Appends where room was made before: size() must be below capacity().
     void appendWithinRoom(const T& value) { data_[size_++] = value; }
-    void pop_back() { --size_; }
-    // Removes the element at index; later ones move down.
-    void erase(std::size_t index) {
-        std::memmove(static_cast<void*>(data_ + index), data_ + index + 1, (size_ - index - 1) * sizeof(T));
-        --size_;
-    }
     // Keeps the first count elements; count must not be above size().
     void truncate(std::size_t count) { size_ = count; }
     void clear() { size_ = 0; }

@@ -3,19 +3,14 @@
 #include <chrono>
 #include <random>
 
+#include "store/SplitMix.h"
+
 namespace dbms {
 namespace {
 
 struct Key {
     uint64_t words[3];
 };
-
-uint64_t splitmix(uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
 
 Key drawKey() {
     uint64_t drawn[3] = {};

@@ -71,26 +71,26 @@ void markFailure(bool& failed, bool& lastFailed, Write write) {
 
 void DBEngine::findKeptRuns() {
     // Recorded line by line, so that running out of memory leaves what was found.
-    for (; keptRunsCover < commands.size(); ++keptRunsCover) {
-        if (leftOutOfSave(commands[keptRunsCover])) continue;
-        if (!keptRuns.empty() && keptRuns.back().end == keptRunsCover) {
-            ++keptRuns.back().end;
+    for (; keptRunsCover_ < commands.size(); ++keptRunsCover_) {
+        if (leftOutOfSave(commands[keptRunsCover_])) continue;
+        if (!keptRuns_.empty() && keptRuns_.back().end == keptRunsCover_) {
+            ++keptRuns_.back().end;
         } else {
-            keptRuns.push_back({keptRunsCover, keptRunsCover + 1});
+            keptRuns_.push_back({keptRunsCover_, keptRunsCover_ + 1});
         }
     }
 }
 
 void DBEngine::save(std::string name) {
-    if (!savesWriteFiles) return;
+    if (!savesWriteFiles_) return;
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
-    markFailure(saveFailed, lastSaveFailedFlag, [&] {
+    markFailure(saveFailed_, lastSaveFailed_, [&] {
         findKeptRuns();
         std::uint64_t bytes = 0;
         std::size_t lines = 0;
         bool written = writeHistory(name + ".txt", [&](DurableFile& file) {
-            for (const LineRun& run : keptRuns) {
+            for (const LineRun& run : keptRuns_) {
                 if (run.first >= count) break;
                 const std::size_t end = std::min(run.end, count);
                 forEachPolled(end - run.first, [&](std::size_t i) {
@@ -102,17 +102,17 @@ void DBEngine::save(std::string name) {
             }
         });
         if (written) {
-            savedCount = commands.size();
-            lastSaveBytes = bytes;
-            savedLines = lines;
+            savedCount_ = commands.size();
+            lastSaveBytes_ = bytes;
+            savedLines_ = lines;
         }
         return written;
     });
 }
 
 void DBEngine::save() {
-    if (!savesWriteFiles) return;
-    markFailure(saveFailed, lastSaveFailedFlag, [&] {
+    if (!savesWriteFiles_) return;
+    markFailure(saveFailed_, lastSaveFailed_, [&] {
         return writeHistory("savefile.txt", [&](DurableFile& file) {
             forEachPolled(commands.size(), [&](std::size_t i) { file.writeLine(commands[i]); });
         });

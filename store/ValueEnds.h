@@ -55,29 +55,6 @@ public:
         }
         pushSlow(end);
     }
-    // Appends endOf(0), ..., endOf(count - 1), which never decrease and are
-    // at least the last end. The part of each group that has room made and
-    // stays under 64 KiB is written in one loop. On failure some may have been
-    // appended: the caller truncates.
-    template <typename EndOf>
-    void appendEach(std::size_t count, EndOf endOf) {
-        std::size_t k = 0;
-        while (k < count) {
-            const std::size_t run = std::min(roomInGroup(), count - k);
-            if (run != 0) {
-                const uint32_t base = openBase();
-                if (endOf(k + run - 1) - base <= UINT16_MAX) {
-                    uint16_t* to = openRun(base);
-                    for (std::size_t i = 0; i < run; ++i) to[i] = static_cast<uint16_t>(endOf(k + i) - base);
-                    offsets_.endAt(to + run);
-                    k += run;
-                    continue;
-                }
-            }
-            push_back(endOf(k));
-            ++k;
-        }
-    }
     // Appends start + step, start + 2 * step, ..., start + count * step, at
     // least the last end and at most 4 GiB; a run of offsets at a time. All
     // or nothing.

@@ -27,12 +27,14 @@ std::pair<bool, bool> demosClosed(const CommandHistory& history) {
 
 }  // namespace
 
-DatabaseReplay::DatabaseReplay() {
-    engine_.setSavesWriteFiles(false);
+void startScratchEngine(DBEngine& engine) {
+    engine.setSavesWriteFiles(false);
     DiscardedOutput discarded;
     OutputRedirect redirect(discarded.stream());
-    buildDemoTables(engine_);
+    buildDemoTables(engine);
 }
+
+DatabaseReplay::DatabaseReplay() { startScratchEngine(engine_); }
 
 bool DatabaseReplay::open(const std::string& name) {
     DiscardedOutput discarded;

@@ -10,6 +10,11 @@
 
 namespace dbms {
 
+// Starts engine as a dbms run starts, with the demonstration relations
+// (whose display is kept from the screen), and with SAVE lines that write no
+// file: the engine of a replay or of a check.
+void startScratchEngine(DBEngine& engine);
+
 // An engine of its own in which a database file is replayed to be read: it
 // starts as a dbms run starts, with the demonstration relations, replays
 // the file as the statement OPEN name ; typed at the prompt does, with all

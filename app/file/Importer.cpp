@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "parser/CommaList.h"
 #include "store/WhiteSpace.h"
 
 namespace dbms {
@@ -210,10 +211,10 @@ bool Importer::markKey() {
         std::size_t k = 0;
         while (k < columns_.size() && columns_[k].name != name) ++k;
         if (k == columns_.size()) {
-            std::string names;
-            for (const Column& column : columns_) names += (names.empty() ? "" : ", ") + column.name;
+            std::vector<std::string> names;
+            for (const Column& column : columns_) names.push_back(column.name);
             return refuse(std::string::npos, "--key names " + quotedForMessage(name) +
-                                                 ", which is no attribute of the header (" + names + ")");
+                                                 ", which is no attribute of the header (" + commaList(names) + ")");
         }
         if (!columns_[k].key) keyColumns_.push_back(k);
         columns_[k].key = true;

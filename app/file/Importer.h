@@ -69,7 +69,6 @@ private:
     };
     bool carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column,
                  ValueFacts& facts);
-    bool checkKeyValues(const std::vector<std::string>& keyValues, std::size_t line);
 
     std::string_view text_;
     std::string relationName_;

@@ -4,7 +4,7 @@
 #include <new>
 #include <streambuf>
 
-#include "app/DemoTables.h"
+#include "app/file/DatabaseReplay.h"
 #include "app/file/DiscardedOutput.h"
 #include "parser/Hints.h"
 #include "parser/Parser.h"
@@ -100,12 +100,7 @@ bool isBlankLine(std::string_view line) {
 
 }  // namespace
 
-ScriptChecker::ScriptChecker() {
-    engine_.setSavesWriteFiles(false);
-    DiscardedOutput discarded;
-    OutputRedirect redirect(discarded.stream());
-    buildDemoTables(engine_);
-}
+ScriptChecker::ScriptChecker() { startScratchEngine(engine_); }
 
 std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) {
     std::vector<std::string_view> lines;

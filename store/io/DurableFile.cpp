@@ -18,6 +18,7 @@
 #include "store/Interrupt.h"
 #include "store/io/ExtendedAttributes.h"
 #include "store/io/FileRoom.h"
+#include "store/io/PathStatus.h"
 
 namespace dbms {
 namespace {
@@ -161,8 +162,7 @@ void DurableFile::clearRoute() {
 }
 
 bool DurableFile::open() {
-    // A name with a NUL byte names no file: the system would read it only up to the NUL.
-    if (path_.find('\0') != std::string::npos) return fail(EINVAL);
+    if (holdsNulByte(path_)) return fail(EINVAL);
     protection_ = LinkProtection::current();
     for (int attempt = 0; attempt < kChoiceAttempts; ++attempt) {
         clearRoute();

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "store/io/PathStatus.h"
+
 namespace dbms {
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
@@ -77,7 +79,7 @@ bool readAllAt(int fd, char* data, std::size_t count, off_t offset) {
 
 FileDescriptor openForReading(const std::string& path, int& error) {
     error = 0;
-    if (path.find('\0') != std::string::npos) {
+    if (holdsNulByte(path)) {
         error = EINVAL;
         return FileDescriptor();
     }

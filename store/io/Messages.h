@@ -237,8 +237,8 @@ static_assert(kMessageCount == static_cast<std::size_t>(Message::RerunEdited) + 
 constexpr std::string_view textOf(Message id) { return kMessages[static_cast<std::size_t>(id)].text; }
 
 // The text of a message as a constant of known size, for the hot paths.
-template <Message id>
-inline constexpr std::string_view kText = textOf(id);
+template <Message kId>
+inline constexpr std::string_view kText = textOf(kId);
 
 using Words = std::initializer_list<std::string_view>;
 
@@ -277,15 +277,15 @@ inline std::string fillText(std::string_view pattern, Words words) {
 inline std::string fillText(Message id, Words words) { return fillText(textOf(id), words); }
 
 // A text made at compile time, for a message filled with fixed words.
-template <std::size_t N>
+template <std::size_t kSize>
 struct FixedText {
-    std::array<char, N> bytes{};
-    constexpr std::string_view view() const { return {bytes.data(), N}; }
+    std::array<char, kSize> bytes{};
+    constexpr std::string_view view() const { return {bytes.data(), kSize}; }
 };
 
-template <std::size_t N>
-constexpr FixedText<N> fixedText(Message id, Words words) {
-    FixedText<N> text;
+template <std::size_t kSize>
+constexpr FixedText<kSize> fixedText(Message id, Words words) {
+    FixedText<kSize> text;
     fillTo(textOf(id), words, text.bytes.data());
     return text;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "store/Attribute.h"
 #include "store/BlockMemory.h"
 #include "store/CommandHistory.h"
@@ -48,7 +49,7 @@ TEST(CommandHistoryBlocks, EveryLineComesBackWhateverTheBlocksItFalls) {
     }
     ASSERT_EQ(history.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(history[i], lines[i]) << i;
-    EXPECT_TRUE(history == lines);
+    EXPECT_EQ(testing::linesOf(history), lines);
     std::size_t i = 0;
     for (std::string_view line : history) ASSERT_EQ(line, lines[i++]);
 }
@@ -58,12 +59,17 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     GrowingArray<uint32_t> numbers;
     for (std::size_t i = 0; i < count; ++i) numbers.push_back(static_cast<uint32_t>(i * 2654435761u));
     GrowingArray<uint32_t> copy = numbers;
-    numbers.erase(1);
+    // A change to either array leaves the other as it was.
+    numbers[1] = 0;
+    numbers.truncate(count - 1);
+    copy[0] = 1;
     ASSERT_EQ(numbers.size(), count - 1);
     ASSERT_EQ(copy.size(), count);
-    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(copy[i], static_cast<uint32_t>(i * 2654435761u)) << i;
-    EXPECT_EQ(numbers[0], copy[0]);
-    for (std::size_t i = 1; i < count - 1; ++i) ASSERT_EQ(numbers[i], copy[i + 1]) << i;
+    EXPECT_EQ(numbers[0], 0u);
+    EXPECT_EQ(numbers[1], 0u);
+    EXPECT_EQ(copy[1], 2654435761u);
+    for (std::size_t i = 2; i < count; ++i) ASSERT_EQ(copy[i], static_cast<uint32_t>(i * 2654435761u)) << i;
+    for (std::size_t i = 2; i < count - 1; ++i) ASSERT_EQ(numbers[i], copy[i]) << i;
 
     // Room made ready for writing at once holds what is then written.
     GrowingArray<char> filled;

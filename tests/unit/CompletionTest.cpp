@@ -65,17 +65,82 @@ INSTANTIATE_TEST_SUITE_P(Words, CompleteWord,
                              CompleteCase{"sh", true, kDemo, "+[]"}, CompleteCase{"food", false, kDemo, "+[]"},
                              CompleteCase{"Foods", false, kDemo, "+[]"}));
 
-// Completion reads the names from the registry as it is at each Tab.
-TEST(RelationNames, FollowTheRegistryInOrderWithDuplicates) {
-    DBEngine engine;
-    EXPECT_TRUE(engine.getRelationNames().empty());
-    engine.createTable("Meals");
-    engine.createTable("Food");
-    engine.createTable("Meals");
-    EXPECT_EQ(engine.getRelationNames(), (std::vector<std::string>{"Meals", "Food", "Meals"}));
-    engine.deleteRelation("Meals");
-    EXPECT_EQ(engine.getRelationNames(), (std::vector<std::string>{"Food"}));
+// A Tab on a line as typed: the word that ends at the cursor, what the words
+// before it call for, and the blank that ends a single match.
+struct LineCase {
+    std::string line;
+    std::size_t cursor;
+    std::string expected;
+    // The kinds of names asked for: "r" relation names, "d" database names.
+    std::string asked;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.line) << " at " << c.cursor; }
+
+class CompleteAt : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CompleteAt, CompletesTheWordBeforeTheCursorFromWhatTheWordsBeforeItCallFor) {
+    const LineCase& c = GetParam();
+    std::string asked;
+    const Completion completion = completeAt(c.line, c.cursor, [&](WordKind kind) {
+        if (kind == WordKind::DatabaseName) {
+            asked += "d";
+            return std::vector<std::string>{"kitchen", "uni", "unit"};
+        }
+        asked += kind == WordKind::RelationName ? "r" : "?";
+        return std::vector<std::string>{"Food", "MoarFood", "Meals", "Food"};
+    });
+    EXPECT_EQ(rendered(completion), c.expected);
+    EXPECT_EQ(asked, c.asked);
 }
+
+constexpr std::size_t kAtEnd = std::string::npos;
+
+std::vector<LineCase> lineCases() {
+    std::vector<LineCase> cases = {
+        // The first word: keywords, also after white space; nothing asked for.
+        {"", kAtEnd, "CLOSE|CREATE|DELETE|EXIT|INSERT|OPEN|SAVE|SHOW|UPDATE+[]", ""},
+        {"SH", kAtEnd, "SHOW+[OW ]", ""},
+        {" \t SH", kAtEnd, "SHOW+[OW ]", ""},
+        {"S", kAtEnd, "SAVE|SHOW+[]", ""},
+        {"sh", kAtEnd, "+[]", ""},
+        {"Fo", kAtEnd, "+[]", ""},
+        // Later words name relations, split at any white space as tokens are.
+        {"SHOW Mo", kAtEnd, "MoarFood+[arFood ]", "r"},
+        {"SHOW\tMo", kAtEnd, "MoarFood+[arFood ]", "r"},
+        {"SHOW \v Mo", kAtEnd, "MoarFood+[arFood ]", "r"},
+        {"SHOW  ", kAtEnd, "Food|Meals|MoarFood+[]", "r"},
+        {"SHOW M", kAtEnd, "Meals|MoarFood+[]", "r"},
+        {"SHOW Food", kAtEnd, "Food+[ ]", "r"},
+        {"SHOW Foods", kAtEnd, "+[]", "r"},
+        {"INSERT INTO Me", kAtEnd, "Meals+[als ]", "r"},
+        {"X <- Food + Mo", kAtEnd, "MoarFood+[arFood ]", "r"},
+        {"CREATE TABLE T ( a INTEGER ) PRIMARY KEY ( a ) ; Fo", kAtEnd, "Food+[od ]", "r"},
+        // After OPEN or SAVE: the database files; after that, relations again.
+        {"OPEN k", kAtEnd, "kitchen+[itchen ]", "d"},
+        {"SAVE un", kAtEnd, "uni|unit+[i]", "d"},
+        {"SAVE\t", kAtEnd, "kitchen|uni|unit+[]", "d"},
+        {"OPEN kitchen Fo", kAtEnd, "Food+[od ]", "r"},
+        // The name CREATE TABLE makes: nothing to offer, nothing asked for.
+        {"CREATE TABLE Fo", kAtEnd, "+[]", ""},
+        {"CREATE TABLE ", kAtEnd, "+[]", ""},
+        {"CREATE TABLE T ( Fo", kAtEnd, "Food+[od ]", "r"},
+        // A cursor within the line: the word is what lies before it, and
+        // white space after the cursor already ends a single match.
+        {"SHOW Mo ;", 7, "MoarFood+[arFood]", "r"},
+        {"SHOW Mo\t;", 7, "MoarFood+[arFood]", "r"},
+        {"SHOW MoFood ;", 7, "MoarFood+[arFood ]", "r"},
+        {"SH Food ;", 2, "SHOW+[OW]", ""},
+        {"OPEN Fo ;", 5, "kitchen|uni|unit+[]", "d"},
+        {"SHOW Food ;", 0, "CLOSE|CREATE|DELETE|EXIT|INSERT|OPEN|SAVE|SHOW|UPDATE+[]", ""},
+    };
+    for (LineCase& c : cases) {
+        if (c.cursor == kAtEnd) c.cursor = c.line.size();
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CompleteAt, ::testing::ValuesIn(lineCases()));
 
 // What the word at the cursor names follows from the words before it.
 TEST(CompleteWord, KnowsWhatTheWordNamesFromTheWordsBeforeIt) {

@@ -239,7 +239,7 @@ TEST_F(Dispatcher, StatementsThatDoNotEndTheRun) {
         EXPECT_EQ(takeOutput(), c.output) << c.line;
         history.push_back(c.line);
     }
-    EXPECT_EQ(engine.viewCommands(), history);
+    EXPECT_EQ(testing::linesOf(engine.viewCommands()), history);
     EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs) X[id,dish,id,dish](1,Ribs,1,Ribs)");
 }
 
@@ -297,7 +297,7 @@ TEST_F(DatabaseFiles, SaveDropsTheNameAndOpenReturnsItsListUnchanged) {
     EXPECT_EQ(bracketed(openCMD(tokenize(db + " ;"), fresh)), "[" + db + "][;]");
     EXPECT_EQ(takeOutput(), echo("CREATE") + echo("INSERT") + echo("INSERT"));
     EXPECT_EQ(registryOf(fresh), "T[a](5)(6)");
-    EXPECT_EQ(fresh.viewCommands(),
+    EXPECT_EQ(testing::linesOf(fresh.viewCommands()),
               (std::vector<std::string>{"CREATE TABLE T ( a INTEGER ) ;", "INSERT INTO T VALUES FROM ( 5 ) ;",
                                         "INSERT INTO T VALUES FROM ( 6 ) ;"}));
 }
@@ -307,6 +307,27 @@ TEST_F(DatabaseFiles, OpenOfAMissingFileWritesOnlyTheSyntaxErrorOfItsExtraTokens
     EXPECT_EQ(bracketed(openCMD(tokenize(missing + " x y ;"), engine)), "[" + missing + "][x][y][;]");
     EXPECT_EQ(takeOutput(), "Syntax error!\n");
     EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs)");
+}
+
+// A name that holds a NUL byte names no file, also when what comes before the
+// NUL names one: OPEN replays nothing of it, and SAVE fails and leaves it as
+// it was.
+TEST_F(DatabaseFiles, ANameWithANulByteNamesNoFile) {
+    const std::string file = (directory / "db").string();
+    const std::string content = "CREATE TABLE Z ( a INTEGER ) ;\n";
+    std::ofstream(file, std::ios::binary) << content;
+    const std::string name = file + std::string(1, '\0') + "x";
+    EXPECT_EQ(bracketed(openCMD(tokenize(name + " ;"), engine)), "[" + name + "][;]");
+    EXPECT_EQ(takeOutput(), "");
+    EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs)");
+
+    engine.storeCommands("SHOW Meals ;");
+    engine.storeCommands("SAVE db ;");
+    saveCMD(tokenize(name + " ;"), engine);
+    EXPECT_TRUE(engine.hasFailedSave());
+    std::ifstream kept(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), content);
+    EXPECT_FALSE(std::filesystem::exists(file + ".txt"));
 }
 
 }  // namespace

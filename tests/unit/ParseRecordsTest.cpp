@@ -1,79 +1,89 @@
+// The parse records: what a statement's handler reads into them is what the
+// engine is given, field by field. CREATE TABLE reads a relation name and an
+// attribute definition a type token (name, type, key flag, declared length),
+// which become the relation and its attributes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "parser/ParseRecords.h"
+#include "parser/Parser.h"
 
 namespace dbms {
 namespace {
 
-// name type key size
-std::string fields(const PAttribute& a) {
-    return a.getPAttribute() + " " + a.getPAttributeType() + " " + (a.getPAttributeKey() ? "key" : "nokey") + " " +
-           std::to_string(a.getPAttributeSize());
-}
+using testing::CapturedOutput;
+using testing::definitionsOf;
 
-TEST(PRelation, HoldsTheTildeUntilANameIsGiven) {
+TEST(ParseRecords, HoldTheTildeInEveryTextFieldUntilItIsSet) {
     EXPECT_EQ(PRelation().getName(), "~");
-    EXPECT_EQ(PRelation("").getName(), "");
-    EXPECT_EQ(PRelation("Food").getName(), "Food");
-
-    PRelation relation;
-    relation.setPRelation("Meals");
-    EXPECT_EQ(relation.getName(), "Meals");
-    relation.setPRelation("");
-    EXPECT_EQ(relation.getName(), "");
+    const PAttribute attribute;
+    EXPECT_EQ(attribute.getPAttribute(), "~");
+    EXPECT_EQ(attribute.getPAttributeType(), "~");
+    EXPECT_FALSE(attribute.getPAttributeKey());
+    EXPECT_EQ(attribute.getPAttributeSize(), 0);
+    EXPECT_EQ(POperand().getPOperand(), "~");
+    EXPECT_EQ(POp().getPOp(), "~");
 }
 
-TEST(PAttribute, StartsUnsetAndReadsBackEachFieldFromItsOwnSetter) {
-    PAttribute attribute;
-    EXPECT_EQ(fields(attribute), "~ ~ nokey 0");
+struct CreateCase {
+    std::string line;
+    // The relation made, with its definitions: "T {id:INTEGER/0/key dish:VARCHAR/20}";
+    // "" when the statement makes none.
+    std::string made;
+    std::string output;
+};
 
-    attribute.setPAttributeName("dish");
-    EXPECT_EQ(fields(attribute), "dish ~ nokey 0");
-    attribute.setPAttributeType("VARCHAR");
-    attribute.setPAttributeSize(-3);
-    EXPECT_EQ(fields(attribute), "dish VARCHAR nokey -3");
-    attribute.setPAttributeKey();
-    attribute.setPAttributeKey();
-    EXPECT_EQ(fields(attribute), "dish VARCHAR key -3");
+void PrintTo(const CreateCase& c, std::ostream* os) { *os << c.line; }
 
-    EXPECT_EQ(fields(PAttribute()), "~ ~ nokey 0");
+class CreateTableRecords : public CapturedOutput, public ::testing::WithParamInterface<CreateCase> {};
+
+TEST_P(CreateTableRecords, BecomeTheRelationAndItsAttributesFieldByField) {
+    const CreateCase& c = GetParam();
+    DBEngine engine;
+    parse(c.line, engine);
+    const std::string echo = "\nPassing the following arguments to dbEngine: \nCommand: CREATE\n";
+    EXPECT_EQ(takeOutput(), echo + c.output);
+    std::string made;
+    for (const Relation& relation : engine.getRelations()) {
+        made += relation.getTableName() + " {" + definitionsOf(relation) + "}";
+    }
+    EXPECT_EQ(made, c.made);
 }
 
-TEST(PAttribute, CopiesInAListAreIndependentOfTheRecordTheyCameFrom) {
-    std::vector<PAttribute> definitions;
-    PAttribute definition;
-    definition.setPAttributeName("id");
-    definition.setPAttributeType("INTEGER");
-    definitions.push_back(definition);
-
-    definition.setPAttributeName("name");
-    definition.setPAttributeKey();
-    definitions.push_back(definition);
-    definitions.push_back(PAttribute());
-
-    definitions[1].setPAttributeSize(20);
-    EXPECT_EQ(fields(definitions[0]), "id INTEGER nokey 0");
-    EXPECT_EQ(fields(definitions[1]), "name INTEGER key 20");
-    EXPECT_EQ(fields(definitions[2]), "~ ~ nokey 0");
-    EXPECT_EQ(fields(definition), "name INTEGER key 0");
-}
-
-TEST(POperandAndPOp, HoldTheTildeUntilSet) {
-    POperand operand;
-    POp op;
-    EXPECT_EQ(operand.getPOperand(), "~");
-    EXPECT_EQ(op.getPOp(), "~");
-    operand.setPOperand("dish");
-    op.setPOp("==");
-    POperand copy = operand;
-    operand.setPOperand("");
-    EXPECT_EQ(copy.getPOperand(), "dish");
-    EXPECT_EQ(operand.getPOperand(), "");
-    EXPECT_EQ(op.getPOp(), "==");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Statements, CreateTableRecords,
+    ::testing::Values(CreateCase{"CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;",
+                                 "Meals {id:INTEGER/0/key dish:VARCHAR/20}", ""},
+                      // Commas are optional, in the definitions and in the key list; the
+                      // key list names attributes in any order.
+                      CreateCase{"CREATE TABLE T ( a INTEGER b CHAR(8) c VARCHAR(1) ) PRIMARY KEY ( c , a ) ;",
+                                 "T {a:INTEGER/0/key b:CHAR/8 c:VARCHAR/1/key}", ""},
+                      CreateCase{"CREATE TABLE T ( a INTEGER , b VARCHAR(4) ) PRIMARY KEY ( b a ) ;",
+                                 "T {a:INTEGER/0/key b:VARCHAR/4/key}", ""},
+                      // Without a key list, or with one that names nothing defined, no key.
+                      CreateCase{"CREATE TABLE T ( a INTEGER , b VARCHAR(4) ) ;", "T {a:INTEGER/0 b:VARCHAR/4}", ""},
+                      CreateCase{"CREATE TABLE T ( a INTEGER ) PRIMARY KEY ( A ) ;", "T {a:INTEGER/0}", ""},
+                      CreateCase{"CREATE TABLE T ( a INTEGER ) PRIMARY KEY a ;", "T {a:INTEGER/0}", ""},
+                      // A name defined twice is two attributes, and a key names both.
+                      CreateCase{"CREATE TABLE T ( a INTEGER , a VARCHAR(3) , b INTEGER ) PRIMARY KEY ( a ) ;",
+                                 "T {a:INTEGER/0/key a:VARCHAR/3/key b:INTEGER/0}", ""},
+                      // The declared length: a sign and digits after the "(", up to the
+                      // first other character; the type is what comes before the "(".
+                      CreateCase{"CREATE TABLE T ( a VARCHAR(-3) , b VARCHAR(+7) , c VARCHAR(12)x ) ;",
+                                 "T {a:VARCHAR/-3 b:VARCHAR/7 c:VARCHAR/12}", ""},
+                      CreateCase{"CREATE TABLE T ( a VARCHAR(2147483647) , b VARCHAR(-2147483648) ) ;",
+                                 "T {a:VARCHAR/2147483647 b:VARCHAR/-2147483648}", ""},
+                      CreateCase{"CREATE TABLE T ( a INTEGER(5) , b 12 ) ;", "T {a:INTEGER/5 b:12/12}", ""},
+                      CreateCase{"CREATE TABLE T ( ) ;", "T {}", ""},
+                      // A type whose length cannot be read makes no relation.
+                      CreateCase{"CREATE TABLE T ( a VARCHAR(2147483648) ) ;", "",
+                                 "Failure to create: the declared length in VARCHAR(2147483648) cannot be read.\n"},
+                      CreateCase{"CREATE TABLE T ( a TEXT ) ;", "",
+                                 "Failure to create: the declared length in TEXT cannot be read.\n"}));
 
 }  // namespace
 }  // namespace dbms

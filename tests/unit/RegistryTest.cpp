@@ -211,11 +211,23 @@ TEST_F(Registry, ManyRemovalsKeepTheOrderTheFirstMatchesAndTheFallback) {
     EXPECT_EQ(registryOf(engine), "R3[again]");
 }
 
+// Tab completion reads the names from the registry as it is at each Tab.
+TEST(RelationNames, FollowTheRegistryInOrderWithDuplicates) {
+    DBEngine engine;
+    EXPECT_TRUE(engine.getRelationNames().empty());
+    engine.createTable("Meals");
+    engine.createTable("Food");
+    engine.createTable("Meals");
+    EXPECT_EQ(engine.getRelationNames(), (std::vector<std::string>{"Meals", "Food", "Meals"}));
+    engine.deleteRelation("Meals");
+    EXPECT_EQ(engine.getRelationNames(), (std::vector<std::string>{"Food"}));
+}
+
 TEST(CommandHistory, KeepsEveryStatementExactlyInArrivalOrder) {
     DBEngine engine;
     const std::vector<std::string> lines = {"SHOW Food ;", "", "   ", "\tSHOW  Food ;\r", "show food", "SAVE db ;"};
     for (const std::string& line : lines) engine.storeCommands(line);
-    EXPECT_EQ(engine.viewCommands(), lines);
+    EXPECT_EQ(testing::linesOf(engine.viewCommands()), lines);
     EXPECT_TRUE(engine.getRelations().empty());
 }
 

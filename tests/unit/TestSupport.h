@@ -17,6 +17,7 @@
 
 #include "parser/RunEnd.h"
 #include "store/Attribute.h"
+#include "store/CommandHistory.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
 #include "store/io/Output.h"
@@ -108,6 +109,13 @@ inline std::string stateOf(const DBEngine& engine) {
         text += describe(relation) + " {" + definitionsOf(relation) + "}\n";
     }
     return text;
+}
+
+// Every line of a command history, in order.
+inline std::vector<std::string> linesOf(const CommandHistory& history) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < history.size(); ++i) lines.emplace_back(history[i]);
+    return lines;
 }
 
 // Every file of the working directory with its content.
