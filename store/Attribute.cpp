@@ -56,8 +56,9 @@ void Attribute::removeCell(int32_t index) {
     const std::size_t count = ends.size();
     ValueEnds kept;
     kept.reserve(count - 1);
-    for (std::size_t i = 0; i < at; ++i) kept.push_back(ends[i]);
-    for (std::size_t i = at + 1; i < count; ++i) kept.push_back(static_cast<uint32_t>(ends[i] - length));
+    ends.forEachEnd(0, count, [&](std::size_t i, uint32_t, uint32_t end) {
+        if (i != at) kept.push_back(static_cast<uint32_t>(i < at ? end : end - length));
+    });
     text.erase(from, length);
     ends = std::move(kept);
 }
@@ -99,15 +100,11 @@ void Attribute::display() const {
 }
 
 void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const {
-    // Each value runs from the end of the one before it.
     const char* const values = text.data();
-    std::size_t from = start(first);
-    for (std::size_t i = first; i < last; ++i) {
-        const std::size_t end = ends[i];
+    ends.forEachEnd(first, last, [&](std::size_t, uint32_t from, uint32_t end) {
         sink.sputn(values + from, static_cast<std::streamsize>(end - from));
         sink.sputc('\n');
-        from = end;
-    }
+    });
 }
 
 void Attribute::clearAllValues() {
@@ -174,26 +171,20 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
     // text moves down, which cannot.
     ValueEnds keptEnds;
     std::size_t written = 0;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        std::size_t end = ends[i];
+    ends.forEachEnd(0, ends.size(), [&](std::size_t i, uint32_t from, uint32_t end) {
         if (i < keep.size() && keep[i]) {
             written += end - from;
             keptEnds.push_back(static_cast<uint32_t>(written));
         }
-        from = end;
-    }
+    });
     written = 0;
-    from = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        std::size_t end = ends[i];
+    ends.forEachEnd(0, ends.size(), [&](std::size_t i, uint32_t from, uint32_t end) {
         if (i < keep.size() && keep[i]) {
             // Forward, onto earlier places: the ranges may overlap.
             if (written != from) std::copy(text.begin() + from, text.begin() + end, text.begin() + written);
             written += end - from;
         }
-        from = end;
-    }
+    });
     text.truncate(written);
     ends = std::move(keptEnds);
 }
