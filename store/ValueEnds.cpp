@@ -56,6 +56,10 @@ ValueEnds& ValueEnds::operator=(ValueEnds&& other) noexcept {
     return *this;
 }
 
+ValueEnds::Span ValueEnds::wideSpan(std::size_t index) const {
+    return Span{index == 0 ? 0 : (*this)[index - 1], wideEnd(groups_[index >> kGroupBits], index)};
+}
+
 void ValueEnds::countRoom() {
     room_ = 0;
     const std::size_t index = lengths_.size();
@@ -104,7 +108,7 @@ void ValueEnds::widenLastGroup(std::size_t count) {
     uint64_t& group = groups_[groups_.size() - 1];
     const std::size_t first = (groups_.size() - 1) << kGroupBits;
     uint32_t* full = wide_.data() + wide_.size();
-    uint32_t end = static_cast<uint32_t>(group);
+    auto end = static_cast<uint32_t>(group);
     for (std::size_t k = 0; k < count; ++k) {
         end += lengths_[first + k];
         full[k] = end;

@@ -73,7 +73,7 @@ public:
             const uint32_t start = subgroupStart(group, index) + lengthsBefore(index, index & kSubMask);
             return Span{start, start + lengths_[index]};
         }
-        return Span{index == 0 ? 0 : (*this)[index - 1], wideEnd(group, index)};
+        return wideSpan(index);
     }
 
     // Appends an end, at least the last one.
@@ -182,6 +182,8 @@ private:
 #endif
     }
     void pushSlow(uint32_t end);
+    // span() of a value of a wide group, out of the way of the narrow case.
+    [[gnu::noinline]] Span wideSpan(std::size_t index) const;
     // Sets room_ and groupBase_ for the ends after the last one.
     void countRoom();
     // Appends count values whose lengths (each below kLong) are lengths[0 ..
