@@ -1,5 +1,6 @@
 #include "app/LineEditor.h"
 
+#include <dlfcn.h>
 #include <histedit.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -37,16 +39,65 @@ void useTerminalCharacters() {
     if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
 }
 
+// The functions of editline, looked up in the library when the first line
+// editor is made: the library (and libtinfo, libbsd and libmd, which it
+// needs) is loaded only for a session at a terminal, so that a piped run
+// never maps it. Null when it cannot be loaded.
+struct Editline {
+    decltype(&::el_init) init = nullptr;
+    decltype(&::el_end) end = nullptr;
+    decltype(&::el_get) get = nullptr;
+    decltype(&::el_set) set = nullptr;
+    decltype(&::el_wset) wset = nullptr;
+    decltype(&::el_gets) gets = nullptr;
+    decltype(&::el_push) push = nullptr;
+    decltype(&::el_line) line = nullptr;
+    decltype(&::el_insertstr) insertstr = nullptr;
+    decltype(&::history_init) historyInit = nullptr;
+    decltype(&::history_end) historyEnd = nullptr;
+    decltype(&::history) history = nullptr;
+};
+
+const Editline* editline() {
+    static const Editline* const loaded = []() -> const Editline* {
+        // Loaded for the rest of the run once found.
+        void* library = ::dlopen(DBMS_EDITLINE_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static Editline functions;
+        bool found = true;
+        auto find = [&](auto& function, const char* name) {
+            void* symbol = ::dlsym(library, name);
+            found = found && symbol != nullptr;
+            static_assert(sizeof function == sizeof symbol);
+            std::memcpy(&function, &symbol, sizeof function);
+        };
+        find(functions.init, "el_init");
+        find(functions.end, "el_end");
+        find(functions.get, "el_get");
+        find(functions.set, "el_set");
+        find(functions.wset, "el_wset");
+        find(functions.gets, "el_gets");
+        find(functions.push, "el_push");
+        find(functions.line, "el_line");
+        find(functions.insertstr, "el_insertstr");
+        find(functions.historyInit, "history_init");
+        find(functions.historyEnd, "history_end");
+        find(functions.history, "history");
+        return found ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
 LineEditor* owner(EditLine* editor) {
     void* data = nullptr;
-    el_get(editor, EL_CLIENTDATA, &data);
+    editline()->get(editor, EL_CLIENTDATA, &data);
     return static_cast<LineEditor*>(data);
 }
 
 // Lists the matches under the line, as many to a row as the terminal is wide.
 void listMatches(EditLine* editor, const std::vector<std::string>& matches) {
     int columns = 80;
-    el_get(editor, EL_GETTC, "co", &columns);
+    editline()->get(editor, EL_GETTC, "co", &columns);
     // At least 1, so that the division below is defined for any list.
     std::size_t width = 1;
     for (const std::string& match : matches) width = std::max(width, match.size() + 2);
@@ -71,37 +122,39 @@ void listMatches(EditLine* editor, const std::vector<std::string>& matches) {
 
 LineEditor::LineEditor(std::string prompt, std::function<std::vector<std::string>()> names)
     : prompt_(std::move(prompt)), names_(std::move(names)) {
+    if (editline() == nullptr) throw std::runtime_error("cannot load the line editor");
     useTerminalCharacters();
-    editor_ = el_init("dbms", stdin, stdout, stderr);
-    history_ = history_init();
+    editor_ = editline()->init("dbms", stdin, stdout, stderr);
+    history_ = editline()->historyInit();
     if (editor_ == nullptr || history_ == nullptr) {
-        if (editor_ != nullptr) el_end(editor_);
-        if (history_ != nullptr) history_end(history_);
+        if (editor_ != nullptr) editline()->end(editor_);
+        if (history_ != nullptr) editline()->historyEnd(history_);
         throw std::runtime_error("cannot set up the line editor");
     }
     HistEvent event;
-    history(history_, &event, H_SETSIZE, kHistorySize);
-    history(history_, &event, H_SETUNIQUE, 1);
+    editline()->history(history_, &event, H_SETSIZE, kHistorySize);
+    editline()->history(history_, &event, H_SETUNIQUE, 1);
 
-    el_set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
-    el_set(editor_, EL_EDITOR, "emacs");
+    editline()->set(editor_, EL_CLIENTDATA, static_cast<void*>(this));
+    editline()->set(editor_, EL_EDITOR, "emacs");
     // Restores the terminal when a signal ends the run while a line is edited.
-    el_set(editor_, EL_SIGNAL, 1);
-    el_set(editor_, EL_PROMPT, &LineEditor::promptOf);
-    el_set(editor_, EL_HIST, history, history_);
+    editline()->set(editor_, EL_SIGNAL, 1);
+    editline()->set(editor_, EL_PROMPT, &LineEditor::promptOf);
+    editline()->set(editor_, EL_HIST, editline()->history, history_);
     // The narrow el_set copies the name and help of a function and never frees
     // them; the wide one keeps these literals as they are.
-    el_wset(editor_, EL_ADDFN, L"dbms-complete", L"Complete a keyword or relation name", &LineEditor::completeKey);
-    el_set(editor_, EL_BIND, "^I", "dbms-complete", nullptr);
-    el_set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+    editline()->wset(editor_, EL_ADDFN, L"dbms-complete", L"Complete a keyword or relation name",
+                     &LineEditor::completeKey);
+    editline()->set(editor_, EL_BIND, "^I", "dbms-complete", nullptr);
+    editline()->set(editor_, EL_BIND, "^R", "em-inc-search-prev", nullptr);
     // Ctrl and the left or right arrow move by words, as in most shells.
-    el_set(editor_, EL_BIND, "\\e[1;5D", "ed-prev-word", nullptr);
-    el_set(editor_, EL_BIND, "\\e[1;5C", "em-next-word", nullptr);
+    editline()->set(editor_, EL_BIND, "\\e[1;5D", "ed-prev-word", nullptr);
+    editline()->set(editor_, EL_BIND, "\\e[1;5C", "em-next-word", nullptr);
 }
 
 LineEditor::~LineEditor() {
-    el_end(editor_);
-    history_end(history_);
+    editline()->end(editor_);
+    editline()->historyEnd(history_);
 }
 
 LineEditor::Read LineEditor::nextLine(std::string& line) {
@@ -115,18 +168,18 @@ LineEditor::Read LineEditor::nextLine(std::string& line) {
             typed += c;
         }
         kept_.clear();
-        el_push(editor_, typed.c_str());
+        editline()->push(editor_, typed.c_str());
     }
     int count = 0;
     errno = 0;
-    const char* read = el_gets(editor_, &count);
+    const char* read = editline()->gets(editor_, &count);
     if (read == nullptr && count < 0 && errno == EINTR) return Read::Interrupted;
     if (read == nullptr || count <= 0) return Read::End;
     line.assign(read, static_cast<std::size_t>(count));
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (hasText(line)) {
         HistEvent event;
-        history(history_, &event, H_ENTER, line.c_str());
+        editline()->history(history_, &event, H_ENTER, line.c_str());
     }
     return Read::Line;
 }
@@ -148,14 +201,14 @@ unsigned char LineEditor::completeKey(EditLine* editor, int) {
 }
 
 unsigned char LineEditor::complete() {
-    const LineInfo* info = el_line(editor_);
+    const LineInfo* info = editline()->line(editor_);
     const std::string_view line(info->buffer, static_cast<std::size_t>(info->lastchar - info->buffer));
     Completion completion = completeAt(line, static_cast<std::size_t>(info->cursor - info->buffer), [&](WordKind kind) {
         return kind == WordKind::DatabaseName ? databaseNames() : names_();
     });
     if (completion.matches.empty()) return CC_REFRESH_BEEP;
     if (!completion.insert.empty()) {
-        if (el_insertstr(editor_, completion.insert.c_str()) != 0) return CC_ERROR;
+        if (editline()->insertstr(editor_, completion.insert.c_str()) != 0) return CC_ERROR;
         return CC_REFRESH;
     }
     listMatches(editor_, completion.matches);

@@ -57,8 +57,9 @@ void Attribute::removeCell(int32_t index) {
     const std::size_t count = ends_.size();
     ValueEnds kept;
     kept.reserve(count - 1);
-    for (std::size_t i = 0; i < at; ++i) kept.push_back(ends_[i]);
-    for (std::size_t i = at + 1; i < count; ++i) kept.push_back(static_cast<uint32_t>(ends_[i] - length));
+    ends_.forEachEnd(0, count, [&](std::size_t i, uint32_t, uint32_t end) {
+        if (i != at) kept.push_back(static_cast<uint32_t>(i < at ? end : end - length));
+    });
     text_.erase(from, length);
     ends_ = std::move(kept);
 }
@@ -100,15 +101,11 @@ void Attribute::display() const {
 }
 
 void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const {
-    // Each value runs from the end of the one before it.
     const char* const values = text_.data();
-    std::size_t from = start(first);
-    for (std::size_t i = first; i < last; ++i) {
-        const std::size_t end = ends_[i];
+    ends_.forEachEnd(first, last, [&](std::size_t, uint32_t from, uint32_t end) {
         sink.sputn(values + from, static_cast<std::streamsize>(end - from));
         sink.sputc('\n');
-        from = end;
-    }
+    });
 }
 
 void Attribute::clearAllValues() {
@@ -175,26 +172,20 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
     // text moves down, which cannot.
     ValueEnds keptEnds;
     std::size_t written = 0;
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < ends_.size(); ++i) {
-        std::size_t end = ends_[i];
+    ends_.forEachEnd(0, ends_.size(), [&](std::size_t i, uint32_t from, uint32_t end) {
         if (i < keep.size() && keep[i]) {
             written += end - from;
             keptEnds.push_back(static_cast<uint32_t>(written));
         }
-        from = end;
-    }
+    });
     written = 0;
-    from = 0;
-    for (std::size_t i = 0; i < ends_.size(); ++i) {
-        std::size_t end = ends_[i];
+    ends_.forEachEnd(0, ends_.size(), [&](std::size_t i, uint32_t from, uint32_t end) {
         if (i < keep.size() && keep[i]) {
             // Forward, onto earlier places: the ranges may overlap.
             if (written != from) std::copy(text_.begin() + from, text_.begin() + end, text_.begin() + written);
             written += end - from;
         }
-        from = end;
-    }
+    });
     text_.truncate(written);
     ends_ = std::move(keptEnds);
 }

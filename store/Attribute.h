@@ -18,7 +18,7 @@ namespace dbms {
 // Copies are independent: copying an attribute copies its values.
 //
 // The values lie end to end in one block of text, with the end of each kept
-// beside it (in two bytes a value, see ValueEnds), so that a column costs a
+// beside it (in about a byte a value, see ValueEnds), so that a column costs a
 // few allocations however many values it holds, and copying it copies a few
 // blocks. A column holds at most 4 GiB of text; adding past that throws
 // ResourceLimit, a std::bad_alloc.

@@ -1,5 +1,7 @@
 #include "store/Condition.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,7 +11,8 @@ Relation equality(std::string attributeName, std::string value, Relation relatio
     const Attribute& tested = relation.getAttributeByName(std::move(attributeName));
     std::vector<bool> keep(static_cast<std::size_t>(relation.getRowCount()), false);
     const auto testedRows = static_cast<std::size_t>(tested.getSize());
-    for (std::size_t row = 0; row < testedRows && row < keep.size(); ++row) keep[row] = tested.viewValue(row) == value;
+    tested.forEachValue(0, std::min(testedRows, keep.size()),
+                        [&](std::size_t row, std::string_view held) { keep[row] = held == value; });
     relation.keepRows(keep);
     relation.setTableName("TEMP");
     return relation;

@@ -39,10 +39,12 @@ RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<ui
 }
 
 bool RowSet::equalRows(std::size_t a, std::size_t b) const {
+    const Attribute* const columnsA = (a < leftRows_ ? left_ : right_).viewAttributes().data();
+    const Attribute* const columnsB = (b < leftRows_ ? left_ : right_).viewAttributes().data();
     const std::size_t rowA = a < leftRows_ ? a : a - leftRows_;
     const std::size_t rowB = b < leftRows_ ? b : b - leftRows_;
     for (std::size_t k = 0; k < columns_; ++k) {
-        if (!sameText(column(k, a).viewValue(rowA), column(k, b).viewValue(rowB))) return false;
+        if (!sameText(columnsA[k].viewValue(rowA), columnsB[k].viewValue(rowB))) return false;
     }
     return true;
 }

@@ -74,9 +74,6 @@ private:
         }
     }
     [[gnu::noinline]] bool equalRows(std::size_t a, std::size_t b) const;
-    const Attribute& column(std::size_t k, std::size_t row) const {
-        return row < leftRows_ ? left_.viewAttributes()[k] : right_.viewAttributes()[k];
-    }
 
     const Relation& left_;
     const Relation& right_;

@@ -3,31 +3,65 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "store/GrowingArray.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dbms {
+
+namespace value_ends {
+
+constexpr std::size_t kSub = 16;
+
+// Row n: n bytes of all ones, then zeros.
+struct alignas(16) FirstBytes {
+    uint8_t rows[kSub + 1][kSub];
+};
+constexpr FirstBytes makeFirstBytes() {
+    FirstBytes masks{};
+    for (std::size_t n = 0; n <= kSub; ++n) {
+        for (std::size_t k = 0; k < kSub; ++k) masks.rows[n][k] = k < n ? UINT8_MAX : 0;
+    }
+    return masks;
+}
+inline constexpr FirstBytes kFirstBytes = makeFirstBytes();
+
+}  // namespace value_ends
 
 // The ends of a column's values, in order: value i's text ends at (*this)[i],
 // an offset into the column's text (at most 4 GiB). Ends never decrease.
 //
-// The values are taken in groups of kGroup. Each group records the end of the
-// value before its first (its base), and each value the distance of its end
-// from that base in 16 bits: two bytes a value beside eight a group, while the
-// values of a group take less than 64 KiB in all. A group whose values take
-// more keeps the full ends of its values in a wide group of its own instead.
+// Each value is kept as its length in one byte. The values are taken in
+// groups of kGroup, each of which records where its text starts (its base),
+// and within a group in subgroups of kSub, each of which records where its
+// text starts from the group's base in 16 bits. An end is then the base, the
+// subgroup's start and the lengths before it in its subgroup, which are
+// summed sixteen at a time: about one byte and an eighth a value. A group
+// holding a value of kLong characters or more keeps the full ends of its
+// values in a wide group of its own instead.
 // Every operation that can fail changes nothing when it fails.
 class ValueEnds {
 public:
-    std::size_t size() const { return offsets_.size(); }
-    bool empty() const { return offsets_.empty(); }
+    ValueEnds() = default;
+    ValueEnds(const ValueEnds& other);
+    ValueEnds(ValueEnds&& other) noexcept;
+    ValueEnds& operator=(const ValueEnds& other);
+    ValueEnds& operator=(ValueEnds&& other) noexcept;
+    ~ValueEnds() = default;
+
+    std::size_t size() const { return lengths_.size(); }
+    bool empty() const { return lengths_.empty(); }
 
     uint32_t operator[](std::size_t index) const {
         const uint64_t group = groups_[index >> kGroupBits];
-        if ((group >> kWideShift) == 0) return static_cast<uint32_t>(group) + offsets_[index];
-        return wideEnd(group, index);
+        if ((group >> kWideShift) != 0) return wideEnd(group, index);
+        return subgroupStart(group, index) + lengthsBefore(index, (index & kSubMask) + 1);
     }
-    uint32_t back() const { return (*this)[size() - 1]; }
+    uint32_t back() const { return last_; }
     // Where value index starts (the end before it, 0 for the first) and where it ends.
     struct Span {
         uint32_t start;
@@ -35,41 +69,42 @@ public:
     };
     Span span(std::size_t index) const {
         const uint64_t group = groups_[index >> kGroupBits];
-        if ((group >> kWideShift) == 0 && (index & kGroupMask) != 0) {
-            const auto base = static_cast<uint32_t>(group);
-            return Span{base + offsets_[index - 1], base + offsets_[index]};
+        if ((group >> kWideShift) == 0) {
+            const uint32_t start = subgroupStart(group, index) + lengthsBefore(index, index & kSubMask);
+            return Span{start, start + lengths_[index]};
         }
-        return Span{index == 0 ? 0 : (*this)[index - 1], (*this)[index]};
+        return wideSpan(index);
     }
 
     // Appends an end, at least the last one.
     void push_back(uint32_t end) {
-        const std::size_t index = offsets_.size();
-        if ((index & kGroupMask) != 0 && index < offsets_.capacity()) {
-            const uint64_t group = groups_.back();
-            const uint64_t offset = uint64_t{end} - static_cast<uint32_t>(group);
-            if (((group >> kWideShift) | (offset >> 16)) == 0) {
-                offsets_.appendWithinRoom(static_cast<uint16_t>(offset));
-                return;
-            }
+        const uint32_t length = end - last_;
+        if (room_ != 0 && length < kLong) {
+            const std::size_t index = lengths_.size();
+            if ((index & kSubMask) == 0) subs_.appendWithinRoom(static_cast<uint16_t>(last_ - groupBase_));
+            lengths_.appendWithinRoom(static_cast<char8_t>(length));
+            last_ = end;
+            --room_;
+            return;
         }
         pushSlow(end);
     }
     // Appends start + step, start + 2 * step, ..., start + count * step, at
-    // least the last end and at most 4 GiB; a run of offsets at a time. All
-    // or nothing.
+    // least the last end and at most 4 GiB. All or nothing.
     void appendSteps(uint32_t start, uint32_t step, std::size_t count);
     // Appends, for i from first to last - 1, source[i] - from + to: the ends
     // of a run of source's values (from is where the first of them starts)
-    // moved to start at to, at least the last end. Copied a run of offsets at
-    // a time, each moved by one sum. All or nothing; source may be this.
+    // moved to start at to, at least the last end. The lengths of the values
+    // are copied as they are. All or nothing; source may be this.
     void appendMoved(const ValueEnds& source, std::size_t first, std::size_t last, uint32_t from, uint32_t to);
     // Calls visit(i, start, end) for i from first to last - 1, in order, where
-    // value i runs from start to end: one pass over the groups and offsets.
+    // value i runs from start to end: one pass over the groups and lengths.
     template <typename Visit>
     void forEachEnd(std::size_t first, std::size_t last, Visit visit) const {
-        uint32_t start = first == 0 ? 0 : (*this)[first - 1];
+        if (first >= last) return;
+        uint32_t start = span(first).start;
         std::size_t i = first;
+        const char8_t* lengths = lengths_.data();
         while (i < last) {
             const uint64_t group = groups_[i >> kGroupBits];
             const std::size_t stop = std::min(last, (i | kGroupMask) + 1);
@@ -81,10 +116,8 @@ public:
                 }
                 continue;
             }
-            const auto base = static_cast<uint32_t>(group);
-            const uint16_t* offsets = offsets_.data();
             for (; i < stop; ++i) {
-                const uint32_t end = base + offsets[i];
+                const uint32_t end = start + lengths[i];
                 visit(i, start, end);
                 start = end;
             }
@@ -98,46 +131,87 @@ public:
     void reserve(std::size_t count);
     void reserveFilled(std::size_t count);
     // About the bytes that the ends take.
-    std::size_t footprint() const { return offsets_.size() * sizeof(uint16_t) + groups_.size() * sizeof(uint64_t); }
+    std::size_t footprint() const {
+        return lengths_.size() + subs_.size() * sizeof(uint16_t) + groups_.size() * sizeof(uint64_t) +
+               wide_.size() * sizeof(uint32_t);
+    }
 
 private:
     static constexpr int kGroupBits = 8;
     static constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;
     static constexpr std::size_t kGroupMask = kGroup - 1;
+    static constexpr int kSubBits = 4;
+    static constexpr std::size_t kSub = value_ends::kSub;
+    static_assert(kSub == std::size_t{1} << kSubBits);
+    static constexpr std::size_t kSubMask = kSub - 1;
+    // The shortest length that a narrow group cannot hold. A subgroup of a
+    // narrow group then starts less than 64 KiB from its group's base.
+    static constexpr uint32_t kLong = 256;
+    static_assert((kGroup - 1) * (kLong - 1) <= UINT16_MAX);
     // A group is its base in the low 32 bits, and in the high ones 0 or, for a
     // wide group, one more than the number of wide groups before it.
     static constexpr int kWideShift = 32;
 
     static std::size_t groupsFor(std::size_t count) { return (count + kGroupMask) >> kGroupBits; }
+    static std::size_t subsFor(std::size_t count) { return (count + kSubMask) >> kSubBits; }
+    // The room of the lengths is whole subgroups, so that a subgroup's
+    // lengths are read as one block of kSub bytes.
+    static std::size_t lengthRoom(std::size_t count) { return subsFor(count) << kSubBits; }
+
     uint32_t wideEnd(uint64_t group, std::size_t index) const {
         return wide_[((group >> kWideShift) - 1) * kGroup + (index & kGroupMask)];
     }
+    uint32_t subgroupStart(uint64_t group, std::size_t index) const {
+        return static_cast<uint32_t>(group) + subs_[index >> kSubBits];
+    }
+    // The sum of the first count (at most kSub) lengths of index's subgroup.
+    uint32_t lengthsBefore(std::size_t index, std::size_t count) const {
+        return sumOfLengths(lengths_.data() + (index & ~kSubMask), count);
+    }
+    // The sum of the first count (at most kSub) of the kSub bytes at block.
+    static uint32_t sumOfLengths(const char8_t* block, std::size_t count) {
+#if defined(__SSE2__)
+        const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(value_ends::kFirstBytes.rows[count]));
+        const __m128i sums = _mm_sad_epu8(_mm_and_si128(lengths, mask), _mm_setzero_si128());
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+#else
+        uint32_t sum = 0;
+        for (std::size_t k = 0; k < count; ++k) sum += block[k];
+        return sum;
+#endif
+    }
     void pushSlow(uint32_t end);
-    // The ends that can go into the last group as a run, within the room
-    // made: 0 when that group is wide or no room is made, the rest of the
-    // group otherwise (a whole group when the last one is full).
-    std::size_t roomInGroup() const {
-        const std::size_t index = offsets_.size();
-        const std::size_t slot = index & kGroupMask;
-        if (slot == 0 ? groups_.size() == groups_.capacity() : (groups_.back() >> kWideShift) != 0) return 0;
-        return std::min(kGroup - slot, offsets_.capacity() - index);
-    }
-    // The base of the group the next end goes into.
-    uint32_t openBase() const {
-        const std::size_t index = offsets_.size();
-        if ((index & kGroupMask) != 0) return static_cast<uint32_t>(groups_.back());
-        return index == 0 ? 0 : back();
-    }
-    // Starts the next group at base when the last one is full; where the next
-    // offsets go, within the room that roomInGroup() counted.
-    uint16_t* openRun(uint32_t base) {
-        if ((offsets_.size() & kGroupMask) == 0) groups_.appendWithinRoom(base);
-        return offsets_.data() + offsets_.size();
-    }
+    // span() of a value of a wide group, out of the way of the narrow case.
+    [[gnu::noinline]] Span wideSpan(std::size_t index) const;
+    // Sets room_ and groupBase_ for the ends after the last one.
+    void countRoom();
+    // Appends count values whose lengths (each below kLong) are lengths[0 ..
+    // count - 1], or all fill when lengths is null. Room for them is made;
+    // nothing fails.
+    void appendLengths(const char8_t* lengths, char8_t fill, std::size_t count);
+    // Makes the last group wide, its ends so far full ones; room is made in wide_.
+    // count is the number of its values so far.
+    void widenLastGroup(std::size_t count);
+    // Room for the lengths of count values in all, grown as arrays grow.
+    void makeLengthRoom(std::size_t count);
 
-    GrowingArray<uint16_t> offsets_;
+    // One length a value (within wide groups, nothing that is read). Kept as
+    // char8_t, which unlike the other byte types aliases nothing else, so
+    // that storing a length does not make the compiler load every other
+    // member again.
+    GrowingArray<char8_t> lengths_;
+    // The start of each subgroup's text, from its group's base.
+    GrowingArray<uint16_t> subs_;
     GrowingArray<uint64_t> groups_;
     GrowingArray<uint32_t> wide_;
+    // The last end, 0 with none.
+    uint32_t last_ = 0;
+    // How many ends push_back may append to the last group, narrow, within
+    // the room made in lengths_ and subs_; 0 sends it to pushSlow, which
+    // counts them again. The base of that group.
+    uint32_t room_ = 0;
+    uint32_t groupBase_ = 0;
 };
 
 }  // namespace dbms

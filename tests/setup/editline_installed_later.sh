@@ -34,7 +34,8 @@ printf 'EXIT ;\n' | PATH=$work/bin:$PATH make -s -C "$source" run BUILD="$build"
   fail "make run failed: $(tail -20 "$work/run.log")"
 grep -q '^EDITLINE_LIBRARY:FILEPATH=/' "$build/CMakeCache.txt" ||
   fail "make run did not find libedit installed since the first configure: $(tail -20 "$work/run.log")"
-ldd "$build/dbms" | grep -q libedit || fail "the program make run built does not use libedit"
+# The program loads editline when a session at a terminal begins, by its name.
+grep -aq 'libedit\.so\.[0-9]' "$build/dbms" || fail "the program make run built does not use libedit"
 built=$(grep -n 'Built target dbms$' "$work/run.log" | tail -n 1 | cut -d: -f1)
 named=$(grep -n 'missing Debian packages: libedit-dev' "$work/run.log" | tail -n 1 | cut -d: -f1)
 [[ -n $built && -n $named ]] && ((named > built)) ||

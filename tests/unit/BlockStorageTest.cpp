@@ -86,8 +86,8 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     EXPECT_EQ(moved.back(), '!');
 }
 
-// Steps of every size: nothing, short values, values whose group passes 64
-// KiB (which turns the group wide) and values longer than 64 KiB themselves.
+// Steps of every size: nothing, short values, values of 256 characters and
+// more (which turn their group wide) and values longer than 64 KiB.
 // Every end must read back as pushed after appends, removals from the end,
 // truncation into and past wide groups, and copies.
 TEST(ValueEndsGroups, EveryEndReadsBackAsPushedAcrossNarrowAndWideGroups) {
@@ -128,6 +128,108 @@ TEST(ValueEndsGroups, EveryEndReadsBackAsPushedAcrossNarrowAndWideGroups) {
     ends.clear();
     expected.clear();
     check(ends, "clear");
+}
+
+// Every way of appending ends, taken at random against a plain array of the
+// same ends: single pushes, runs moved from another set of ends or from the
+// set itself, repeated steps, truncation and copies. The lengths chosen sit
+// at the edges of what a group holds in one byte a value (254, 255) and make
+// subgroups start past 64 KiB within a group (runs of 254-byte values), which
+// turns a group wide partway, in a push and in a run.
+TEST(ValueEndsGroups, EveryWayOfAppendingAgreesWithPlainEnds) {
+    std::mt19937 random(29);
+    const std::vector<uint32_t> lengths = {0, 1, 13, 20, 254, 255, 256, 4000, 70000};
+    ValueEnds ends;
+    std::vector<uint32_t> expected;
+    auto last = [&] { return expected.empty() ? uint32_t{0} : expected.back(); };
+    auto check = [&](const ValueEnds& actual, const std::vector<uint32_t>& model, int round, const char* step) {
+        ASSERT_EQ(actual.size(), model.size()) << round << " " << step;
+        ASSERT_EQ(actual.back(), model.empty() ? 0 : model.back()) << round << " " << step;
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            ASSERT_EQ(actual[i], model[i]) << round << " " << step << " " << i;
+            const ValueEnds::Span span = actual.span(i);
+            ASSERT_EQ(span.start, i == 0 ? 0 : model[i - 1]) << round << " " << step << " " << i;
+            ASSERT_EQ(span.end, model[i]) << round << " " << step << " " << i;
+        }
+        std::size_t visited = 0;
+        const std::size_t from = model.empty() ? 0 : static_cast<std::size_t>(random()) % model.size();
+        actual.forEachEnd(from, model.size(), [&](std::size_t i, uint32_t start, uint32_t end) {
+            ASSERT_EQ(i, from + visited);
+            ASSERT_EQ(start, i == 0 ? 0 : model[i - 1]);
+            ASSERT_EQ(end, model[i]);
+            ++visited;
+        });
+        ASSERT_EQ(visited, model.size() - from) << round << " " << step;
+    };
+    // Mostly short values, in one run of a kind: runs of 254 reach 64 KiB within a group.
+    auto pickLength = [&](int kind) -> uint32_t {
+        if (kind == 0) return static_cast<uint32_t>(random() % 21);
+        if (kind == 1) return 254;
+        return random() % 4 == 0 ? lengths[random() % lengths.size()] : static_cast<uint32_t>(random() % 30);
+    };
+    ValueEnds other;
+    std::vector<uint32_t> otherModel;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        const uint32_t end = (otherModel.empty() ? 0 : otherModel.back()) + pickLength(static_cast<int>(i / 600) % 3);
+        other.push_back(end);
+        otherModel.push_back(end);
+    }
+    check(other, otherModel, -1, "source");
+    for (int round = 0; round < 60; ++round) {
+        const int kind = round % 3;
+        switch (random() % 4) {
+            case 0: {
+                const std::size_t pushes = random() % 700;
+                for (std::size_t i = 0; i < pushes; ++i) {
+                    const uint32_t end = last() + pickLength(kind);
+                    ends.push_back(end);
+                    expected.push_back(end);
+                }
+                check(ends, expected, round, "pushes");
+                break;
+            }
+            case 1: {
+                const bool itself = random() % 2 == 0 && !expected.empty();
+                const std::vector<uint32_t> sourceModel = itself ? expected : otherModel;
+                const std::size_t first = static_cast<std::size_t>(random()) % sourceModel.size();
+                const std::size_t end = first + static_cast<std::size_t>(random()) % (sourceModel.size() - first + 1);
+                const uint32_t from = first == 0 ? 0 : sourceModel[first - 1];
+                const uint32_t to = last();
+                ends.appendMoved(itself ? ends : other, first, end, from, to);
+                for (std::size_t i = first; i < end; ++i) expected.push_back(sourceModel[i] - from + to);
+                check(ends, expected, round, itself ? "moved from itself" : "moved");
+                break;
+            }
+            case 2: {
+                const uint32_t step = random() % 3 == 0 ? lengths[random() % lengths.size()] : pickLength(kind);
+                const std::size_t count = random() % 900;
+                ends.appendSteps(last(), step, count);
+                for (std::size_t i = 0; i < count; ++i) expected.push_back(last() + step);
+                check(ends, expected, round, "steps");
+                break;
+            }
+            default: {
+                const std::size_t keep =
+                    expected.empty() ? 0 : static_cast<std::size_t>(random()) % (expected.size() + 1);
+                ends.truncate(keep);
+                expected.resize(keep);
+                check(ends, expected, round, "truncate");
+                ValueEnds copy = ends;
+                check(copy, expected, round, "copy");
+                const uint32_t end = last() + pickLength(kind);
+                copy.push_back(end);
+                std::vector<uint32_t> longer = expected;
+                longer.push_back(end);
+                check(copy, longer, round, "push onto a copy");
+                break;
+            }
+        }
+        // Sums stay far below 4 GiB.
+        if (last() > (uint32_t{1} << 30)) {
+            ends.clear();
+            expected.clear();
+        }
+    }
 }
 
 // A column whose values are all empty has a text block that never took

@@ -113,8 +113,8 @@ TEST(ColumnStorage, ProductColumnsRepeatEachValueWhole) {
     EXPECT_EQ(valuesOf(product[1]), "r1,,right-value-longer-than-sixteen,r1,,right-value-longer-than-sixteen");
 }
 
-// Values long enough that a group of them passes 64 KiB, where the ends are
-// kept in full: removals, selections, appends to itself and the undo of an
+// Values long enough (256 characters and more) that their group keeps its
+// ends in full: removals, selections, appends to itself and the undo of an
 // append must keep every boundary, on both sides of such values.
 TEST_F(ColumnRemoval, LongValuesKeepTheirBoundariesThroughEveryChange) {
     std::vector<std::string> model;
@@ -157,17 +157,16 @@ TEST_F(ColumnRemoval, LongValuesKeepTheirBoundariesThroughEveryChange) {
 
 void checkRangesCopied(const Attribute& source, const std::vector<std::string>& model);
 
-// Runs of values copied from one column to another are moved a run of
-// offsets at a time, each run the part of a group of the source that falls in
-// one group of the destination. Ranges starting and ending at every phase of
-// the 256-value groups, into columns already holding every phase of values,
-// over values short and long (a group of the long ones passes 64 KiB and
-// keeps full ends, in the source, the destination or both).
+// Runs of values copied from one column to another keep their lengths as they
+// are, with the starts of the destination's groups and subgroups made anew.
+// Ranges starting and ending at every phase of the 256-value groups, into
+// columns already holding every phase of values, over values short and long
+// (a group holding a long one keeps full ends, in the source, the destination
+// or both).
 TEST(ColumnStorage, RangesCopiedBetweenColumnsKeepEveryBoundary) {
     // Long values in some groups, whose ends are then kept in full; and long
     // values in the second half of even groups and the first half of odd ones,
-    // so that every group of the source stays under 64 KiB but a group of the
-    // destination that takes the halves of two of them passes it.
+    // so that a group of the destination takes the halves of two of them.
     std::vector<std::string> wideGroups;
     std::vector<std::string> straddling;
     for (std::size_t i = 0; i < 1500; ++i) {
@@ -202,9 +201,9 @@ void checkRangesCopied(const Attribute& source, const std::vector<std::string>& 
     }
 }
 
-// Repeated values are appended a run of offsets at a time too: runs that
-// start at every phase of a group, and steps long enough that a group passes
-// 64 KiB partway.
+// Repeated values are appended a run of lengths at a time too: runs that
+// start at every phase of a group, and steps long enough that a group keeps
+// full ends.
 TEST(ColumnStorage, RepeatedValuesKeepTheirBoundariesAtEveryPhase) {
     for (std::size_t already : {0, 1, 100, 255, 256, 257}) {
         for (std::size_t length : {0, 1, 5, 300}) {
