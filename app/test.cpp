@@ -27,7 +27,7 @@ namespace {
 int runPlain(dbms::DBEngine& engine) {
     bool outputFailed = false;
     // Output is written only when the program may have to wait for input.
-    dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput(); });
+    dbms::LineReader input(STDIN_FILENO, [&] { outputFailed = !dbms::flushOutput().ok(); });
     // A script that saves itself goes on with the statements it held.
     const dbms::StatementInput statementsFrom(input, STDIN_FILENO);
     try {
@@ -46,9 +46,9 @@ int runPlain(dbms::DBEngine& engine) {
         return dbms::finishRun(end.status(), engine);
     }
     if (input.skippedLines() != 0) engine.markOutOfMemory();
-    if (input.error() != 0) {
+    if (!input.status().ok()) {
         // Not the end of the input: what was left of it could not be read.
-        dbms::reportError(std::string("cannot read standard input: ") + std::strerror(input.error()));
+        dbms::reportError("cannot read standard input: " + input.status().reason());
         dbms::finishOutput(2);
         return 2;
     }

@@ -72,12 +72,11 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     const std::string path = std::string(tokens.front()) + ".txt";
     ReplayGuard& guard = replayGuard();
     if (!guard.mayOpen(path)) return tokens;
-    int error = 0;
-    FileDescriptor file = openForReading(path, error);
-    if (!file.valid()) {
+    auto [file, opened] = openForReading(path);
+    if (!opened.ok()) {
         // A FIFO that no one writes keeps the open waiting until Ctrl-C.
-        if (error == EINTR) pollInterrupt();
-        reportError("cannot open " + path + ": " + std::strerror(error));
+        if (opened.error == EINTR) pollInterrupt();
+        reportError("cannot open " + opened.path + ": " + opened.reason());
         if (tokens.front().ends_with(".txt")) hintWithoutSuffix(tokens.front());
         return tokens;
     }
@@ -120,9 +119,8 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     }
     if (reader.skippedLines() != 0) engine.markOutOfMemory();
     stopIfInterrupted();
-    if (reader.error() != 0) {
-        reportError("cannot read " + path + ": " + std::strerror(reader.error()));
-    }
+    if (const IoStatus& read = reader.status(); !read.ok())
+        reportError("cannot read " + read.path + ": " + read.reason());
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;
 }
