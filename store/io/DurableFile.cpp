@@ -293,7 +293,7 @@ DurableFile::Step DurableFile::chooseRoute() {
     }
     route_ = Route::InPlace;
     // Another name of the file would keep the old contents.
-    if (status.st_nlink == 1 && nameCanBeReplaced() && !chooseReplacement(status)) return Step::Failed;
+    if (status.st_nlink == 1 && nameCanBeReplaced() && !chooseReplacement(status).ok()) return Step::Failed;
     return Step::Done;
 }
 
@@ -313,11 +313,11 @@ bool DurableFile::nameCanBeReplaced() const {
 }
 
 // Makes the new file that is to replace the open one, the same but for its
-// contents; where that cannot be had, the route stays InPlace. False when
+// contents; where that cannot be had, the route stays InPlace. Fails when
 // the old file could not be opened again.
-bool DurableFile::chooseReplacement(const struct stat& status) {
+IoStatus DurableFile::chooseReplacement(const struct stat& status) {
     ExtendedAttributes attributes;
-    if (!attributes.readFrom(file_.get()).ok()) return true;
+    if (!attributes.readFrom(file_.get()).ok()) return {};
     existing_ = std::move(file_);
     IoStatus created = makeUnnamedFile(0600);
     if (descriptorsRunOut(created.error)) {
@@ -326,16 +326,13 @@ bool DurableFile::chooseReplacement(const struct stat& status) {
         file_ = std::move(existing_);
         file_.reset();
         created = makeUnnamedFile(0600);
-        if (!created.ok() && !reopenExisting()) {
-            static_cast<void>(fail(created));
-            return false;
-        }
+        if (!created.ok() && !reopenExisting()) return fail(created);
     }
     // Any failure here (a directory that may not be written takes no new
     // file) leaves the file to be written itself.
     if (!created.ok()) {
         file_ = std::move(existing_);
-        return true;
+        return {};
     }
     struct stat made {};
     bool same = ::fstat(file_.get(), &made) == 0;
@@ -347,15 +344,12 @@ bool DurableFile::chooseReplacement(const struct stat& status) {
     same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get()).ok();
     if (!same) {
         dropNewFile();
-        if (!reopenExisting()) {
-            static_cast<void>(fail(EMFILE, IoOperation::Open));
-            return false;
-        }
+        if (!reopenExisting()) return fail(EMFILE, IoOperation::Open);
         file_ = std::move(existing_);
-        return true;
+        return {};
     }
     route_ = Route::Replace;
-    return true;
+    return {};
 }
 
 // Opens where by its name alone, with one descriptor, and writes it in place

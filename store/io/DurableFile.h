@@ -84,7 +84,7 @@ private:
     Step followLinks(std::string& where, bool& kernelFollows);
     Step openDirectory(const std::string& where);
     Step chooseRoute();
-    bool chooseReplacement(const struct stat& status);
+    IoStatus chooseReplacement(const struct stat& status);
     bool nameCanBeReplaced() const;
     IoStatus openByPath(const std::string& where, bool kernelFollows);
     IoStatus makeUnnamedFile(unsigned mode);
