@@ -159,7 +159,7 @@ void DurableFile::clearRoute() {
     existing_.reset();
     directory_.reset();
     route_ = Route::None;
-    status_ = {};
+    if (!status_.ok()) status_ = {};
 }
 
 IoStatus DurableFile::open() {
@@ -421,19 +421,10 @@ void DurableFile::writeLine(std::string_view line) {
 
 void DurableFile::writeBuffer() {
     if (writeFailure_.ok() && !buffer_.empty()) {
-        IoStatus wrote;
-        if (route_ == Route::Stream) {
-            PipeSignalIgnored quiet;
-            // A reader that stops reading keeps the write waiting until Ctrl-C.
-            wrote = writeAll(file_.get(), buffer_.data(), buffer_.size(), pollInterrupt);
-        } else {
-            // A write past the file-size limit would raise SIGXFSZ.
-            wrote = checkSizeLimit(written_ + static_cast<off_t>(buffer_.size()));
-            if (wrote.ok()) wrote = writeAll(file_.get(), buffer_.data(), buffer_.size());
-            // Starts writing the block to disk now, so that the sync at the end waits less.
-            if (wrote.ok()) {
-                ::sync_file_range(file_.get(), written_, static_cast<off_t>(buffer_.size()), SYNC_FILE_RANGE_WRITE);
-            }
+        IoStatus wrote = writeBlock();
+        // Starts writing the block to disk now, so that the sync at the end waits less.
+        if (wrote.ok() && route_ != Route::Stream) {
+            ::sync_file_range(file_.get(), written_, static_cast<off_t>(buffer_.size()), SYNC_FILE_RANGE_WRITE);
         }
         if (wrote.ok()) {
             written_ += static_cast<off_t>(buffer_.size());
@@ -445,6 +436,18 @@ void DurableFile::writeBuffer() {
         }
     }
     buffer_.clear();
+}
+
+// Writes what buffer_ holds after the text written so far.
+IoStatus DurableFile::writeBlock() {
+    if (route_ == Route::Stream) {
+        PipeSignalIgnored quiet;
+        // A reader that stops reading keeps the write waiting until Ctrl-C.
+        return writeAll(file_.get(), buffer_.data(), buffer_.size(), pollInterrupt);
+    }
+    // A write past the file-size limit would raise SIGXFSZ.
+    if (IoStatus limit = checkSizeLimit(written_ + static_cast<off_t>(buffer_.size())); !limit.ok()) return limit;
+    return writeAll(file_.get(), buffer_.data(), buffer_.size());
 }
 
 // Gives up the new file and goes on in place, with the text written so far
@@ -509,14 +512,12 @@ IoStatus DurableFile::commitReplacement() {
         // A file of the name has appeared since: it is replaced as any other.
         if (named.error != EEXIST) return fail(named);
     }
-    if (temporaryName_.empty()) {
-        IoStatus named = IoStatus::failure(EEXIST, IoOperation::Name);
-        for (int attempt = 0; attempt < kNameAttempts && named.error == EEXIST; ++attempt) {
-            std::string name = temporaryName();
-            named = linkUnnamed(file_.get(), directory_.get(), name);
-            if (named.ok()) temporaryName_ = std::move(name);
-        }
-        if (!named.ok()) return fail(named);
+    for (int attempt = 0; temporaryName_.empty(); ++attempt) {
+        if (attempt == kNameAttempts) return fail(EEXIST, IoOperation::Name);
+        std::string name = temporaryName();
+        IoStatus named = linkUnnamed(file_.get(), directory_.get(), name);
+        if (named.ok()) temporaryName_ = std::move(name);
+        if (!named.ok() && named.error != EEXIST) return fail(named);
     }
     if (::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str()) != 0) {
         int error = errno;

@@ -90,6 +90,7 @@ private:
     IoStatus makeUnnamedFile(unsigned mode);
     void dropNewFile();
     void writeBuffer();
+    IoStatus writeBlock();
     bool switchToInPlace();
     bool reopenExisting();
     IoStatus commitReplacement();

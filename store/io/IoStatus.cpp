@@ -1,13 +1,8 @@
 #include "store/io/IoStatus.h"
 
 #include <cstring>
-#include <utility>
 
 namespace dbms {
-
-IoStatus IoStatus::failure(int error, IoOperation operation, std::string path) {
-    return IoStatus{error, operation, std::move(path)};
-}
 
 std::string IoStatus::reason() const { return ok() ? std::string() : std::string(std::strerror(error)); }
 
