@@ -119,8 +119,9 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     }
     if (reader.skippedLines() != 0) engine.markOutOfMemory();
     stopIfInterrupted();
-    if (const IoStatus& read = reader.status(); !read.ok())
+    if (const IoStatus& read = reader.status(); !read.ok()) {
         reportError("cannot read " + read.path + ": " + read.reason());
+    }
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;
 }

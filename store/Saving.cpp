@@ -49,8 +49,9 @@ bool writeHistory(const std::string& path, WriteLines writeLines) {
     }
     // The text is under the name; only its directory's entry may not be on the disk yet.
     const IoStatus& durable = file.warning();
-    if (!durable.ok())
+    if (!durable.ok()) {
         reportError("saved " + durable.path + ", but it may not be on the disk yet: " + durable.reason());
+    }
     return true;
 }
 

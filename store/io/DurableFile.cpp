@@ -215,8 +215,9 @@ DurableFile::Step DurableFile::followLinks(std::string& where, bool& kernelFollo
         for (;;) {
             ssize_t length = ::readlink(where.c_str(), target.data(), target.size());
             // No longer a link (EINVAL), or gone: the name changed since lstat.
-            if (length < 0)
+            if (length < 0) {
                 return errno == EINVAL || errno == ENOENT ? Step::Again : failStep(errno, IoOperation::Open);
+            }
             if (static_cast<std::size_t>(length) < target.size()) {
                 target.resize(static_cast<std::size_t>(length));
                 break;
@@ -391,8 +392,9 @@ IoStatus DurableFile::makeUnnamedFile(unsigned mode) {
     if (linkable) {
         file_.reset(::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
         if (file_.valid()) return {};
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             return IoStatus::failure(errno, IoOperation::Open);
+        }
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryName();

@@ -76,8 +76,9 @@ IoStatus readAllAt(int fd, char* data, std::size_t count, off_t offset) {
 }
 
 OpenedFile openForReading(const std::string& path) {
-    if (path.find('\0') != std::string::npos)
+    if (path.find('\0') != std::string::npos) {
         return {FileDescriptor(), IoStatus::failure(EINVAL, IoOperation::Open, path)};
+    }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!file.valid()) return {FileDescriptor(), IoStatus::failure(errno, IoOperation::Open, path)};
     return {std::move(file), {}};
