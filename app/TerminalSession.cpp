@@ -126,7 +126,7 @@ int runSession(Reader& reader, DBEngine& engine) {
         for (;;) {
             if (!outputAtLineStart()) out() << '\n';
             reader.prompt();
-            if (!flushOutput()) break;
+            if (!flushOutput().ok()) break;
             // A Ctrl-C that came while a statement ran without polling is spent.
             clearInterrupt();
             const LineRead read = reader.nextLine(line);

@@ -34,7 +34,7 @@ struct OutputFailed : std::exception {};
 int runPlain(dbms::DBEngine& engine) {
     // Output is written only when the program may have to wait for input.
     dbms::LineReader input(STDIN_FILENO, [] {
-        if (!dbms::flushOutput()) throw OutputFailed();
+        if (!dbms::flushOutput().ok()) throw OutputFailed();
     });
     // A script that saves itself goes on with the statements it held.
     const dbms::StatementInput statementsFrom(input, STDIN_FILENO, engine);
@@ -56,9 +56,9 @@ int runPlain(dbms::DBEngine& engine) {
         return dbms::finishRun(0, engine);
     }
     if (input.skippedLines() != 0) engine.markOutOfMemory();
-    if (input.error() != 0) {
+    if (!input.status().ok()) {
         // Not the end of the input: what was left of it could not be read.
-        dbms::reportError(dbms::fillText(dbms::Message::ReadInputFailed, {std::strerror(input.error())}));
+        dbms::reportError(dbms::fillText(dbms::Message::ReadInputFailed, {input.status().reason()}));
         dbms::finishOutput(2);
         return 2;
     }

@@ -6,6 +6,7 @@
 
 #include "parser/Session.h"
 #include "store/DBEngine.h"
+#include "store/Exception.h"
 
 namespace dbms {
 
@@ -17,10 +18,13 @@ namespace dbms {
 // (Session::setStopBeforeEndingLines).
 
 // Thrown by OPEN, past every file being replayed, to the prompt loop.
-class StoppedBeforeLine {
+class StoppedBeforeLine : public Exception {
 public:
     StoppedBeforeLine(std::string place, std::string why, std::string consequence)
-        : place_(std::move(place)), why_(std::move(why)), consequence_(std::move(consequence)) {}
+        : Exception("OPEN stopped before a line that would end the session"),
+          place_(std::move(place)),
+          why_(std::move(why)),
+          consequence_(std::move(consequence)) {}
     // "line 3 of b.txt, opened by line 5 of a.txt".
     const std::string& place() const { return place_; }
     // Why the line would end the session.

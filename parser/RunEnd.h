@@ -1,14 +1,16 @@
 #pragma once
 
+#include "store/Exception.h"
+
 namespace dbms {
 
 // Thrown by a statement that ends the run (EXIT, an invalid statement, a
 // rejected INSERT) while a RunEndCatcher exists. The program entry catches it
 // and ends with its status, so everything written before reaches standard
 // output; tests and tools can catch it and carry on.
-class RunEnd {
+class RunEnd : public Exception {
 public:
-    explicit RunEnd(int status) : status_(status) {}
+    explicit RunEnd(int status) : Exception("the run ends"), status_(status) {}
     int status() const { return status_; }
 
 private:

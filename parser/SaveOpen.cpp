@@ -83,13 +83,12 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         session.noteStatus(StatementStatus::OpenFailed);
         return tokens;
     }
-    int error = 0;
-    FileDescriptor file = openForReading(path, error);
-    if (!file.valid()) {
+    auto [file, opened] = openForReading(path);
+    if (!opened.ok()) {
         // A FIFO that no one writes keeps the open waiting until Ctrl-C.
-        if (error == EINTR) pollInterrupt();
+        if (opened.error == EINTR) pollInterrupt();
         session.noteStatus(StatementStatus::OpenFailed);
-        reportError(fillText(Message::OpenFailed, {path, std::strerror(error)}));
+        reportError(fillText(Message::OpenFailed, {opened.path, opened.reason()}));
         if (tokens.front().ends_with(".txt")) hintWithoutSuffix(tokens.front());
         return tokens;
     }
@@ -139,9 +138,9 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     }
     if (reader.skippedLines() != 0) engine.markOutOfMemory();
     stopIfInterrupted();
-    if (reader.error() != 0) {
+    if (const IoStatus& read = reader.status(); !read.ok()) {
         session.noteStatus(StatementStatus::OpenFailed);
-        reportError(fillText(Message::ReadFailed, {path, std::strerror(reader.error())}));
+        reportError(fillText(Message::ReadFailed, {read.path, read.reason()}));
     }
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;

@@ -5,20 +5,20 @@
 #include <deque>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "parser/SplitTokens.h"
 #include "store/Bytes.h"
+#include "store/Exception.h"
 
 namespace dbms {
 
 // Thrown when a handler needs a token past the end of its statement.
-class StatementIncomplete : public std::runtime_error {
+class StatementIncomplete : public Exception {
 public:
-    StatementIncomplete() : std::runtime_error("the statement ends before it is complete") {}
+    StatementIncomplete() : Exception("the statement ends before it is complete") {}
 };
 
 // Throws StatementIncomplete; kept out of line, away from the paths that do not throw.

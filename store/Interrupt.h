@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "store/Exception.h"
+
 namespace dbms {
 
 // Ctrl-C at a terminal asks the statement that runs to stop. The signal
@@ -23,8 +25,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // Thrown by pollInterrupt(); caught by the prompt loop, which says what was
 // cancelled. Statements that know more about the state they leave (OPEN,
 // SAVE) add it on the way out.
-class Interrupted {
+class Interrupted : public Exception {
 public:
+    Interrupted() : Exception("the statement was cancelled") {}
     // What the cancellation left behind, "" when nothing changed.
     const std::string& consequence() const { return consequence_; }
     void setConsequence(std::string text) { consequence_ = std::move(text); }

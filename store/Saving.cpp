@@ -38,18 +38,22 @@ bool leftOutOfSave(std::string_view line) {
 template <typename WriteLines>
 bool writeHistory(const std::string& path, WriteLines writeLines) {
     DurableFile file(path);
-    bool written = file.open();
-    if (written) {
+    IoStatus written = file.open();
+    if (written.ok()) {
         // Cancelling leaves before commit(): the file stays as it was.
         writeLines(file);
         written = file.commit();
     }
-    if (!written) reportError(fillText(Message::SaveFailed, {path, file.error()}));
-    // The text is under the name; only its directory's entry may not be on the disk yet.
-    if (written && !file.warning().empty()) {
-        reportError(fillText(Message::SavedNotDurable, {path, file.warning()}));
+    if (!written.ok()) {
+        reportError(fillText(Message::SaveFailed, {written.path, written.reason()}));
+        return false;
     }
-    return written;
+    // The text is under the name; only its directory's entry may not be on the disk yet.
+    const IoStatus& durable = file.warning();
+    if (!durable.ok()) {
+        reportError(fillText(Message::SavedNotDurable, {durable.path, durable.reason()}));
+    }
+    return true;
 }
 
 // Runs write; marks failed when it fails or throws, but for a Ctrl-C at a

@@ -30,13 +30,20 @@ void say(const std::string& message) { std::cerr << "dbms-file: " << message << 
 // The whole of the file at path ("-": standard input) into text; false,
 // after the message, when it cannot be read.
 bool readWhole(const std::string& path, std::string& text) {
-    int error = 0;
-    FileDescriptor file = path == "-" ? FileDescriptor(::dup(STDIN_FILENO)) : openForReading(path, error);
-    if (!file.valid() && error == 0) error = errno;
+    OpenedFile opened;
+    if (path == "-") {
+        opened.file.reset(::dup(STDIN_FILENO));
+        if (!opened.file.valid()) opened.status = IoStatus::failure(errno, IoOperation::Open, path);
+    } else {
+        opened = openForReading(path);
+    }
+    const FileDescriptor& file = opened.file;
     struct stat status {};
-    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) error = EISDIR;
-    if (!file.valid() || error != 0) {
-        say("cannot open " + path + ": " + std::strerror(error));
+    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        opened.status = IoStatus::failure(EISDIR, IoOperation::Open, path);
+    }
+    if (!opened.status.ok()) {
+        say("cannot open " + path + ": " + opened.status.reason());
         return false;
     }
     if (S_ISREG(status.st_mode)) text.reserve(static_cast<std::size_t>(status.st_size));
@@ -54,8 +61,9 @@ bool readWhole(const std::string& path, std::string& text) {
 }
 
 bool finish(OutputSink& sink) {
-    if (sink.flush()) return true;
-    say(std::string("cannot write standard output: ") + std::strerror(sink.error()));
+    const IoStatus& written = sink.flush();
+    if (written.ok()) return true;
+    say("cannot write standard output: " + written.reason());
     return false;
 }
 
@@ -73,16 +81,14 @@ bool isDatabaseName(const std::string& name) {
 bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
     if (!isDatabaseName(name)) return false;
     const std::string path = name + ".txt";
-    int error = 0;
-    FileDescriptor file = openForReading(path, error);
+    auto [file, opened] = openForReading(path);
     struct stat status {};
     if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        file.reset();
-        error = EISDIR;
+        opened = IoStatus::failure(EISDIR, IoOperation::Open, path);
     }
-    if (!file.valid()) {
+    if (!opened.ok()) {
         std::string hint = name.ends_with(".txt") ? " (NAME is given without \".txt\")" : "";
-        say("cannot open " + path + ": " + std::strerror(error) + hint);
+        say("cannot open " + path + ": " + opened.reason() + hint);
         return false;
     }
     file.reset();
@@ -175,13 +181,13 @@ int runImport(const CommandLine& command) {
         return 1;
     }
     DurableFile file(path);
-    bool written = file.open();
-    if (written) {
+    IoStatus written = file.open();
+    if (written.ok()) {
         importer.writeLines([&](std::string_view line) { file.writeLine(line); });
         written = file.commit();
     }
-    if (!written) {
-        say("cannot write " + path + ": " + file.error());
+    if (!written.ok()) {
+        say("cannot write " + written.path + ": " + written.reason());
         return 2;
     }
     return 0;

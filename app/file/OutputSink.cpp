@@ -1,7 +1,5 @@
 #include "app/file/OutputSink.h"
 
-#include <cerrno>
-
 #include "store/io/FileDescriptor.h"
 
 namespace dbms {
@@ -18,14 +16,14 @@ void OutputSink::makeRoom(std::size_t count) {
     }
 }
 
-bool OutputSink::flush() {
+const IoStatus& OutputSink::flush() {
     if (collected_ != nullptr) {
         collected_->append(block_.get(), used_);
-    } else if (error_ == 0 && used_ > 0 && !writeAll(fd_, block_.get(), used_)) {
-        error_ = errno;
+    } else if (status_.ok() && used_ > 0) {
+        status_ = writeAll(fd_, block_.get(), used_);
     }
     used_ = 0;
-    return error_ == 0;
+    return status_;
 }
 
 }  // namespace dbms

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/io/IoStatus.h"
+
 namespace dbms {
 
 // The program's standard output: text collected in a large block and written
@@ -36,9 +38,9 @@ public:
         return block_.get() + used_;
     }
     void advance(std::size_t count) { used_ += count; }
-    // Writes what is held; false once a write has failed (error() gives its errno).
-    bool flush();
-    int error() const { return error_; }
+    // Writes what is held; gives the first write that failed, if any (no
+    // more is written after it).
+    const IoStatus& flush();
 
 private:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -49,7 +51,7 @@ private:
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
-    int error_ = 0;
+    IoStatus status_;
 };
 
 }  // namespace dbms

@@ -54,15 +54,15 @@ std::string temporaryName() {
 
 // Gives the unnamed file fd the name in directory. Through /proc, which any
 // user may; without /proc, directly, which needs a privilege.
-int linkUnnamed(int fd, int directory, const std::string& name) {
+IoStatus linkUnnamed(int fd, int directory, const std::string& name) {
     std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (::linkat(AT_FDCWD, self.c_str(), directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return {};
     int error = errno;
     if (error == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-        if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (::linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return {};
         error = errno;
     }
-    return error;
+    return IoStatus::failure(error, IoOperation::Name);
 }
 
 std::string directoryOf(const std::string& where) {
@@ -142,27 +142,31 @@ DurableFile::~DurableFile() {
     }
 }
 
-bool DurableFile::fail(int errorNumber) {
-    if (error_.empty()) error_ = std::strerror(errorNumber);
+IoStatus DurableFile::fail(int error, IoOperation operation) {
+    if (status_.ok()) status_ = IoStatus::failure(error, operation, path_);
     route_ = Route::None;
-    return false;
+    return status_;
 }
 
-DurableFile::Step DurableFile::failStep(int errorNumber) {
-    fail(errorNumber);
+IoStatus DurableFile::fail(const IoStatus& failure) { return fail(failure.error, failure.operation); }
+
+DurableFile::Step DurableFile::failStep(int error, IoOperation operation) {
+    static_cast<void>(fail(error, operation));
     return Step::Failed;
 }
+
+DurableFile::Step DurableFile::failStep(const IoStatus& failure) { return failStep(failure.error, failure.operation); }
 
 void DurableFile::clearRoute() {
     dropNewFile();
     existing_.reset();
     directory_.reset();
     route_ = Route::None;
-    error_.clear();
+    if (!status_.ok()) status_ = {};
 }
 
-bool DurableFile::open() {
-    if (holdsNulByte(path_)) return fail(EINVAL);
+IoStatus DurableFile::open() {
+    if (holdsNulByte(path_)) return fail(EINVAL, IoOperation::Open);
     protection_ = LinkProtection::current();
     for (int attempt = 0; attempt < kChoiceAttempts; ++attempt) {
         clearRoute();
@@ -178,9 +182,9 @@ bool DurableFile::open() {
         }
         if (step == Step::Done) {
             if (route_ != Route::InPlace) buffer_.reserve(kBlock);
-            return true;
+            return {};
         }
-        if (step == Step::Failed) return false;
+        if (step == Step::Failed) return status_;
     }
     // The name keeps turning between a link and a file: it is opened as the kernel opens it.
     clearRoute();
@@ -194,7 +198,9 @@ bool DurableFile::open() {
 DurableFile::Step DurableFile::followLinks(std::string& where, bool& kernelFollows) {
     for (int links = 0;; ++links) {
         struct stat status {};
-        if (::lstat(where.c_str(), &status) != 0) return errno == ENOENT ? Step::Done : failStep(errno);
+        if (::lstat(where.c_str(), &status) != 0) {
+            return errno == ENOENT ? Step::Done : failStep(errno, IoOperation::Open);
+        }
         if (!S_ISLNK(status.st_mode)) return Step::Done;
         std::string directory = directoryOf(where);
         if (onProc(directory)) {
@@ -203,21 +209,24 @@ DurableFile::Step DurableFile::followLinks(std::string& where, bool& kernelFollo
         }
         struct stat parent {};
         if (::stat(directory.c_str(), &parent) == 0) {
-            if (int refusal = protection_.followRefusal(parent, status, ::geteuid())) return failStep(refusal);
+            IoStatus refusal = protection_.followRefusal(parent, status, ::geteuid());
+            if (!refusal.ok()) return failStep(refusal);
         }
-        if (links == kMostLinks) return failStep(ELOOP);
+        if (links == kMostLinks) return failStep(ELOOP, IoOperation::Open);
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
         for (;;) {
             ssize_t length = ::readlink(where.c_str(), target.data(), target.size());
             // No longer a link (EINVAL), or gone: the name changed since lstat.
-            if (length < 0) return errno == EINVAL || errno == ENOENT ? Step::Again : failStep(errno);
+            if (length < 0) {
+                return errno == EINVAL || errno == ENOENT ? Step::Again : failStep(errno, IoOperation::Open);
+            }
             if (static_cast<std::size_t>(length) < target.size()) {
                 target.resize(static_cast<std::size_t>(length));
                 break;
             }
             target.resize(target.size() * 2);
         }
-        if (target.empty()) return failStep(ENOENT);
+        if (target.empty()) return failStep(ENOENT, IoOperation::Open);
         std::size_t slash = where.rfind('/');
         if (target.front() == '/' || slash == std::string::npos) {
             where = target;
@@ -238,12 +247,12 @@ DurableFile::Step DurableFile::openDirectory(const std::string& where) {
         directory_.reset(::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     if (directory_.valid()) return Step::Done;
-    return descriptorsRunOut(errno) ? Step::Lean : failStep(errno);
+    return descriptorsRunOut(errno) ? Step::Lean : failStep(errno, IoOperation::Open);
 }
 
 DurableFile::Step DurableFile::chooseRoute() {
     struct stat directory {};
-    if (::fstat(directory_.get(), &directory) != 0) return failStep(errno);
+    if (::fstat(directory_.get(), &directory) != 0) return failStep(errno, IoOperation::Open);
     // Without O_NONBLOCK, opening a FIFO that no one reads would wait here;
     // O_NOFOLLOW: the links were followed, and a link put in place since is
     // followed again from the start.
@@ -257,25 +266,29 @@ DurableFile::Step DurableFile::chooseRoute() {
             // A FIFO no one reads yet: wait for its reader, as the open for
             // writing does, or for a Ctrl-C.
             struct stat fifo {};
-            if (::fstatat(directory_.get(), name_.c_str(), &fifo, AT_SYMLINK_NOFOLLOW) != 0) return failStep(errno);
-            if (int refusal = protection_.openRefusal(directory, fifo, ::geteuid())) return failStep(refusal);
+            if (::fstatat(directory_.get(), name_.c_str(), &fifo, AT_SYMLINK_NOFOLLOW) != 0) {
+                return failStep(errno, IoOperation::Open);
+            }
+            IoStatus refusal = protection_.openRefusal(directory, fifo, ::geteuid());
+            if (!refusal.ok()) return failStep(refusal);
             file_.reset(::openat(directory_.get(), name_.c_str(), flags));
             if (!file_.valid() && errno == EINTR) pollInterrupt();
-            if (!file_.valid()) return failStep(errno);
+            if (!file_.valid()) return failStep(errno, IoOperation::Open);
             route_ = Route::Stream;
             return Step::Done;
         }
-        if (error != ENOENT) return failStep(error);
+        if (error != ENOENT) return failStep(error, IoOperation::Open);
         // No file of that name: a new one, with the mode an open would give it.
-        int made = makeUnnamedFile(0666);
-        if (descriptorsRunOut(made)) return Step::Lean;
-        if (made != 0) return failStep(made);
+        IoStatus made = makeUnnamedFile(0666);
+        if (descriptorsRunOut(made.error)) return Step::Lean;
+        if (!made.ok()) return failStep(made);
         route_ = Route::Create;
         return Step::Done;
     }
     struct stat status {};
-    if (::fstat(file_.get(), &status) != 0) return failStep(errno);
-    if (int refusal = protection_.openRefusal(directory, status, ::geteuid())) return failStep(refusal);
+    if (::fstat(file_.get(), &status) != 0) return failStep(errno, IoOperation::Open);
+    IoStatus refusal = protection_.openRefusal(directory, status, ::geteuid());
+    if (!refusal.ok()) return failStep(refusal);
     if (!S_ISREG(status.st_mode) || onKernelFileSystem(file_.get())) {
         blockingAgain(file_.get());
         route_ = Route::Stream;
@@ -283,7 +296,7 @@ DurableFile::Step DurableFile::chooseRoute() {
     }
     route_ = Route::InPlace;
     // Another name of the file would keep the old contents.
-    if (status.st_nlink == 1 && nameCanBeReplaced() && !chooseReplacement(status)) return Step::Failed;
+    if (status.st_nlink == 1 && nameCanBeReplaced() && !chooseReplacement(status).ok()) return Step::Failed;
     return Step::Done;
 }
 
@@ -303,26 +316,26 @@ bool DurableFile::nameCanBeReplaced() const {
 }
 
 // Makes the new file that is to replace the open one, the same but for its
-// contents; where that cannot be had, the route stays InPlace. False when
+// contents; where that cannot be had, the route stays InPlace. Fails when
 // the old file could not be opened again.
-bool DurableFile::chooseReplacement(const struct stat& status) {
+IoStatus DurableFile::chooseReplacement(const struct stat& status) {
     ExtendedAttributes attributes;
-    if (!attributes.readFrom(file_.get())) return true;
+    if (!attributes.readFrom(file_.get()).ok()) return {};
     existing_ = std::move(file_);
-    int error = makeUnnamedFile(0600);
-    if (descriptorsRunOut(error)) {
+    IoStatus created = makeUnnamedFile(0600);
+    if (descriptorsRunOut(created.error)) {
         // With one descriptor fewer, the old file is opened again only if it is to be written after all.
         existingIdentity_ = {status.st_dev, status.st_ino};
         file_ = std::move(existing_);
         file_.reset();
-        error = makeUnnamedFile(0600);
-        if (error != 0 && !reopenExisting()) return fail(error);
+        created = makeUnnamedFile(0600);
+        if (!created.ok() && !reopenExisting()) return fail(created);
     }
     // Any failure here (a directory that may not be written takes no new
     // file) leaves the file to be written itself.
-    if (error != 0) {
+    if (!created.ok()) {
         file_ = std::move(existing_);
-        return true;
+        return {};
     }
     struct stat made {};
     bool same = ::fstat(file_.get(), &made) == 0;
@@ -331,28 +344,29 @@ bool DurableFile::chooseReplacement(const struct stat& status) {
     }
     // After fchown, which clears the set-user-ID and set-group-ID bits; the
     // access ACL, set with the attributes, agrees with the mode's group bits.
-    same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get());
+    same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get()).ok();
     if (!same) {
         dropNewFile();
-        if (!reopenExisting()) return fail(EMFILE);
+        if (!reopenExisting()) return fail(EMFILE, IoOperation::Open);
         file_ = std::move(existing_);
-        return true;
+        return {};
     }
     route_ = Route::Replace;
-    return true;
+    return {};
 }
 
 // Opens where by its name alone, with one descriptor, and writes it in place
 // or as a stream: where no descriptor is left for the directory or a new
 // file, and for the links the kernel follows itself (kernelFollows), whose
 // target has no name that could be replaced.
-bool DurableFile::openByPath(const std::string& where, bool kernelFollows) {
+IoStatus DurableFile::openByPath(const std::string& where, bool kernelFollows) {
     const int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | (kernelFollows ? 0 : O_NOFOLLOW);
     struct stat status {};
     if (!kernelFollows && ::lstat(where.c_str(), &status) == 0) {
         struct stat directory {};
         if (::stat(directoryOf(where).c_str(), &directory) == 0) {
-            if (int refusal = protection_.openRefusal(directory, status, ::geteuid())) return fail(refusal);
+            IoStatus refusal = protection_.openRefusal(directory, status, ::geteuid());
+            if (!refusal.ok()) return fail(refusal);
         }
     }
     file_.reset(::open(where.c_str(), flags | O_NONBLOCK));
@@ -364,34 +378,36 @@ bool DurableFile::openByPath(const std::string& where, bool kernelFollows) {
             createdIdentity_ = identityOf(file_.get());
         }
     }
-    if (!file_.valid() || ::fstat(file_.get(), &status) != 0) return fail(errno);
+    if (!file_.valid() || ::fstat(file_.get(), &status) != 0) return fail(errno, IoOperation::Open);
     blockingAgain(file_.get());
     route_ = S_ISREG(status.st_mode) && !onKernelFileSystem(file_.get()) ? Route::InPlace : Route::Stream;
-    return true;
+    return {};
 }
 
 // Makes the new file in the target's directory: unnamed where the file system
 // can (it vanishes with the process), else under a fresh temporary name,
 // created exclusively. Open for reading too, so that its text can be written
-// in place after all. Returns 0 or the errno.
-int DurableFile::makeUnnamedFile(unsigned mode) {
+// in place after all.
+IoStatus DurableFile::makeUnnamedFile(unsigned mode) {
     // An unnamed file can be given a name later only through /proc, or with a privilege.
     static const bool linkable = ::access("/proc/self/fd", F_OK) == 0 || ::geteuid() == 0;
     if (linkable) {
         file_.reset(::openat(directory_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-        if (file_.valid()) return 0;
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        if (file_.valid()) return {};
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return IoStatus::failure(errno, IoOperation::Open);
+        }
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryName();
         file_.reset(::openat(directory_.get(), name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, mode));
         if (file_.valid()) {
             temporaryName_ = std::move(name);
-            return 0;
+            return {};
         }
-        if (errno != EEXIST) return errno;
+        if (errno != EEXIST) return IoStatus::failure(errno, IoOperation::Open);
     }
-    return EEXIST;
+    return IoStatus::failure(EEXIST, IoOperation::Open);
 }
 
 // Closes the new file (file_, whatever it holds) and removes any name it holds.
@@ -408,38 +424,41 @@ void DurableFile::writeLine(std::string_view line) {
 }
 
 void DurableFile::writeBuffer() {
-    if (writeError_ == 0 && !buffer_.empty()) {
-        int error = 0;
-        if (route_ == Route::Stream) {
-            PipeSignalIgnored quiet;
-            // A reader that stops reading keeps the write waiting until Ctrl-C.
-            if (!writeAll(file_.get(), buffer_.data(), buffer_.size(), pollInterrupt)) error = errno;
-        } else {
-            // A write past the file-size limit would raise SIGXFSZ.
-            error = sizeLimitError(written_ + static_cast<off_t>(buffer_.size()));
-            if (error == 0 && !writeAll(file_.get(), buffer_.data(), buffer_.size())) error = errno;
-            // Starts writing the block to disk now, so that the sync at the end waits less.
-            if (error == 0) {
-                ::sync_file_range(file_.get(), written_, static_cast<off_t>(buffer_.size()), SYNC_FILE_RANGE_WRITE);
-            }
+    if (writeFailure_.ok() && !buffer_.empty()) {
+        IoStatus wrote = writeBlock();
+        // Starts writing the block to disk now, so that the sync at the end waits less.
+        if (wrote.ok() && route_ != Route::Stream) {
+            ::sync_file_range(file_.get(), written_, static_cast<off_t>(buffer_.size()), SYNC_FILE_RANGE_WRITE);
         }
-        if (error == 0) {
+        if (wrote.ok()) {
             written_ += static_cast<off_t>(buffer_.size());
-        } else if (route_ == Route::Replace && (error == ENOSPC || error == EDQUOT) && switchToInPlace()) {
+        } else if (route_ == Route::Replace && (wrote.error == ENOSPC || wrote.error == EDQUOT) && switchToInPlace()) {
             // The room that the old text holds may be enough for the new one.
             return;
         } else {
-            writeError_ = error;
+            writeFailure_ = wrote;
         }
     }
     buffer_.clear();
+}
+
+// Writes what buffer_ holds after the text written so far.
+IoStatus DurableFile::writeBlock() {
+    if (route_ == Route::Stream) {
+        PipeSignalIgnored quiet;
+        // A reader that stops reading keeps the write waiting until Ctrl-C.
+        return writeAll(file_.get(), buffer_.data(), buffer_.size(), pollInterrupt);
+    }
+    // A write past the file-size limit would raise SIGXFSZ.
+    if (IoStatus limit = checkSizeLimit(written_ + static_cast<off_t>(buffer_.size())); !limit.ok()) return limit;
+    return writeAll(file_.get(), buffer_.data(), buffer_.size());
 }
 
 // Gives up the new file and goes on in place, with the text written so far
 // read back from it and the text not yet written after it.
 bool DurableFile::switchToInPlace() {
     std::vector<char> text(static_cast<std::size_t>(written_));
-    if (!readAllAt(file_.get(), text.data(), text.size(), 0)) return false;
+    if (!readAllAt(file_.get(), text.data(), text.size(), 0).ok()) return false;
     text.insert(text.end(), buffer_.begin(), buffer_.end());
     dropNewFile();
     route_ = Route::InPlace;
@@ -465,45 +484,44 @@ bool DurableFile::reopenExisting() {
     return false;
 }
 
-bool DurableFile::commit() {
+IoStatus DurableFile::commit() {
     switch (route_) {
         case Route::None:
-            return false;
+            // Never opened, or the open failed: that failure again.
+            return status_.ok() ? IoStatus::failure(EBADF, IoOperation::Write, path_) : status_;
         case Route::Stream:
             writeBuffer();
-            return writeError_ == 0 || fail(writeError_);
+            return writeFailure_.ok() ? IoStatus() : fail(writeFailure_);
         case Route::InPlace:
             return commitInPlace();
         case Route::Create:
         case Route::Replace:
             return commitReplacement();
     }
-    return false;
+    return fail(EBADF, IoOperation::Write);
 }
 
-bool DurableFile::commitReplacement() {
+IoStatus DurableFile::commitReplacement() {
     writeBuffer();
     if (route_ == Route::InPlace) return commitInPlace();
-    if (writeError_ != 0) return fail(writeError_);
+    if (!writeFailure_.ok()) return fail(writeFailure_);
     // The text is on the disk before it takes the name.
-    if (::fsync(file_.get()) != 0) return fail(errno);
+    if (::fsync(file_.get()) != 0) return fail(errno, IoOperation::Sync);
     if (temporaryName_.empty() && route_ == Route::Create) {
-        int error = linkUnnamed(file_.get(), directory_.get(), name_);
-        if (error == 0) {
+        IoStatus named = linkUnnamed(file_.get(), directory_.get(), name_);
+        if (named.ok()) {
             syncDirectory();
-            return true;
+            return {};
         }
         // A file of the name has appeared since: it is replaced as any other.
-        if (error != EEXIST) return fail(error);
+        if (named.error != EEXIST) return fail(named);
     }
-    if (temporaryName_.empty()) {
-        int error = EEXIST;
-        for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
-            std::string name = temporaryName();
-            error = linkUnnamed(file_.get(), directory_.get(), name);
-            if (error == 0) temporaryName_ = std::move(name);
-        }
-        if (error != 0) return fail(error);
+    for (int attempt = 0; temporaryName_.empty(); ++attempt) {
+        if (attempt == kNameAttempts) return fail(EEXIST, IoOperation::Name);
+        std::string name = temporaryName();
+        IoStatus named = linkUnnamed(file_.get(), directory_.get(), name);
+        if (named.ok()) temporaryName_ = std::move(name);
+        if (!named.ok() && named.error != EEXIST) return fail(named);
     }
     if (::renameat(directory_.get(), temporaryName_.c_str(), directory_.get(), name_.c_str()) != 0) {
         int error = errno;
@@ -512,34 +530,36 @@ bool DurableFile::commitReplacement() {
         if (route_ == Route::Replace && (error == EBUSY || error == EPERM || error == EXDEV) && switchToInPlace()) {
             return commitInPlace();
         }
-        return fail(error);
+        return fail(error, IoOperation::Name);
     }
     temporaryName_.clear();
     syncDirectory();
-    return true;
+    return {};
 }
 
-bool DurableFile::commitInPlace() {
+IoStatus DurableFile::commitInPlace() {
     const auto size = static_cast<off_t>(buffer_.size());
     // What can be known to fail is found before the first byte is written:
     // the limit, and the room beyond the old size. The old text is written
     // over from its start and cut at the new length last, so that its blocks
     // are never given back before the new text is in them.
-    if (int error = sizeLimitError(size)) return fail(error);
+    if (IoStatus limit = checkSizeLimit(size); !limit.ok()) return fail(limit);
     struct stat status {};
-    if (::fstat(file_.get(), &status) != 0) return fail(errno);
-    if (int error = secureRoom(file_.get(), status.st_size, size)) return fail(error);
-    if (!writeAllAt(file_.get(), buffer_.data(), buffer_.size(), 0)) return fail(errno);
-    if (size < status.st_size && ::ftruncate(file_.get(), size) != 0) return fail(errno);
+    if (::fstat(file_.get(), &status) != 0) return fail(errno, IoOperation::Write);
+    if (IoStatus room = secureRoom(file_.get(), status.st_size, size); !room.ok()) return fail(room);
+    if (IoStatus wrote = writeAllAt(file_.get(), buffer_.data(), buffer_.size(), 0); !wrote.ok()) return fail(wrote);
+    if (size < status.st_size && ::ftruncate(file_.get(), size) != 0) return fail(errno, IoOperation::Write);
     // A special file that takes no sync (EINVAL) has its text as a device has.
-    if (::fsync(file_.get()) != 0 && errno != EINVAL && errno != EROFS) return fail(errno);
+    if (::fsync(file_.get()) != 0 && errno != EINVAL && errno != EROFS) return fail(errno, IoOperation::Sync);
     if (!createdPath_.empty()) {
         file_.reset();
         FileDescriptor directory(::open(directoryOf(createdPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!directory.valid() || ::fsync(directory.get()) != 0) warning_ = std::strerror(errno);
+        if (!directory.valid() || ::fsync(directory.get()) != 0) {
+            warning_ = IoStatus::failure(errno, IoOperation::Sync, path_);
+        }
         createdPath_.clear();
     }
-    return true;
+    return {};
 }
 
 // The new name is in place; what is left is to make it durable.
@@ -550,7 +570,7 @@ void DurableFile::syncDirectory() {
     // can every file system's directories (EINVAL): syncing the whole file
     // system, through the new file, syncs it too.
     if ((error == EBADF || error == EINVAL) && ::syncfs(file_.get()) == 0) return;
-    warning_ = std::strerror(errno);
+    warning_ = IoStatus::failure(errno, IoOperation::Sync, path_);
 }
 
 }  // namespace dbms

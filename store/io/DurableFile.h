@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/io/FileDescriptor.h"
+#include "store/io/IoStatus.h"
 #include "store/io/LinkProtection.h"
 
 namespace dbms {
@@ -53,43 +54,47 @@ public:
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
 
-    // Chooses the route. False, with error() set, exactly where an open for
-    // writing would fail; nothing on disk has changed then.
-    bool open();
+    // Chooses the route. Fails exactly where an open for writing would, with
+    // its errno; nothing on disk has changed then. A failure's path is the
+    // one the file was made with.
+    IoStatus open();
     void writeLine(std::string_view line);
-    // False, with error() set, when the text could not all be written under
-    // the name. On the Create and Replace routes nothing named has changed
-    // then, nor in place when the failure could be known before writing.
-    bool commit();
+    // Fails when the text could not all be written under the name. On the
+    // Create and Replace routes nothing named has changed then, nor in place
+    // when the failure could be known before writing. The first failure is
+    // the one reported: a commit() after a failed open() gives open()'s.
+    IoStatus commit();
 
     Route route() const { return route_; }
-    // Why open() or commit() failed, as the system words it.
-    const std::string& error() const { return error_; }
     // After a commit() that succeeded: why the file may not be on the disk
-    // yet (its directory could not be synced); empty when it is.
-    const std::string& warning() const { return warning_; }
+    // yet (its directory could not be synced, IoOperation::Sync); ok when it is.
+    const IoStatus& warning() const { return warning_; }
 
 private:
     // How far choosing a route got: chosen, failed, to be chosen again (the
     // name changed under it), or to be made with one descriptor.
     enum class Step { Done, Failed, Again, Lean };
 
-    bool fail(int errorNumber);
-    Step failStep(int errorNumber);
+    // Records the failure (the first one counts) and leaves the route.
+    IoStatus fail(int error, IoOperation operation);
+    IoStatus fail(const IoStatus& failure);
+    Step failStep(int error, IoOperation operation);
+    Step failStep(const IoStatus& failure);
     void clearRoute();
     Step followLinks(std::string& where, bool& kernelFollows);
     Step openDirectory(const std::string& where);
     Step chooseRoute();
-    bool chooseReplacement(const struct stat& status);
+    IoStatus chooseReplacement(const struct stat& status);
     bool nameCanBeReplaced() const;
-    bool openByPath(const std::string& where, bool kernelFollows);
-    int makeUnnamedFile(unsigned mode);
+    IoStatus openByPath(const std::string& where, bool kernelFollows);
+    IoStatus makeUnnamedFile(unsigned mode);
     void dropNewFile();
     void writeBuffer();
+    IoStatus writeBlock();
     bool switchToInPlace();
     bool reopenExisting();
-    bool commitReplacement();
-    bool commitInPlace();
+    IoStatus commitReplacement();
+    IoStatus commitInPlace();
     void syncDirectory();
 
     std::string path_;
@@ -116,9 +121,10 @@ private:
     // Text not yet written; on the InPlace route, all of it.
     std::vector<char> buffer_;
     off_t written_ = 0;
-    int writeError_ = 0;
-    std::string error_;
-    std::string warning_;
+    // A write that failed before commit(), reported by it.
+    IoStatus writeFailure_;
+    IoStatus status_;
+    IoStatus warning_;
 };
 
 }  // namespace dbms

@@ -10,13 +10,15 @@ namespace {
 
 bool unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
 
-// The names of fd's attributes; false when they cannot be listed.
-bool listNames(int fd, std::vector<std::string>& names) {
+IoStatus failed() { return IoStatus::failure(errno, IoOperation::Attributes); }
+
+// The names of fd's attributes.
+IoStatus listNames(int fd, std::vector<std::string>& names) {
     names.clear();
     std::string list;
     for (;;) {
         ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) return unsupported(errno);
+        if (size < 0) return unsupported(errno) ? IoStatus() : failed();
         list.resize(static_cast<std::size_t>(size));
         if (size == 0) break;
         size = ::flistxattr(fd, list.data(), list.size());
@@ -24,7 +26,7 @@ bool listNames(int fd, std::vector<std::string>& names) {
             list.resize(static_cast<std::size_t>(size));
             break;
         }
-        if (errno != ERANGE) return false;
+        if (errno != ERANGE) return failed();
     }
     for (std::size_t start = 0; start < list.size();) {
         std::size_t end = list.find('\0', start);
@@ -32,49 +34,49 @@ bool listNames(int fd, std::vector<std::string>& names) {
         if (end > start) names.push_back(list.substr(start, end - start));
         start = end + 1;
     }
-    return true;
+    return {};
 }
 
-bool readValue(int fd, const std::string& name, std::string& value) {
+IoStatus readValue(int fd, const std::string& name, std::string& value) {
     for (;;) {
         ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-        if (size < 0) return false;
+        if (size < 0) return failed();
         value.resize(static_cast<std::size_t>(size));
         size = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
         if (size >= 0) {
             value.resize(static_cast<std::size_t>(size));
-            return true;
+            return {};
         }
-        if (errno != ERANGE) return false;
+        if (errno != ERANGE) return failed();
     }
 }
 
 }  // namespace
 
-bool ExtendedAttributes::readFrom(int fd) {
+IoStatus ExtendedAttributes::readFrom(int fd) {
     attributes_.clear();
     std::vector<std::string> names;
-    if (!listNames(fd, names)) return false;
+    if (IoStatus listed = listNames(fd, names); !listed.ok()) return listed;
     for (std::string& name : names) {
         std::string value;
-        if (!readValue(fd, name, value)) return false;
+        if (IoStatus read = readValue(fd, name, value); !read.ok()) return read;
         attributes_.emplace_back(std::move(name), std::move(value));
     }
-    return true;
+    return {};
 }
 
-bool ExtendedAttributes::giveTo(int fd) const {
+IoStatus ExtendedAttributes::giveTo(int fd) const {
     std::vector<std::string> present;
-    if (!listNames(fd, present)) return false;
+    if (IoStatus listed = listNames(fd, present); !listed.ok()) return listed;
     for (const std::string& name : present) {
         bool kept = std::any_of(attributes_.begin(), attributes_.end(),
                                 [&](const auto& attribute) { return attribute.first == name; });
-        if (!kept && ::fremovexattr(fd, name.c_str()) != 0) return false;
+        if (!kept && ::fremovexattr(fd, name.c_str()) != 0) return failed();
     }
-    return std::all_of(attributes_.begin(), attributes_.end(), [&](const auto& attribute) {
-        const auto& [name, value] = attribute;
-        return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
-    });
+    for (const auto& [name, value] : attributes_) {
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return failed();
+    }
+    return {};
 }
 
 }  // namespace dbms

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "store/io/PathStatus.h"
 
@@ -32,7 +33,7 @@ FileIdentity identityOf(int fd) {
     return {status.st_dev, status.st_ino};
 }
 
-bool writeAll(int fd, const char* data, std::size_t count, void (*onSignal)()) {
+IoStatus writeAll(int fd, const char* data, std::size_t count, void (*onSignal)()) {
     while (count > 0) {
         ssize_t written = ::write(fd, data, count);
         if (written < 0) {
@@ -40,52 +41,49 @@ bool writeAll(int fd, const char* data, std::size_t count, void (*onSignal)()) {
                 if (onSignal != nullptr) onSignal();
                 continue;
             }
-            return false;
+            return IoStatus::failure(errno, IoOperation::Write);
         }
         data += written;
         count -= static_cast<std::size_t>(written);
     }
-    return true;
+    return {};
 }
 
-bool writeAllAt(int fd, const char* data, std::size_t count, off_t offset) {
+IoStatus writeAllAt(int fd, const char* data, std::size_t count, off_t offset) {
     while (count > 0) {
         ssize_t written = ::pwrite(fd, data, count, offset);
         if (written < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return IoStatus::failure(errno, IoOperation::Write);
         }
         data += written;
         offset += written;
         count -= static_cast<std::size_t>(written);
     }
-    return true;
+    return {};
 }
 
-bool readAllAt(int fd, char* data, std::size_t count, off_t offset) {
+IoStatus readAllAt(int fd, char* data, std::size_t count, off_t offset) {
     while (count > 0) {
         ssize_t read = ::pread(fd, data, count, offset);
         if (read <= 0) {
             if (read < 0 && errno == EINTR) continue;
-            if (read == 0) errno = 0;
-            return false;
+            return IoStatus::failure(read == 0 ? ENODATA : errno, IoOperation::Read);
         }
         data += read;
         offset += read;
         count -= static_cast<std::size_t>(read);
     }
-    return true;
+    return {};
 }
 
-FileDescriptor openForReading(const std::string& path, int& error) {
-    error = 0;
+OpenedFile openForReading(const std::string& path) {
     if (holdsNulByte(path)) {
-        error = EINVAL;
-        return FileDescriptor();
+        return {FileDescriptor(), IoStatus::failure(EINVAL, IoOperation::Open, path)};
     }
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!file.valid()) error = errno;
-    return file;
+    if (!file.valid()) return {FileDescriptor(), IoStatus::failure(errno, IoOperation::Open, path)};
+    return {std::move(file), {}};
 }
 
 }  // namespace dbms

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "store/io/IoStatus.h"
+
 namespace dbms {
 
 // An open file descriptor, closed when the object goes. Moves, never copies.
@@ -39,19 +41,24 @@ struct FileIdentity {
 FileIdentity identityOf(int fd);
 
 // Writes all count bytes to fd, again after a signal interrupts a write
-// (after calling onSignal, when given, which may throw). False, with errno
-// set, when a write fails.
-bool writeAll(int fd, const char* data, std::size_t count, void (*onSignal)() = nullptr);
+// (after calling onSignal, when given, which may throw). A failed write
+// comes back as its errno (IoOperation::Write, no path).
+IoStatus writeAll(int fd, const char* data, std::size_t count, void (*onSignal)() = nullptr);
 // Writes all count bytes from the file offset offset on, leaving the
 // descriptor's own offset, again after a signal interrupts a write.
-bool writeAllAt(int fd, const char* data, std::size_t count, off_t offset);
-// Reads exactly count bytes from offset on; false, with errno set (0 at the
-// end of the file), when they cannot all be read.
-bool readAllAt(int fd, char* data, std::size_t count, off_t offset);
+IoStatus writeAllAt(int fd, const char* data, std::size_t count, off_t offset);
+// Reads exactly count bytes from offset on; a failed read comes back as its
+// errno, and a file that ends first as ENODATA (IoOperation::Read).
+IoStatus readAllAt(int fd, char* data, std::size_t count, off_t offset);
+
+// A file opened for reading: valid, or invalid with the failure.
+struct OpenedFile {
+    FileDescriptor file;
+    IoStatus status;
+};
 
 // Opens path for reading. A name holding a NUL byte names no file (the
-// system would read it only up to the NUL) and fails with EINVAL. On failure
-// the descriptor is invalid and error holds the errno.
-FileDescriptor openForReading(const std::string& path, int& error);
+// system would read it only up to the NUL) and fails with EINVAL.
+OpenedFile openForReading(const std::string& path);
 
 }  // namespace dbms

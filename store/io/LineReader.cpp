@@ -40,7 +40,7 @@ bool LineReader::fill() {
         ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            if (got < 0) error_ = errno;
+            if (got < 0) status_ = IoStatus::failure(errno, IoOperation::Read, source_);
             finished_ = true;
             return false;
         }
@@ -125,7 +125,7 @@ void LineReader::readRest() {
         ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            if (got < 0) error_ = errno;
+            if (got < 0) status_ = IoStatus::failure(errno, IoOperation::Read, source_);
             finished_ = true;
             return;
         }

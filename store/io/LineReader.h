@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/io/IoStatus.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -77,8 +79,9 @@ public:
     // cannot be held; what was read stays held, and reading goes on from the
     // descriptor. A failed read ends the input, as it would later.
     void readRest();
-    // The errno of a failed read, 0 when input simply ended.
-    int error() const { return error_; }
+    // Ok when input simply ended; else the failed read (its errno,
+    // IoOperation::Read, and the source named to limitLineLength, if any).
+    const IoStatus& status() const { return status_; }
     // The lines skipped so far because they could not be held in memory or
     // passed the limit.
     std::size_t skippedLines() const { return skipped_; }
@@ -107,7 +110,7 @@ private:
     std::string source_;
     std::size_t skipped_ = 0;
     bool finished_ = false;
-    int error_ = 0;
+    IoStatus status_;
 };
 
 }  // namespace dbms

@@ -23,6 +23,8 @@ bool stickyAndWorldWritable(const struct stat& directory) {
     return (directory.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
 }
 
+IoStatus refused() { return IoStatus::failure(EACCES, IoOperation::Open); }
+
 }  // namespace
 
 LinkProtection LinkProtection::current() {
@@ -30,19 +32,19 @@ LinkProtection LinkProtection::current() {
             readSetting("/proc/sys/fs/protected_fifos")};
 }
 
-int LinkProtection::followRefusal(const struct stat& directory, const struct stat& link, uid_t follower) const {
-    if (symlinks == 0 || link.st_uid == follower) return 0;
-    if (!stickyAndWorldWritable(directory) || directory.st_uid == link.st_uid) return 0;
-    return EACCES;
+IoStatus LinkProtection::followRefusal(const struct stat& directory, const struct stat& link, uid_t follower) const {
+    if (symlinks == 0 || link.st_uid == follower) return {};
+    if (!stickyAndWorldWritable(directory) || directory.st_uid == link.st_uid) return {};
+    return refused();
 }
 
-int LinkProtection::openRefusal(const struct stat& directory, const struct stat& file, uid_t opener) const {
-    if ((directory.st_mode & S_ISVTX) == 0) return 0;
+IoStatus LinkProtection::openRefusal(const struct stat& directory, const struct stat& file, uid_t opener) const {
+    if ((directory.st_mode & S_ISVTX) == 0) return {};
     int level = S_ISREG(file.st_mode) ? regular : S_ISFIFO(file.st_mode) ? fifos : 0;
-    if (level == 0 || file.st_uid == directory.st_uid || file.st_uid == opener) return 0;
-    if ((directory.st_mode & S_IWOTH) != 0) return EACCES;
-    if ((directory.st_mode & S_IWGRP) != 0 && level >= 2) return EACCES;
-    return 0;
+    if (level == 0 || file.st_uid == directory.st_uid || file.st_uid == opener) return {};
+    if ((directory.st_mode & S_IWOTH) != 0) return refused();
+    if ((directory.st_mode & S_IWGRP) != 0 && level >= 2) return refused();
+    return {};
 }
 
 }  // namespace dbms

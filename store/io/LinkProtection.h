@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "store/io/IoStatus.h"
+
 namespace dbms {
 
 // The kernel's protections of links and files in sticky directories (the
@@ -18,13 +20,14 @@ struct LinkProtection {
     // The settings as the kernel has them now; 0 for any that cannot be read.
     static LinkProtection current();
 
-    // 0, or EACCES where the kernel would not follow the symbolic link
-    // (status from lstat) found in directory for a process of file-system
-    // user follower.
-    int followRefusal(const struct stat& directory, const struct stat& link, uid_t follower) const;
-    // 0, or EACCES where the kernel would refuse to open, with O_CREAT, the
-    // existing file in directory for a process of file-system user opener.
-    int openRefusal(const struct stat& directory, const struct stat& file, uid_t opener) const;
+    // Fails with EACCES (IoOperation::Open) where the kernel would not
+    // follow the symbolic link (status from lstat) found in directory for a
+    // process of file-system user follower.
+    IoStatus followRefusal(const struct stat& directory, const struct stat& link, uid_t follower) const;
+    // Fails with EACCES (IoOperation::Open) where the kernel would refuse to
+    // open, with O_CREAT, the existing file in directory for a process of
+    // file-system user opener.
+    IoStatus openRefusal(const struct stat& directory, const struct stat& file, uid_t opener) const;
 };
 
 }  // namespace dbms

@@ -35,13 +35,11 @@ class StandardOutputBuffer : public output_detail::StandardBuffer {
 public:
     StandardOutputBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
-    bool flushAll() {
+    const IoStatus& flushAll() {
         writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
         setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return error_ == 0;
+        return status_;
     }
-
-    int error() const { return error_; }
 
     // Writes count bytes, straight into the buffer when they fit.
     void put(const char* data, std::size_t count) {
@@ -79,18 +77,20 @@ protected:
         return count;
     }
 
-    int sync() override { return flushAll() ? 0 : -1; }
+    int sync() override { return flushAll().ok() ? 0 : -1; }
 
 private:
     void writeOut(const char* data, std::size_t count) {
         if (count == 0) return;
         flushCallerStreams();
         lastWasLineEnd_ = data[count - 1] == '\n';
-        if (error_ == 0 && !writeAll(STDOUT_FILENO, data, count)) error_ = errno;
+        if (!status_.ok()) return;
+        status_ = writeAll(STDOUT_FILENO, data, count);
+        if (!status_.ok()) status_.path = "standard output";
     }
 
     std::vector<char> buffer_;
-    int error_ = 0;
+    IoStatus status_;
     bool lastWasLineEnd_ = true;
 };
 
@@ -149,19 +149,19 @@ OutputRedirect::OutputRedirect(std::ostream& target) : previous_(current) { poin
 
 OutputRedirect::~OutputRedirect() { pointAt(previous_); }
 
-bool flushOutput() {
+const IoStatus& flushOutput() {
     if (current != nullptr) {
+        static const IoStatus kWritten;
         current->flush();
-        return true;
+        return kWritten;
     }
     return standardBuffer().flushAll();
 }
 
-int outputErrorNumber() { return standardBuffer().error(); }
-
 int finishOutput(int status) {
-    if (!flushOutput()) {
-        reportError(fillText(Message::WriteFailed, {std::strerror(outputErrorNumber())}));
+    const IoStatus& output = flushOutput();
+    if (!output.ok()) {
+        reportError(fillText(Message::WriteFailed, {output.reason()}));
         return 2;
     }
     return status;

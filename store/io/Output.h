@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "store/Bytes.h"
+#include "store/io/IoStatus.h"
 
 namespace dbms {
 
@@ -68,10 +69,11 @@ private:
     std::ostream* previous_;
 };
 
-// Writes what standard output holds. Returns false once any write to standard
-// output has failed; outputErrorNumber() then gives the errno of that failure.
-bool flushOutput();
-int outputErrorNumber();
+// Writes what standard output holds. Returns the status of standard output:
+// ok while every write to it has succeeded, else the first failure (its
+// errno, IoOperation::Write, the path "standard output"), after which
+// nothing more is written. Always ok while out() is pointed elsewhere.
+const IoStatus& flushOutput();
 
 // Ends a run's output: flushes it and returns status, or, when standard
 // output cannot be written, says so on standard error and returns 2.

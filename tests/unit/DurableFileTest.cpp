@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "IoAssertions.h"
 #include "store/io/DurableFile.h"
 #include "store/io/LinkProtection.h"
 #include "store/io/PrintableName.h"
@@ -105,11 +106,11 @@ TEST_F(DurableFileTest, EachKindOfTargetTakesItsRoute) {
         ASSERT_EQ(std::system(("rm -rf '" + directory_ + "'/* '" + directory_ + "'/.[!.]*").c_str()), 0);
         c.make(*this);
         DurableFile file(at("db.txt"));
-        ASSERT_TRUE(file.open()) << file.error();
+        ASSERT_TRUE(succeeded(file.open()));
         EXPECT_EQ(file.route(), c.route);
         file.writeLine("CREATE TABLE T ( a INTEGER ) ;");
         file.writeLine("");
-        ASSERT_TRUE(file.commit()) << file.error();
+        ASSERT_TRUE(succeeded(file.commit()));
         EXPECT_EQ(entries(), c.entriesAfter);
         if (c.route != Route::Stream) {
             EXPECT_EQ(read("db.txt"), "CREATE TABLE T ( a INTEGER ) ;\n\n");
@@ -121,7 +122,7 @@ TEST_F(DurableFileTest, NothingChangesUntilCommit) {
     put("db.txt", "old\n");
     {
         DurableFile file(at("db.txt"));
-        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(succeeded(file.open()));
         file.writeLine(std::string(3 << 20, 'x'));  // past one block, so some of it is written
         EXPECT_EQ(read("db.txt"), "old\n");
     }
@@ -129,7 +130,7 @@ TEST_F(DurableFileTest, NothingChangesUntilCommit) {
     EXPECT_EQ(entries(), "db.txt ");
     {
         DurableFile file(at("new.txt"));
-        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(succeeded(file.open()));
         file.writeLine("text");
     }
     EXPECT_EQ(entries(), "db.txt ");
@@ -138,19 +139,31 @@ TEST_F(DurableFileTest, NothingChangesUntilCommit) {
 TEST_F(DurableFileTest, FailsWhereAnOpenForWritingWouldWithItsReason) {
     ASSERT_EQ(::mkdir(at("dir.txt").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("loop.txt", at("loop.txt").c_str()), 0);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {at("dir.txt"), "Is a directory"},
-        {at("missing/db.txt"), "No such file or directory"},
-        {at("loop.txt"), "Too many levels of symbolic links"},
-        {at(std::string(252, 'n') + ".txt"), "File name too long"},
-        {at("nul") + std::string(1, '\0') + ".txt", "Invalid argument"},
+    struct Case {
+        std::string path;
+        int error;
+        const char* reason;
     };
-    for (const auto& [path, reason] : cases) {
-        DurableFile file(path);
-        EXPECT_FALSE(file.open());
-        EXPECT_EQ(file.error(), reason);
+    const std::vector<Case> cases = {
+        {at("dir.txt"), EISDIR, "Is a directory"},
+        {at("missing/db.txt"), ENOENT, "No such file or directory"},
+        {at("loop.txt"), ELOOP, "Too many levels of symbolic links"},
+        {at(std::string(252, 'n') + ".txt"), ENAMETOOLONG, "File name too long"},
+        {at("nul") + std::string(1, '\0') + ".txt", EINVAL, "Invalid argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        DurableFile file(c.path);
+        const IoStatus opened = file.open();
+        EXPECT_EQ(opened.error, c.error);
+        EXPECT_EQ(opened.operation, IoOperation::Open);
+        EXPECT_EQ(opened.path, c.path);
+        EXPECT_EQ(opened.reason(), c.reason);
         EXPECT_EQ(file.route(), Route::None);
-        EXPECT_FALSE(file.commit());
+        // A commit after the failed open reports that failure, not success.
+        const IoStatus committed = file.commit();
+        EXPECT_EQ(committed.error, c.error);
+        EXPECT_EQ(committed.path, c.path);
     }
     EXPECT_EQ(entries(), "dir.txt loop.txt ");
 }
@@ -159,9 +172,9 @@ TEST_F(DurableFileTest, KeepsModeAndNames) {
     put("db.txt", "old\n");
     ASSERT_EQ(::chmod(at("db.txt").c_str(), 0640), 0);
     DurableFile file(at("db.txt"));
-    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(succeeded(file.open()));
     file.writeLine("new");
-    ASSERT_TRUE(file.commit());
+    ASSERT_TRUE(succeeded(file.commit()));
     struct stat status {};
     ASSERT_EQ(::stat(at("db.txt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -174,10 +187,10 @@ TEST_F(DurableFileTest, KeepsExtendedAttributesAndAddsNone) {
         GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
     }
     DurableFile file(at("db.txt"));
-    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(succeeded(file.open()));
     EXPECT_EQ(file.route(), Route::Replace);
     file.writeLine("new");
-    ASSERT_TRUE(file.commit());
+    ASSERT_TRUE(succeeded(file.commit()));
     char value[16] = {};
     EXPECT_EQ(::getxattr(at("db.txt").c_str(), "user.note", value, sizeof value), 4);
     EXPECT_EQ(std::string(value), "kept");
@@ -193,10 +206,10 @@ TEST_F(DurableFileTest, LinksOfProcReachTheOpenFile) {
     ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), at("pipe.txt").c_str()), 0);
     {
         DurableFile file(at("pipe.txt"));
-        ASSERT_TRUE(file.open()) << file.error();
+        ASSERT_TRUE(succeeded(file.open()));
         EXPECT_EQ(file.route(), Route::Stream);
         file.writeLine("through the pipe");
-        ASSERT_TRUE(file.commit()) << file.error();
+        ASSERT_TRUE(succeeded(file.commit()));
     }
     ::close(ends[1]);
     char received[64] = {};
@@ -211,10 +224,10 @@ TEST_F(DurableFileTest, LinksOfProcReachTheOpenFile) {
     ASSERT_EQ(::symlink(("/proc/self/fd/" + std::to_string(gone)).c_str(), at("gone.txt").c_str()), 0);
     {
         DurableFile file(at("gone.txt"));
-        ASSERT_TRUE(file.open()) << file.error();
+        ASSERT_TRUE(succeeded(file.open()));
         EXPECT_EQ(file.route(), Route::InPlace);
         file.writeLine("into the deleted file");
-        ASSERT_TRUE(file.commit()) << file.error();
+        ASSERT_TRUE(succeeded(file.commit()));
     }
     char text[400] = {};
     EXPECT_EQ(::pread(gone, text, sizeof text, 0), 22);
@@ -265,8 +278,8 @@ TEST(LinkProtectionTest, RefusesWhereTheKernelWould) {
         SCOPED_TRACE(c.what);
         const struct stat target = file(c.type, c.owner);
         const struct stat link = file(S_IFLNK, c.owner);
-        EXPECT_EQ(c.settings.followRefusal(c.directory, link, me), c.follow);
-        EXPECT_EQ(c.settings.openRefusal(c.directory, target, me), c.open);
+        EXPECT_EQ(c.settings.followRefusal(c.directory, link, me).error, c.follow);
+        EXPECT_EQ(c.settings.openRefusal(c.directory, target, me).error, c.open);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -34,12 +35,9 @@ protected:
     void rewrite(const std::string& text) const {
         FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
         ASSERT_TRUE(file.valid());
-        ASSERT_TRUE(writeAll(file.get(), text.data(), text.size()));
+        ASSERT_TRUE(writeAll(file.get(), text.data(), text.size()).ok());
     }
-    FileDescriptor openFile() const {
-        int error = 0;
-        return openForReading(path_, error);
-    }
+    FileDescriptor openFile() const { return openForReading(path_).file; }
     static std::vector<std::string> rest(LineReader& reader) {
         std::vector<std::string> lines;
         std::string_view line;
@@ -75,7 +73,26 @@ TEST_F(ReaderFile, TheRestTakenIntoMemoryIsTheTextTheFileHadThen) {
     EXPECT_EQ(lines[0], "OLD 2" + std::string(50, ' ') + ";");
     EXPECT_EQ(lines[4998], "OLD 5000" + std::string(50, ' ') + ";");
     EXPECT_EQ(lines.back(), "last line without a line feed");
-    EXPECT_EQ(reader.error(), 0);
+    EXPECT_TRUE(reader.status().ok()) << reader.status().describe();
+}
+
+// A read that fails ends the input with the read's errno and the source
+// named to the reader, whether read line by line or taken whole.
+TEST_F(ReaderFile, AFailedReadEndsTheInputWithItsErrnoAndSource) {
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "rest held in memory" : "read block by block");
+        // A directory opens for reading, but every read of it fails.
+        FileDescriptor directory(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_TRUE(directory.valid());
+        LineReader reader(directory.get());
+        reader.limitLineLength(1000, "dir.txt");
+        if (held) reader.readRest();
+        std::string_view line;
+        EXPECT_FALSE(reader.nextLine(line));
+        EXPECT_EQ(reader.status().error, EISDIR);
+        EXPECT_EQ(reader.status().operation, IoOperation::Read);
+        EXPECT_EQ(reader.status().path, "dir.txt");
+    }
 }
 
 TEST_F(ReaderFile, TakingTheRestTwiceOrAtTheEndChangesNothing) {

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "IoAssertions.h"
 #include "store/DBEngine.h"
 #include "store/io/DurableFile.h"
 #include "store/io/Output.h"
@@ -131,11 +132,14 @@ TEST_F(SyncFailureTest, TextThatCannotBeSyncedIsAFailedSaveOnEveryRoute) {
     // In place (a second name), the text is written before its sync fails.
     ASSERT_EQ(::link(at("db.txt").c_str(), at("other.txt").c_str()), 0);
     DurableFile file(at("db.txt"));
-    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(succeeded(file.open()));
     EXPECT_EQ(file.route(), DurableFile::Route::InPlace);
     file.writeLine("new");
-    EXPECT_FALSE(file.commit());
-    EXPECT_EQ(file.error(), "Input/output error");
+    const IoStatus committed = file.commit();
+    EXPECT_EQ(committed.error, EIO);
+    EXPECT_EQ(committed.operation, IoOperation::Sync);
+    EXPECT_EQ(committed.path, at("db.txt"));
+    EXPECT_EQ(committed.reason(), "Input/output error");
 }
 
 // A special file that takes no sync (EINVAL) has its text, as a device has.
@@ -143,9 +147,9 @@ TEST_F(SyncFailureTest, SpecialFileWithoutSyncIsWritten) {
     fileSyncError = EINVAL;
     ASSERT_EQ(::link(at("db.txt").c_str(), at("other.txt").c_str()), 0);
     DurableFile file(at("db.txt"));
-    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(succeeded(file.open()));
     file.writeLine("new");
-    EXPECT_TRUE(file.commit()) << file.error();
+    EXPECT_TRUE(succeeded(file.commit()));
     EXPECT_EQ(read("other.txt"), "new\n");
 }
 

@@ -1,0 +1,67 @@
+// The exceptions that unwind a statement or the run are each a dbms::Exception,
+// and so a std::exception: a catch of std::exception, which is how the line
+// editor's completion callback keeps every exception out of the C code that
+// calls it, catches each of them, raised as the system raises it.
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "parser/LineGuard.h"
+#include "parser/Parser.h"
+#include "parser/RunEnd.h"
+#include "parser/TokenList.h"
+#include "store/Exception.h"
+#include "store/Interrupt.h"
+
+namespace dbms {
+namespace {
+
+using ExceptionTest = testing::CapturedOutput;
+
+// What a catch of std::exception at a boundary sees of what raise() throws:
+// its what(), or "nothing" when nothing was thrown, or "another type" when
+// something that is no std::exception passed the catch.
+std::string caughtAtBoundary(const std::function<void()>& raise) {
+    try {
+        try {
+            raise();
+        } catch (const std::exception& caught) {
+            // Each is one of the system's own kinds, not only some std::exception.
+            return std::string(dynamic_cast<const Exception*>(&caught) != nullptr ? "" : "foreign: ") + caught.what();
+        }
+    } catch (...) {
+        return "another type";
+    }
+    return "nothing";
+}
+
+TEST_F(ExceptionTest, EachIsCaughtByACatchOfStdException) {
+    DBEngine engine;
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+    };
+    const std::vector<Case> cases = {
+        {"the run ends", [&] { parse("EXIT ;", engine); }},
+        {"the statement was cancelled",
+         [] {
+             interruptRequested = 1;
+             pollInterrupt();
+         }},
+        {"the statement ends before it is complete", [] { TokenList().popFront(); }},
+        {"OPEN stopped before a line that would end the session",
+         [] { throw StoppedBeforeLine("line 1 of a.txt", "EXIT ; ends the session", "nothing was replayed"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(caughtAtBoundary(c.raise), c.what);
+    }
+    EXPECT_EQ(interruptRequested, 0);
+}
+
+}  // namespace
+}  // namespace dbms
