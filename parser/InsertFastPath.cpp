@@ -21,11 +21,13 @@ namespace {
 constexpr std::string_view kHead = "INSERT INTO ";
 constexpr std::string_view kValuesFrom = "VALUES FROM ( ";
 
-// Where the token at p ends: at the first white space at or after p, or at
-// end. Reads up to 16 bytes past end.
+// Where the token at p may end: at the first byte at or after p that is at
+// most a blank (white space or another control byte), or at end. A token of
+// the plain form ends at a blank, so one found to end at any other such byte
+// sends the line to the general path. Reads up to 16 bytes past end.
 const char* tokenEnd(const char* p, const char* end) {
     for (;;) {
-        const uint64_t space = space_bits::ofSixteen(p);
+        const uint64_t space = space_bits::atMostBlank(p);
         if (space != 0) {
             const char* at = p + std::countr_zero(space);
             return at < end ? at : end;

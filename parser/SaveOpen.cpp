@@ -102,7 +102,8 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         clearInterrupt();
         throw cancelled;
     };
-    while (reader.nextLine(line)) {
+    // Each line is read straight into the command history's room for it.
+    while (reader.nextLine(line, engine.lineRoom())) {
         // A line that could not be held is a statement that did not run.
         if (reader.skippedLines() != 0) engine.markOutOfMemory();
         stopIfInterrupted();
