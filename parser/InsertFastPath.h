@@ -16,7 +16,7 @@ namespace dbms {
 // appends the tuple, exactly as parse does through the dispatcher and
 // insertCMD, and returns true; for any other line it writes and changes
 // nothing and returns false, and the line takes the general path. line must
-// be followed by at least 64 bytes that may be read (a line of the command
+// be followed by at least 32 bytes that may be read (a line of the command
 // history is).
 bool insertPlainForm(std::string_view line, DBEngine& engine);
 
