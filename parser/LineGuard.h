@@ -35,11 +35,12 @@ private:
 
 // Called by OPEN before it runs line, the number-th of its file: throws
 // StoppedBeforeLine when the stop is on and the line would end the session.
-// Inline: OPEN asks for every line.
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
-inline void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
+// Whether the stop is on. Inline: OPEN asks for every line, and finds the
+// line's number only when the stop is on.
+inline bool stopsBeforeEndingLine() {
     extern bool stopsBeforeEndingLines;
-    if (stopsBeforeEndingLines) stopIfEndingLine(line, number, engine);
+    return stopsBeforeEndingLines;
 }
 
 }  // namespace dbms

@@ -106,9 +106,10 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     while (reader.nextLine(line, engine.lineRoom())) {
         // A line that could not be held is a statement that did not run.
         if (reader.skippedLines() != 0) engine.markOutOfMemory();
-        stopIfInterrupted();
+        // Tested here, so that a line pays no call for it.
+        if (interruptRequested != 0) stopIfInterrupted();
         if (!replay.mayRunLine()) break;
-        stopBeforeEndingLine(line, replay.line(), engine);
+        if (stopsBeforeEndingLine()) stopIfEndingLine(line, replay.line(), engine);
         try {
             parseLine(line, engine);
         } catch (Interrupted& cancelled) {
