@@ -121,7 +121,7 @@ Diagnosis rejectionOf(const InsertVerdict& verdict) {
     const std::string count = std::to_string(relation.viewAttributes().size());
     std::string token(verdict.token);
     if (verdict.kind == Kind::RejectedTooMany) {
-        // The value tokens again, as readValues took them: each value, and a "," after it.
+        // The value tokens again, as the reader took them: each value, and a "," after it.
         std::size_t closeTakenBy = std::string::npos;
         std::string_view lastValue;
         const std::string_view* next = verdict.firstValue;
