@@ -41,11 +41,13 @@ int runPlain(dbms::DBEngine& engine) {
     try {
         dbms::writeOut(dbms::kPrompt);
         std::string_view line;
-        while (input.nextLine(line)) {
+        // Each line is read straight into the command history's room for it.
+        while (input.nextLine(line, engine.lineRoom())) {
             // A line too long to hold is a statement that did not run.
             if (input.skippedLines() != 0) engine.markOutOfMemory();
             // Handed over as it is, not copied: a copy made here could run out of
-            // memory outside parse, and the line's room serves the next line.
+            // memory outside parse, and the line's room serves the next line. The
+            // history takes a line already in its room without a copy.
             dbms::parseLine(line, engine);
             dbms::writeOut(dbms::kPrompt);
         }

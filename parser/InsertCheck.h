@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,10 @@
 
 namespace dbms {
 
-// What an INSERT statement would do, found by the statement's own code run
-// in a mode that writes and changes nothing (parser/InsertInto.cpp): the line
-// editor asks it whether an INSERT would be rejected, and insertCMD, the
-// same code run in earnest, rejects exactly then.
+// What an INSERT statement does, found by its one reader (readInsert), which
+// writes and changes nothing. insertCMD writes the messages, inserts or ends
+// the run from the verdict, and the check of a line at the terminal asks the
+// same reader whether an INSERT would be rejected, so the two agree.
 struct InsertVerdict {
     enum class Kind {
         Accepted,         // the values go to every relation of the name
@@ -31,7 +32,9 @@ struct InsertVerdict {
     Kind kind = Kind::Accepted;
     // False when no relation has the name written (the lookup failure message is due).
     bool found = true;
-    // For the rejections, the relation the values are tested against: the
+    // The name written, once the statement gets that far.
+    std::string_view name;
+    // The relation the values are tested against, once the name is read: the
     // first of the registry when none has the name.
     const Relation* relation = nullptr;
     // For the rejections: the attribute at fault (for too many values, the count).
@@ -42,16 +45,19 @@ struct InsertVerdict {
     // where they stand in the token list.
     const std::string_view* firstValue = nullptr;
     std::size_t valueTokens = 0;
+    // For Kind::Accepted: the values, unquoted, one for each attribute of relation.
+    std::span<const std::string_view> values;
 
     bool endsRun() const {
         return kind == Kind::RejectedString || kind == Kind::RejectedInteger || kind == Kind::RejectedTooMany;
     }
 };
 
-// Reads an INSERT statement's tokens (those after the keyword) as insertCMD
-// does, consuming them alike, without writing or changing anything. Never
-// throws StatementIncomplete: it gives Kind::Incomplete instead.
-InsertVerdict checkInsert(TokenList& tokens, const DBEngine& engine);
+// Reads an INSERT statement's tokens (those after the keyword), consuming
+// those it reads, without writing or changing anything; the verdict's values
+// are views kept in values. Never throws StatementIncomplete: it gives
+// Kind::Incomplete instead.
+InsertVerdict readInsert(TokenList& tokens, const DBEngine& engine, std::vector<std::string_view>& values);
 
 // For a verdict that endsRun(): the rejection message and its hint, with the words of both.
 Diagnosis rejectionOf(const InsertVerdict& verdict);

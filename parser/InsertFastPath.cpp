@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "parser/SpaceBits.h"
@@ -21,15 +22,15 @@ namespace {
 constexpr std::string_view kHead = "INSERT INTO ";
 constexpr std::string_view kValuesFrom = "VALUES FROM ( ";
 
-// Where the token at p ends: at the first white space at or after p, or at
-// end. Reads up to 16 bytes past end.
+// Where the token at p may end: at the first byte at or after p that is at
+// most a blank (white space or another control byte), or at or past end
+// when there is none before it. A token of the plain form ends at a blank,
+// so one found to end at any other such byte sends the line to the general
+// path. Reads up to 16 bytes past end.
 const char* tokenEnd(const char* p, const char* end) {
     for (;;) {
-        const uint64_t space = space_bits::ofSixteen(p);
-        if (space != 0) {
-            const char* at = p + std::countr_zero(space);
-            return at < end ? at : end;
-        }
+        const uint64_t space = space_bits::atMostBlank(p);
+        if (space != 0) return p + std::countr_zero(space);
         p += 16;
         if (p >= end) return end;
     }
@@ -39,11 +40,26 @@ const char* tokenEnd(const char* p, const char* end) {
 // the line, into token, and moves p past the blank.
 bool takeToken(const char*& p, const char* end, std::string_view& token) {
     const char* e = tokenEnd(p, end);
-    if (e == p || e == end || *e != ' ') return false;
+    if (e == p || e >= end || *e != ' ') return false;
     token = std::string_view(p, static_cast<std::size_t>(e - p));
     p = e + 1;
     return true;
 }
+
+// The two bytes at p, read at once; both may be read past the line's end.
+uint16_t twoBytes(const char* p) {
+    uint16_t bytes;
+    std::memcpy(&bytes, p, 2);
+    return bytes;
+}
+constexpr uint16_t pairOf(char first, char second) {
+    const uint16_t low = static_cast<unsigned char>(first);
+    const uint16_t high = static_cast<unsigned char>(second);
+    return std::endian::native == std::endian::little ? static_cast<uint16_t>(low | (high << 8))
+                                                      : static_cast<uint16_t>((low << 8) | high);
+}
+constexpr uint16_t kCommaBlank = pairOf(',', ' ');
+constexpr uint16_t kCloseBlank = pairOf(')', ' ');
 
 // As INSERT unquotes a value: the text strictly between the first character
 // and the last double quote, or everything after the first character when
@@ -81,10 +97,10 @@ bool insertPlainForm(std::string_view line, DBEngine& engine) {
             if (attribute.isInteger() == quoted) return false;
             value = quoted ? unquoted(token) : token;
             // The comma is a token of its own when a blank follows it.
-            if (p[0] == ',' && p[1] == ' ' && end - p >= 2) p += 2;
+            if (twoBytes(p) == kCommaBlank && end - p >= 2) p += 2;
             return true;
         },
-        [&] { return end - p == 3 && p[0] == ')' && p[1] == ' ' && p[2] == ';'; });
+        [&] { return end - p == 3 && twoBytes(p) == kCloseBlank && p[2] == ';'; });
     if (!appended) return false;
     writeOut(kInsertEcho);
     return true;

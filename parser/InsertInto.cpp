@@ -38,78 +38,34 @@ bool startsWithQuote(std::string_view token) { return !token.empty() && token.fr
     endRun(1);
 }
 
-// What a rejection of values found.
-struct Rejection {
-    InsertVerdict::Kind kind;
-    const Relation* relation;
-    std::size_t attribute;
-    std::string_view token;
-    const std::string_view* firstValue;
-    std::size_t valueTokens;
-};
-
-// Rejects the values: in earnest, with the message and the end of the run;
-// otherwise into verdict.
-template <bool kRun>
-void reject(InsertVerdict* verdict, const Rejection& rejection) {
-    InsertVerdict found;
-    found.kind = rejection.kind;
-    found.relation = rejection.relation;
-    found.attribute = rejection.attribute;
-    found.token = rejection.token;
-    found.firstValue = rejection.firstValue;
-    found.valueTokens = rejection.valueTokens;
-    if constexpr (kRun) {
-        rejectRun(found);
-    } else {
-        found.found = verdict->found;
-        *verdict = found;
-    }
-}
-
-// The statement itself, in one of two modes. Run in earnest (kRun), it
-// writes its messages, inserts the values or ends the run, exactly as
-// INSERT does; otherwise it only reads, writes and changes nothing, and
-// leaves in verdict what running it would do. Both modes are this one body,
-// so that the check of a line decides as the statement does. The earnest
-// mode has no verdict (null) and builds one only to reject values.
-template <bool kRun, typename Engine>
-[[gnu::always_inline]] inline void insertStatement(TokenList& tokens, Engine& engine, InsertVerdict* verdict) {
+// Reads the statement into verdict up to the first token that decides it;
+// throws StatementIncomplete where the tokens run out, with verdict as far
+// as it got. Inlined into readInsert: it is the body of every INSERT.
+[[gnu::always_inline]] inline void readInto(InsertVerdict& verdict, TokenList& tokens, const DBEngine& engine,
+                                            std::vector<std::string_view>& values) {
     using Kind = InsertVerdict::Kind;
     auto fail = [&](Kind kind, std::string_view token) {
-        if constexpr (!kRun) {
-            verdict->kind = kind;
-            verdict->token = token;
-        }
+        verdict.kind = kind;
+        verdict.token = token;
     };
-    if (!sameText(tokens.front(), "INTO")) {
-        if constexpr (kRun) report(Problem::InsertInto, {tokens.front()});
-        return fail(Kind::NoInto, tokens.front());
-    }
+    if (!sameText(tokens.front(), "INTO")) return fail(Kind::NoInto, tokens.front());
     tokens.popFront();
 
     // The token list keeps its text while the handler runs.
     const std::string_view name = tokens.front();
+    verdict.name = name;
     // The values are tested against this relation; they go only to relations called name.
     const Relation* relation = engine.findTable(name);
     if (relation == nullptr) {
-        if constexpr (!kRun) verdict->found = false;
-        if constexpr (kRun) {
-            writeOut(DBEngine::kLookupFailure);
-            hint(Problem::InsertNotFound, {name, hintsOn() ? nearNames(engine, name) : ""});
-        }
+        verdict.found = false;
         relation = engine.firstTable();
-        if (relation == nullptr) {
-            if constexpr (kRun) out() << '\n';
-            return fail(Kind::NoRelations, name);
-        }
+        if (relation == nullptr) return fail(Kind::NoRelations, name);
     }
+    verdict.relation = relation;
     tokens.popFront();
 
     if (!sameText(tokens.front(), "VALUES") || !sameText(tokens.at(1), "FROM")) {
-        const std::string_view token = sameText(tokens.front(), "VALUES") ? tokens.at(1) : tokens.front();
-        if constexpr (kRun) report(Problem::InsertValuesFrom, {token});
-        return fail(Kind::NoValuesFrom, token);
+        return fail(Kind::NoValuesFrom, sameText(tokens.front(), "VALUES") ? tokens.at(1) : tokens.front());
     }
     tokens.popFront();
     tokens.popFront();
@@ -117,46 +73,40 @@ template <bool kRun, typename Engine>
     if (sameText(tokens.front(), "(")) {
         tokens.popFront();
         const std::vector<Attribute>& attributes = relation->viewAttributes();
-        // The values as views of their tokens, in room kept from one INSERT
-        // to the next so that reading values allocates nothing.
-        [[maybe_unused]] std::vector<std::string_view>& values = currentSession().scratch.insertValues;
-        if constexpr (kRun) {
-            if (values.size() != attributes.size()) values.resize(attributes.size());
-        }
+        if (values.size() != attributes.size()) values.resize(attributes.size());
         // The values are read in place, and taken off the list together.
         const std::span<const std::string_view> rest = tokens.rest();
+        auto reject = [&](Kind kind, std::size_t attribute, std::string_view token, std::size_t valueTokens) {
+            fail(kind, token);
+            verdict.attribute = attribute;
+            verdict.firstValue = rest.data();
+            verdict.valueTokens = valueTokens;
+        };
         std::size_t at = 0;
         for (std::size_t k = 0; k < attributes.size(); ++k) {
             if (at == rest.size()) throwStatementIncomplete();
             const std::string_view token = rest[at++];
             if (attributes[k].isInteger()) {
-                if (startsWithQuote(token)) {
-                    return reject<kRun>(verdict, {Kind::RejectedString, relation, k, token, rest.data(), at - 1});
-                }
-                if constexpr (kRun) values[k] = token;
+                if (startsWithQuote(token)) return reject(Kind::RejectedString, k, token, at - 1);
+                values[k] = token;
             } else {
-                if (!startsWithQuote(token)) {
-                    return reject<kRun>(verdict, {Kind::RejectedInteger, relation, k, token, rest.data(), at - 1});
-                }
-                if constexpr (kRun) values[k] = unquoted(token);
+                if (!startsWithQuote(token)) return reject(Kind::RejectedInteger, k, token, at - 1);
+                values[k] = unquoted(token);
             }
             if (at < rest.size() && sameText(rest[at], ",")) ++at;
         }
         tokens.drop(at);
         if (!sameText(tokens.front(), ")")) {
-            return reject<kRun>(verdict,
-                                {Kind::RejectedTooMany, relation, attributes.size(), tokens.front(), rest.data(), at});
+            return reject(Kind::RejectedTooMany, attributes.size(), tokens.front(), at);
         }
-        if constexpr (kRun) engine.insertViews(name, values);
+        verdict.values = values;
         tokens.popFront();
         return;
     }
     if (sameText(tokens.front(), "RELATION")) {
         tokens.popFront();
-        if constexpr (kRun) report(Problem::InsertRelation);
         return fail(Kind::FromRelation, "RELATION");
     }
-    if constexpr (kRun) report(Problem::InsertParenthesis, {tokens.front(), gluedNote(tokens.front(), '(')});
     fail(Kind::NoParenthesis, tokens.front());
 }
 
@@ -169,7 +119,7 @@ Diagnosis rejectionOf(const InsertVerdict& verdict) {
     const std::string count = std::to_string(relation.viewAttributes().size());
     std::string token(verdict.token);
     if (verdict.kind == Kind::RejectedTooMany) {
-        // The value tokens again, as the statement read them: each value, and a "," after it.
+        // The value tokens again, as the reader took them: each value, and a "," after it.
         std::size_t closeTakenBy = std::string::npos;
         std::string_view lastValue;
         const std::string_view* next = verdict.firstValue;
@@ -203,10 +153,10 @@ Diagnosis rejectionOf(const InsertVerdict& verdict) {
     return {Problem::InsertInteger, {token, attribute.getName(), attribute.getTypeLine()}};
 }
 
-InsertVerdict checkInsert(TokenList& tokens, const DBEngine& engine) {
+InsertVerdict readInsert(TokenList& tokens, const DBEngine& engine, std::vector<std::string_view>& values) {
     InsertVerdict verdict;
     try {
-        insertStatement<false>(tokens, engine, &verdict);
+        readInto(verdict, tokens, engine, values);
     } catch (const StatementIncomplete&) {
         verdict.kind = InsertVerdict::Kind::Incomplete;
     }
@@ -214,7 +164,42 @@ InsertVerdict checkInsert(TokenList& tokens, const DBEngine& engine) {
 }
 
 TokenList insertCMD(TokenList tokens, DBEngine& engine) {
-    insertStatement<true>(tokens, engine, nullptr);
+    using Kind = InsertVerdict::Kind;
+    // The values as views of their tokens, in room kept from one INSERT to
+    // the next so that reading values allocates nothing.
+    std::vector<std::string_view>& runValues = currentSession().scratch.insertValues;
+    const InsertVerdict verdict = readInsert(tokens, engine, runValues);
+    if (!verdict.found) {
+        writeOut(DBEngine::kLookupFailure);
+        hint(Problem::InsertNotFound, {verdict.name, hintsOn() ? nearNames(engine, verdict.name) : ""});
+    }
+    switch (verdict.kind) {
+        case Kind::Accepted:
+            // verdict.values views runValues.
+            engine.insertViews(verdict.name, runValues);
+            break;
+        case Kind::NoInto:
+            report(Problem::InsertInto, {verdict.token});
+            break;
+        case Kind::NoRelations:
+            out() << '\n';
+            break;
+        case Kind::NoValuesFrom:
+            report(Problem::InsertValuesFrom, {verdict.token});
+            break;
+        case Kind::NoParenthesis:
+            report(Problem::InsertParenthesis, {verdict.token, gluedNote(verdict.token, '(')});
+            break;
+        case Kind::FromRelation:
+            report(Problem::InsertRelation);
+            break;
+        case Kind::RejectedString:
+        case Kind::RejectedInteger:
+        case Kind::RejectedTooMany:
+            rejectRun(verdict);
+        case Kind::Incomplete:
+            throwStatementIncomplete();
+    }
     return tokens;
 }
 

@@ -38,13 +38,9 @@ private:
     std::string consequence_;
 };
 
-// Called by OPEN before it runs line, the number-th of its file: throws
-// StoppedBeforeLine when the stop is on and the line would end the session.
-// Inline: OPEN asks for every line.
+// Called by OPEN, when the session's stop is on, before it runs line, the
+// number-th of its file: throws StoppedBeforeLine when the line would end the
+// session.
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
-inline void stopBeforeEndingLine(std::string_view line, std::size_t number, const DBEngine& engine,
-                                 const Session& session) {
-    if (session.stopsBeforeEndingLines()) stopIfEndingLine(line, number, engine);
-}
 
 }  // namespace dbms

@@ -344,12 +344,12 @@ std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
     }
     if (dispatch.kind != Dispatch::Kind::Command || kCommands[dispatch.command].handler != insertCMD) return "";
     tokens.popFront();
-    // The name, when the statement gets as far as rejecting a value.
-    const std::string name(tokens.size() >= 2 ? tokens.at(1) : "");
-    InsertVerdict verdict = checkInsert(tokens, engine);
+    std::vector<std::string_view> values;
+    const InsertVerdict verdict = readInsert(tokens, engine, values);
     if (!verdict.endsRun()) return "";
     std::string why = hintText(rejectionOf(verdict));
     if (!verdict.found) {
+        const std::string name(verdict.name);
         why =
             hintText(Problem::InsertElsewhere, {name, verdict.relation->viewTableName(), why, nearNames(engine, name)});
     }

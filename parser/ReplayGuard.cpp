@@ -13,6 +13,7 @@
 namespace dbms {
 
 bool ReplayGuard::mayOpen(const std::string& path) {
+    opened_ = true;
     if (stopped_) return false;
     // An open from a file that was itself opened from a file.
     if (replaying_.size() >= 2) nestedWork_ += kOpenWork;

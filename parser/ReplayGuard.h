@@ -78,10 +78,13 @@ public:
     // finds historyLines lines in the history. Inline: it runs once for
     // every statement.
     void beginStatement(std::size_t historyLines) {
+        otherLines_ = historyLines;
+        // Only an OPEN counts: the rest stays as it was until one.
+        if (!opened_) return;
+        opened_ = false;
         stopped_ = false;
         nestedWork_ = 0;
         fedBackLines_ = 0;
-        otherLines_ = historyLines;
         replayedLines_ = 0;
         savedBytes_ = 0;
         if (!saved_.empty()) saved_.clear();
@@ -153,6 +156,9 @@ private:
     // Set for the rest of the typed statement once a budget is spent: no
     // further line runs and no further file opens.
     bool stopped_ = false;
+    // Whether an OPEN asked mayOpen since the typed statement began: every
+    // count below but otherLines_ changes only after that.
+    bool opened_ = false;
     std::size_t nestedWork_ = 0;
     std::size_t fedBackLines_ = 0;
     // The lines of the history that did not come from files the statement's SAVEs wrote.

@@ -115,15 +115,17 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         clearInterrupt();
         throw cancelled;
     };
-    while (reader.nextLine(line)) {
+    // Each line is read straight into the command history's room for it.
+    while (reader.nextLine(line, engine.lineRoom())) {
         // A line that could not be held is a statement that did not run.
         if (reader.skippedLines() != 0) engine.markOutOfMemory();
-        stopIfInterrupted();
+        // Tested here, so that a line pays no call for it.
+        if (interruptRequested.load(std::memory_order_relaxed) != 0) stopIfInterrupted();
         if (!replay.mayRunLine()) {
             session.noteStatus(StatementStatus::OpenFailed);
             break;
         }
-        stopBeforeEndingLine(line, replay.line(), engine, session);
+        if (session.stopsBeforeEndingLines()) stopIfEndingLine(line, replay.line(), engine);
         try {
             parseLine(line, engine);
         } catch (Interrupted& cancelled) {

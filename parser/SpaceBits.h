@@ -58,4 +58,21 @@ inline uint64_t ofSixteen(const char* bytes) {
 inline uint64_t ofSixteen(const char* bytes) { return ofEight(bytes) | (ofEight(bytes + 8) << 8); }
 #endif
 
+// Which of the sixteen bytes at bytes are at most a blank: white space, and
+// the other bytes below the blank. Cheaper than ofSixteen, for a reader that
+// takes only blanks as token ends and leaves every other such byte to the
+// general tokenizer.
+#if defined(__SSE2__)
+inline uint64_t atMostBlank(const char* bytes) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+}
+#else
+inline uint64_t atMostBlank(const char* bytes) {
+    uint64_t low = 0;
+    for (int k = 0; k < 16; ++k) low |= uint64_t{static_cast<unsigned char>(bytes[k]) <= ' '} << k;
+    return low;
+}
+#endif
+
 }  // namespace dbms::space_bits

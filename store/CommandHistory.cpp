@@ -43,6 +43,7 @@ std::string_view CommandHistory::appendSlowly(std::string_view line) {
     // What may be read past the line is set, until the next line overwrites it.
     std::memset(to + line.size(), 0, kReadableAfter);
     last.used += line.size();
+    noteRoom(last);
     return {to, line.size()};
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,23 +55,32 @@ public:
 
     // Appends a copy of the line and gives the copy. Inline for a line that
     // fits in the last block and does not start a chunk: the step that every
-    // statement takes.
+    // statement takes. A line that a reader put into room() already is not
+    // copied again.
     std::string_view append(std::string_view line) {
-        const std::size_t index = starts_.size();
-        if (!blocks_.empty() && (index & kChunkMask) != 0 && index < starts_.capacity()) {
+        if (line.size() < roomLimit_) {
             Block& last = blocks_.back();
             const std::size_t used = last.used;
-            if (last.capacity - used >= line.size() && used <= kMaxStart) {
-                starts_.appendWithinRoom(static_cast<uint16_t>(used));
-                char* to = last.text.get() + used;
-                copyBytes(to, line.data(), line.size());
-                // What may be read past the line is set, until the next line overwrites it.
-                std::memset(to + line.size(), 0, kReadableAfter);
-                last.used = used + line.size();
-                return {to, line.size()};
-            }
+            starts_.appendWithinRoom(static_cast<uint16_t>(used));
+            char* to = last.text.get() + used;
+            if (line.data() != to) copyBytes(to, line.data(), line.size());
+            // What may be read past the line is set, until the next line overwrites it.
+            std::memset(to + line.size(), 0, kReadableAfter);
+            last.used = used + line.size();
+            noteRoom(last);
+            return {to, line.size()};
         }
         return appendSlowly(line);
+    }
+
+    // Where the next line would be copied, when append takes it without
+    // allocating: a reader may put the line there itself and then append the
+    // view of it. Empty otherwise. What lies there is not part of the history,
+    // and kReadableAfter bytes past its end may be written too.
+    std::span<char> room() {
+        if (roomLimit_ == 0) return {};
+        Block& last = blocks_.back();
+        return {last.text.get() + last.used, roomLimit_ - 1};
     }
 
     std::size_t size() const { return starts_.size(); }
@@ -109,6 +120,12 @@ private:
     static constexpr std::size_t kMaxStart = UINT16_MAX;
 
     std::string_view appendSlowly(std::string_view line);
+    // Sets roomLimit_ for the next line, once last, the last block, holds the line before it.
+    void noteRoom(const Block& last) {
+        const std::size_t index = starts_.size();
+        const bool fits = (index & kChunkMask) != 0 && index < starts_.capacity() && last.used <= kMaxStart;
+        roomLimit_ = fits ? last.capacity - last.used + 1 : 0;
+    }
 
     // The number of lines in the blocks before block; size() past the last one.
     std::size_t linesBefore(std::size_t block) const {
@@ -136,6 +153,10 @@ private:
     std::vector<std::size_t> chunkBlocks_;
     // The offset of each line within its block.
     GrowingArray<uint16_t> starts_;
+    // One more than the longest next line that append takes in the last
+    // block without allocating (at a new chunk, or with the offsets full, it
+    // allocates); 0 when none.
+    std::size_t roomLimit_ = 0;
 };
 
 }  // namespace dbms

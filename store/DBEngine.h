@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,6 +74,8 @@ public:
     // The same, giving the history's copy of the line, which stays where it
     // is for the life of the engine.
     std::string_view storeLine(std::string_view statement) { return commands.append(statement); }
+    // Where the history would copy the next line; a reader may put it there (CommandHistory::room).
+    std::span<char> lineRoom() { return commands.room(); }
     const CommandHistory& viewCommands() const { return commands; }
     // The entries of the command history that the last SAVE to succeed had
     // seen, its own line included; 0 when none has succeeded. What follows

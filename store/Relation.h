@@ -104,22 +104,23 @@ template <typename ValueFor, typename Complete>
 bool Relation::appendReadableTuple(ValueFor valueFor, Complete complete) {
     // Taken once: writing a value's text may alias anything, which would
     // otherwise have the list read again for every value.
-    Attribute* const columns = attributes.data();
-    const std::size_t count = attributes.size();
-    std::size_t appended = 0;
+    Attribute* const first = attributes.data();
+    Attribute* const last = first + attributes.size();
+    // The columns before it have the value appended.
+    Attribute* column = first;
     bool stands = false;
     try {
-        for (; appended < count; ++appended) {
+        for (; column != last; ++column) {
             std::string_view value;
-            if (!valueFor(static_cast<const Attribute&>(columns[appended]), value)) break;
-            columns[appended].addReadableCell(value);
+            if (!valueFor(static_cast<const Attribute&>(*column), value)) break;
+            column->addReadableCell(value);
         }
-        stands = appended == count && complete();
+        stands = column == last && complete();
     } catch (const std::bad_alloc&) {
         stands = false;
     }
     if (stands) return true;
-    while (appended > 0) columns[--appended].dropLastCell();
+    while (column != first) (--column)->dropLastCell();
     return false;
 }
 

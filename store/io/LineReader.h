@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +74,38 @@ public:
         }
 #endif
         return nextLineSlowly(line);
+    }
+    // As nextLine, with the line copied into room while its line feed is
+    // looked for, thirty-two bytes at a time, when it lies within the block
+    // and fits in room with what the last step copies past it: line is then
+    // the view of the copy, so that a caller that keeps the line (the command
+    // history) need not copy it again. Up to 31 bytes past the line's end in
+    // room may be written. Otherwise, as nextLine.
+    bool nextLine(std::string_view& line, std::span<char> room) {
+#if defined(__SSE2__)
+        const char* const begin = buffer_.data() + start_;
+        const std::size_t most = std::min(end_ - start_, room.size());
+        const char* const stop = begin + most;
+        const __m128i feed = _mm_set1_epi8('\n');
+        char* to = room.data();
+        for (const char* at = begin; stop - at >= 32; at += 32, to += 32) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+            const __m128i lowFeeds = _mm_cmpeq_epi8(low, feed);
+            const __m128i highFeeds = _mm_cmpeq_epi8(high, feed);
+            if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) continue;
+            const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(lowFeeds)) |
+                               (static_cast<unsigned>(_mm_movemask_epi8(highFeeds)) << 16);
+            const auto length = static_cast<std::size_t>(at - begin) + static_cast<std::size_t>(__builtin_ctz(feeds));
+            if (length > maxLength_) break;
+            start_ += length + 1;
+            line = std::string_view(room.data(), length);
+            return true;
+        }
+#endif
+        return nextLine(line);
     }
     // Reads what is left of the input into memory, up to its end: the lines
     // still to come are then those the input held now, and the descriptor is

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "store/CommandHistory.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
 
@@ -170,6 +172,46 @@ TEST_F(ReaderFile, LinesOfEveryLengthAreSplitAtTheirLineFeeds) {
             EXPECT_EQ(reader.skippedLines(), skipped);
         }
     }
+}
+
+// Lines read straight into the command history's room come back as lines read
+// plainly and appended, whatever their lengths and wherever blocks and chunks
+// of the history end; each that fits is read into the room, not copied again.
+TEST_F(ReaderFile, LinesReadIntoTheHistorysRoomAreTheLinesOfTheFile) {
+    std::mt19937 random(11);
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        const std::size_t length = i % 301 == 0 ? 70000 + random() % 3 : i % 53 == 0 ? 0 : random() % 200;
+        std::string line(length, static_cast<char>('a' + i % 26));
+        for (std::size_t k = 0; k < length; k += 37) line[k] = static_cast<char>(' ' + random() % 90);
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    text += "last line without a feed";
+    lines.emplace_back("last line without a feed");
+    rewrite(text);
+
+    FileDescriptor file = openFile();
+    ASSERT_TRUE(file.valid());
+    LineReader reader(file.get());
+    CommandHistory history;
+    std::size_t inRoom = 0;
+    std::string_view line;
+    for (;;) {
+        const std::span<char> room = history.room();
+        if (!reader.nextLine(line, room)) break;
+        if (!room.empty() && line.data() == room.data()) {
+            ASSERT_LE(line.size(), room.size());
+            ++inRoom;
+        }
+        const std::string_view stored = history.append(line);
+        ASSERT_EQ(stored, lines[history.size() - 1]) << history.size();
+    }
+    ASSERT_EQ(history.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(history[i], lines[i]) << i;
+    // Most lines are short and land in the room.
+    EXPECT_GT(inRoom, lines.size() / 2);
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ TEST_F(ImportReplay, OpenGivesTheValuesBack) {
         if (line.starts_with("INSERT")) {
             TokenList tokens = tokenize(line);
             tokens.popFront();
-            EXPECT_EQ(checkInsert(tokens, engine).kind, InsertVerdict::Kind::Accepted) << line;
+            std::vector<std::string_view> values;
+            EXPECT_EQ(readInsert(tokens, engine, values).kind, InsertVerdict::Kind::Accepted) << line;
         }
         parse(line, engine);
     }
