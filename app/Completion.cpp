@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "parser/Parser.h"
-#include "store/WhiteSpace.h"
+#include "store/detail/WhiteSpace.h"
 
 namespace dbms {
 

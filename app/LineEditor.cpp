@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "app/Completion.h"
-#include "store/WhiteSpace.h"
+#include "store/detail/WhiteSpace.h"
 
 namespace dbms {
 namespace {

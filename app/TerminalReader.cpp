@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "app/Prompt.h"
-#include "store/Interrupt.h"
+#include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

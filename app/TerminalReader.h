@@ -12,7 +12,7 @@ namespace dbms {
 // lines it hands over. Unlike the plain line reader it ends at no end of
 // input for good (Ctrl-D may be pressed again), and a Ctrl-C while it waits
 // discards the line: the signal handler must be installed without
-// SA_RESTART, so that the wait is broken off (store/Interrupt.h).
+// SA_RESTART, so that the wait is broken off (store/io/Interrupt.h).
 class TerminalReader {
 public:
     explicit TerminalReader(int fd) : fd_(fd) {}

@@ -19,7 +19,7 @@
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
 #include "store/DBEngine.h"
-#include "store/Interrupt.h"
+#include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/SplitMix.h"
+#include "store/detail/SplitMix.h"
 
 namespace bench {
 

@@ -40,7 +40,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
-#include "store/WhiteSpace.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/Output.h"
 
 namespace {

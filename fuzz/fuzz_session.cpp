@@ -54,9 +54,9 @@
 
 #include "app/DemoTables.h"
 #include "fuzz/FuzzSupport.h"
-#include "parser/Hints.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/detail/Hints.h"
 #include "store/DBEngine.h"
 #include "store/io/Output.h"
 

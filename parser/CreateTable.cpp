@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
-#include "store/KeyedHash.h"
+#include "parser/detail/Hints.h"
+#include "store/detail/KeyedHash.h"
 #include "store/io/Output.h"
 
 namespace dbms {

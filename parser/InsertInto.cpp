@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "parser/Hints.h"
-#include "parser/InsertCheck.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
+#include "parser/detail/Hints.h"
+#include "parser/detail/InsertCheck.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

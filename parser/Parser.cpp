@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "parser/CommaList.h"
-#include "parser/Hints.h"
-#include "parser/InsertCheck.h"
-#include "parser/InsertFastPath.h"
-#include "parser/ReplayGuard.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
-#include "parser/SplitTokens.h"
-#include "store/Interrupt.h"
+#include "parser/detail/CommaList.h"
+#include "parser/detail/Hints.h"
+#include "parser/detail/InsertCheck.h"
+#include "parser/detail/InsertFastPath.h"
+#include "parser/detail/ReplayGuard.h"
+#include "parser/detail/SplitTokens.h"
+#include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/ReplayGuard.h"
 #include "parser/Session.h"
-#include "parser/TokenList.h"
+#include "parser/detail/ReplayGuard.h"
+#include "parser/detail/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
 #include "store/io/LineReader.h"

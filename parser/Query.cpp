@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "parser/CommaList.h"
-#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
+#include "parser/detail/CommaList.h"
+#include "parser/detail/Hints.h"
 
 namespace dbms {
 namespace {

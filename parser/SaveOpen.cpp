@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "parser/Hints.h"
-#include "parser/LineGuard.h"
 #include "parser/Parser.h"
-#include "parser/ReplayGuard.h"
 #include "parser/Session.h"
-#include "store/Interrupt.h"
+#include "parser/detail/Hints.h"
+#include "parser/detail/LineGuard.h"
+#include "parser/detail/ReplayGuard.h"
 #include "store/io/FileDescriptor.h"
+#include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/ReplayGuard.h"
-#include "parser/TokenList.h"
+#include "parser/detail/ReplayGuard.h"
+#include "parser/detail/TokenList.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -45,11 +45,11 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Hints at a terminal (parser/Hints.h); off unless turned on.
+    // Hints at a terminal (parser/detail/Hints.h); off unless turned on.
     bool hintsOn() const { return hints_; }
     void setHints(bool on) { hints_ = on; }
     // Whether OPEN stops before a line that would end the session
-    // (parser/LineGuard.h); off unless turned on.
+    // (parser/detail/LineGuard.h); off unless turned on.
     bool stopsBeforeEndingLines() const { return stopsBeforeEndingLines_; }
     void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines_ = on; }
     // On, the owner of the session writes standard output itself before it

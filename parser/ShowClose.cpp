@@ -1,9 +1,9 @@
 // SHOW name ; and CLOSE name ;
 #include <utility>
 
-#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
+#include "parser/detail/Hints.h"
 #include "store/io/Output.h"
 
 namespace dbms {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "parser/Hints.h"
 #include "parser/ParseRecords.h"
 #include "parser/Parser.h"
+#include "parser/detail/Hints.h"
 #include "store/io/Output.h"
 
 namespace dbms {

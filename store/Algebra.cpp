@@ -9,10 +9,10 @@
 
 #include "store/Condition.h"
 #include "store/DBEngine.h"
-#include "store/Interrupt.h"
-#include "store/ResourceLimit.h"
-#include "store/SetRows.h"
-#include "store/Workers.h"
+#include "store/detail/ResourceLimit.h"
+#include "store/detail/SetRows.h"
+#include "store/detail/Workers.h"
+#include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "store/Interrupt.h"
-#include "store/ResourceLimit.h"
+#include "store/detail/ResourceLimit.h"
+#include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/TextBlock.h"
-#include "store/ValueEnds.h"
+#include "store/detail/TextBlock.h"
+#include "store/detail/ValueEnds.h"
 
 namespace dbms {
 

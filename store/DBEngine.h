@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "store/Attribute.h"
-#include "store/CommandHistory.h"
-#include "store/Registry.h"
 #include "store/Relation.h"
+#include "store/detail/CommandHistory.h"
+#include "store/detail/Registry.h"
 #include "store/io/Messages.h"
 
 namespace dbms {

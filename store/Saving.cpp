@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "store/DBEngine.h"
-#include "store/Interrupt.h"
-#include "store/WhiteSpace.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/DurableFile.h"
+#include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

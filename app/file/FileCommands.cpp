@@ -18,7 +18,7 @@
 #include "app/file/OutputSink.h"
 #include "app/file/ScriptChecker.h"
 #include "app/file/SqlFormat.h"
-#include "store/WhiteSpace.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/DurableFile.h"
 #include "store/io/FileDescriptor.h"
 

@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "parser/CommaList.h"
-#include "store/WhiteSpace.h"
+#include "parser/detail/CommaList.h"
+#include "store/detail/WhiteSpace.h"
 
 namespace dbms {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "app/file/DatabaseReplay.h"
 #include "app/file/DiscardedOutput.h"
-#include "parser/Hints.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
-#include "store/WhiteSpace.h"
+#include "parser/detail/Hints.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

@@ -15,9 +15,9 @@
 #include <ctime>
 #include <utility>
 
-#include "store/Interrupt.h"
 #include "store/io/ExtendedAttributes.h"
 #include "store/io/FileRoom.h"
+#include "store/io/Interrupt.h"
 #include "store/io/PathStatus.h"
 
 namespace dbms {

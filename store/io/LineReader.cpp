@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-#include "store/Interrupt.h"
+#include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

@@ -32,7 +32,7 @@ public:
     void limitLineLength(std::size_t maxLength, std::string source);
 
     // False at end of input, when the descriptor cannot be read, or once
-    // Ctrl-C has set interruptRequested (store/Interrupt.h), which the caller
+    // Ctrl-C has set interruptRequested (store/io/Interrupt.h), which the caller
     // then tests. Without a limit, a line too long to hold in memory is
     // skipped, with a message on standard error written when the skipping
     // begins.

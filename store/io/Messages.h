@@ -14,7 +14,7 @@ namespace dbms {
 // as they are. A text with variable parts holds the placeholders {1} to {9},
 // filled in order by the words given to fillText() or one of the builders
 // below. The hints that explain a message at a terminal are keyed to these
-// identifiers in the table of parser/Hints.cpp.
+// identifiers in the table of parser/detail/Hints.cpp.
 //
 // Here, at the bottom of the layers, so that the output layer, the store,
 // the parser and the program all reach one table.

@@ -12,7 +12,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "store/Bytes.h"
+#include "store/io/Bytes.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/Messages.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "store/Bytes.h"
+#include "store/io/Bytes.h"
 #include "store/io/IoStatus.h"
 
 namespace dbms {

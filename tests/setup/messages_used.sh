@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # No message or hint that nothing writes: every identifier of the message
 # catalogue (store/io/Messages.h) is named by a source outside it, and every
-# problem of the hints (parser/Hints.h) is named outside the row of its hint
-# in parser/Hints.cpp, by the statement that reports it. A text left in a
+# problem of the hints (parser/detail/Hints.h) is named outside the row of its hint
+# in parser/detail/Hints.cpp, by the statement that reports it. A text left in a
 # table after its writer has gone is found here.
 # Usage: messages_used.sh SOURCE_DIR
 source "$(dirname "$0")/lib.sh"
@@ -17,9 +17,9 @@ enumerators() {
 mapfile -t sources < <(find store parser app -name '*.cpp' -o -name '*.h' | sort)
 mapfile -t writers < <(printf '%s\n' "${sources[@]}" | grep -v '^store/io/Messages.h$')
 messages=$(enumerators store/io/Messages.h Message)
-problems=$(enumerators parser/Hints.h Problem)
+problems=$(enumerators parser/detail/Hints.h Problem)
 [[ $(wc -l <<<"$messages") -ge 20 && $(wc -l <<<"$problems") -ge 20 ]] ||
-  fail "the enumerations were not found in store/io/Messages.h and parser/Hints.h"
+  fail "the enumerations were not found in store/io/Messages.h and parser/detail/Hints.h"
 
 unused=()
 for id in $messages; do

@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "store/DBEngine.h"
-#include "store/ResourceLimit.h"
+#include "store/detail/ResourceLimit.h"
 
 namespace dbms {
 namespace {

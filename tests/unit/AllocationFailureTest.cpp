@@ -28,7 +28,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
-#include "store/ResourceLimit.h"
+#include "store/detail/ResourceLimit.h"
 #include "store/io/Output.h"
 
 namespace {

@@ -16,11 +16,11 @@
 
 #include "TestSupport.h"
 #include "store/Attribute.h"
-#include "store/BlockMemory.h"
-#include "store/CommandHistory.h"
-#include "store/GrowingArray.h"
 #include "store/Relation.h"
-#include "store/ValueEnds.h"
+#include "store/detail/BlockMemory.h"
+#include "store/detail/CommandHistory.h"
+#include "store/detail/GrowingArray.h"
+#include "store/detail/ValueEnds.h"
 #include "store/io/Output.h"
 
 namespace dbms {

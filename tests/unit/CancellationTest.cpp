@@ -20,7 +20,7 @@
 #include "TestSupport.h"
 #include "app/DemoTables.h"
 #include "parser/Parser.h"
-#include "store/Interrupt.h"
+#include "store/io/Interrupt.h"
 
 namespace dbms {
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "parser/LineGuard.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
-#include "parser/TokenList.h"
+#include "parser/detail/LineGuard.h"
+#include "parser/detail/TokenList.h"
 #include "store/Exception.h"
-#include "store/Interrupt.h"
+#include "store/io/Interrupt.h"
 
 namespace dbms {
 namespace {

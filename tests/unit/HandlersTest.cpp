@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
-#include "parser/TokenList.h"
+#include "parser/detail/TokenList.h"
 
 namespace dbms {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "parser/Hints.h"
-#include "parser/InsertCheck.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/detail/Hints.h"
+#include "parser/detail/InsertCheck.h"
 
 namespace dbms {
 namespace {

@@ -1,4 +1,4 @@
-// The plain form of INSERT (parser/InsertFastPath.cpp) against the general
+// The plain form of INSERT (parser/detail/InsertFastPath.cpp) against the general
 // path of the dispatcher and insertCMD: every line, well formed or odd, must
 // write the same bytes, end the run alike and leave the same relations.
 #include <gtest/gtest.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "parser/InsertFastPath.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/detail/InsertFastPath.h"
 #include "store/DBEngine.h"
 #include "store/io/Output.h"
 

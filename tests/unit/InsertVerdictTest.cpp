@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/InsertCheck.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/detail/InsertCheck.h"
 #include "store/DBEngine.h"
 #include "store/io/Output.h"
 

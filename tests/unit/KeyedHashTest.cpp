@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "store/KeyedHash.h"
+#include "store/detail/KeyedHash.h"
 
 namespace dbms {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "parser/LineGuard.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/detail/LineGuard.h"
 
 namespace dbms {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "store/CommandHistory.h"
+#include "store/detail/CommandHistory.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "TestSupport.h"
-#include "parser/Hints.h"
-#include "parser/InsertFastPath.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
+#include "parser/detail/Hints.h"
+#include "parser/detail/InsertFastPath.h"
 #include "store/io/Messages.h"
 
 namespace dbms {

@@ -17,9 +17,9 @@
 
 #include "parser/RunEnd.h"
 #include "store/Attribute.h"
-#include "store/CommandHistory.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
+#include "store/detail/CommandHistory.h"
 #include "store/io/Output.h"
 
 namespace dbms::testing {

@@ -10,8 +10,8 @@
 
 #include "TestSupport.h"
 #include "parser/Parser.h"
-#include "parser/SplitTokens.h"
-#include "parser/TokenList.h"
+#include "parser/detail/SplitTokens.h"
+#include "parser/detail/TokenList.h"
 
 namespace dbms {
 namespace {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "store/Interrupt.h"
-#include "store/Workers.h"
+#include "store/detail/Workers.h"
+#include "store/io/Interrupt.h"
 
 namespace dbms {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "../TestSupport.h"
 #include "app/file/Importer.h"
-#include "parser/InsertCheck.h"
 #include "parser/Parser.h"
+#include "parser/detail/InsertCheck.h"
 
 namespace dbms {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "parser/Session.h"
-#include "parser/TokenList.h"
+#include "parser/detail/TokenList.h"
 #include "store/DBEngine.h"
 #include "store/io/Messages.h"
 

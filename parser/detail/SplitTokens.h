@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "store/GrowingArray.h"
+#include "store/detail/GrowingArray.h"
 
 namespace dbms {
 
@@ -13,8 +13,8 @@ using TokenViews = GrowingArray<std::string_view>;
 // blank, tab, line feed, vertical tab, form feed and carriage return, in
 // order, as views of line. The room of tokens is reused.
 void splitTokens(std::string_view line, TokenViews& tokens);
-// The same for a line followed by at least 64 bytes that may be read, which
-// it reads in whole blocks.
+// The same for a line followed by at least kLinePadding bytes that may be
+// read (store/detail/LinePadding.h), which it reads in whole blocks.
 void splitPaddedTokens(std::string_view line, TokenViews& tokens);
 
 }  // namespace dbms

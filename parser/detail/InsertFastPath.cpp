@@ -4,7 +4,7 @@
 // path before anything is written, so the two cannot disagree on what a line
 // does: this path only ever takes lines whose tokens it reads exactly as the
 // tokenizer would.
-#include "parser/InsertFastPath.h"
+#include "parser/detail/InsertFastPath.h"
 
 #include <bit>
 #include <cstddef>
@@ -12,12 +12,17 @@
 #include <cstring>
 #include <vector>
 
-#include "parser/SpaceBits.h"
-#include "store/Bytes.h"
+#include "parser/detail/SpaceBits.h"
+#include "store/detail/LinePadding.h"
+#include "store/detail/TextBlock.h"
+#include "store/io/Bytes.h"
 #include "store/io/Output.h"
 
 namespace dbms {
 namespace {
+
+// Each value is copied in one block of TextBlock::kShort bytes from its start.
+static_assert(TextBlock::kShort <= kLinePadding, "a value's copy must lie within the line's padding");
 
 constexpr std::string_view kHead = "INSERT INTO ";
 constexpr std::string_view kValuesFrom = "VALUES FROM ( ";

@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Bytes.h"
-#include "store/GrowingArray.h"
+#include "store/detail/GrowingArray.h"
+#include "store/detail/LinePadding.h"
+#include "store/io/Bytes.h"
 
 namespace dbms {
 
@@ -51,7 +52,7 @@ public:
     using iterator = const_iterator;
     using value_type = std::string_view;
 
-    static constexpr std::size_t kReadableAfter = 64;
+    static constexpr std::size_t kReadableAfter = kLinePadding;
 
     // Appends a copy of the line and gives the copy. Inline for a line that
     // fits in the last block and does not start a chunk: the step that every

@@ -1,4 +1,4 @@
-#include "store/ValueEnds.h"
+#include "store/detail/ValueEnds.h"
 
 #include <algorithm>
 #include <utility>

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/SplitTokens.h"
-#include "store/Bytes.h"
+#include "parser/detail/SplitTokens.h"
 #include "store/Exception.h"
+#include "store/io/Bytes.h"
 
 namespace dbms {
 

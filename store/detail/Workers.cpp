@@ -1,4 +1,4 @@
-#include "store/Workers.h"
+#include "store/detail/Workers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "store/BlockMemory.h"
+#include "store/detail/BlockMemory.h"
 
 namespace dbms {
 

@@ -1,4 +1,4 @@
-#include "store/Registry.h"
+#include "store/detail/Registry.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "store/Interrupt.h"
+#include "store/io/Interrupt.h"
 
 #include <signal.h>  // NOLINT(modernize-deprecated-headers): sigaction is POSIX's, declared here only
 

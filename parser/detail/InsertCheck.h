@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "parser/Hints.h"
-#include "parser/TokenList.h"
+#include "parser/detail/Hints.h"
+#include "parser/detail/TokenList.h"
 #include "store/DBEngine.h"
 
 namespace dbms {

@@ -1,4 +1,4 @@
-#include "store/BlockMemory.h"
+#include "store/detail/BlockMemory.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "store/TextBlock.h"
+#include "store/detail/TextBlock.h"
 
 #include <functional>
 

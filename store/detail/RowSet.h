@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "store/KeyedHash.h"
 #include "store/Relation.h"
+#include "store/detail/KeyedHash.h"
 
 namespace dbms {
 

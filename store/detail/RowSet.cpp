@@ -1,8 +1,8 @@
-#include "store/RowSet.h"
+#include "store/detail/RowSet.h"
 
 #include <algorithm>
 
-#include "store/Bytes.h"
+#include "store/io/Bytes.h"
 
 namespace dbms {
 

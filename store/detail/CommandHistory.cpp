@@ -1,4 +1,4 @@
-#include "store/CommandHistory.h"
+#include "store/detail/CommandHistory.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "parser/ReplayGuard.h"
+#include "parser/detail/ReplayGuard.h"
 
 #include <sys/stat.h>
 

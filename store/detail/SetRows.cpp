@@ -1,11 +1,11 @@
-#include "store/SetRows.h"
+#include "store/detail/SetRows.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "store/Interrupt.h"
-#include "store/RowSet.h"
-#include "store/Workers.h"
+#include "store/detail/RowSet.h"
+#include "store/detail/Workers.h"
+#include "store/io/Interrupt.h"
 
 namespace dbms {
 namespace {

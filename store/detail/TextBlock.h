@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "store/Bytes.h"
-#include "store/GrowingArray.h"
+#include "store/detail/GrowingArray.h"
+#include "store/io/Bytes.h"
 
 namespace dbms {
 

@@ -1,4 +1,4 @@
-#include "parser/Hints.h"
+#include "parser/detail/Hints.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,9 +6,9 @@
 #include <iterator>
 #include <optional>
 
-#include "parser/CommaList.h"
 #include "parser/Parser.h"
 #include "parser/Session.h"
+#include "parser/detail/CommaList.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "store/GrowingArray.h"
+#include "store/detail/GrowingArray.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

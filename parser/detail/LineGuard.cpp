@@ -1,8 +1,8 @@
-#include "parser/LineGuard.h"
+#include "parser/detail/LineGuard.h"
 
 #include "parser/Parser.h"
-#include "parser/ReplayGuard.h"
 #include "parser/Session.h"
+#include "parser/detail/ReplayGuard.h"
 #include "store/io/Messages.h"
 
 namespace dbms {

@@ -1,9 +1,9 @@
-#include "store/KeyedHash.h"
+#include "store/detail/KeyedHash.h"
 
 #include <chrono>
 #include <random>
 
-#include "store/SplitMix.h"
+#include "store/detail/SplitMix.h"
 
 namespace dbms {
 namespace {

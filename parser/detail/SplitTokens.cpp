@@ -1,9 +1,9 @@
 // The tokenizer looks at many bytes at a time: it computes which bytes are
-// white space sixteen at a time (parser/SpaceBits.h), one bit a byte, and it
+// white space sixteen at a time (parser/detail/SpaceBits.h), one bit a byte, and it
 // finds where tokens begin and end from the bits of 64 bytes at once. A
 // statement line costs a few instructions per word and per token rather than
 // several per character.
-#include "parser/SplitTokens.h"
+#include "parser/detail/SplitTokens.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,8 @@
 #include <cstring>
 #include <utility>
 
-#include "parser/SpaceBits.h"
+#include "parser/detail/SpaceBits.h"
+#include "store/detail/LinePadding.h"
 
 namespace dbms {
 namespace {
@@ -44,6 +45,10 @@ uint64_t lastSpaceBits(const char* bytes, std::size_t count) {
 
 namespace {
 
+// A padded line is read in whole blocks of this size, past its end.
+constexpr std::size_t kBlockBytes = 64;
+static_assert(kBlockBytes <= kLinePadding, "a padded line's last block must lie within its padding");
+
 template <bool kPadded>
 void split(std::string_view line, TokenViews& tokens) {
     tokens.clear();
@@ -53,10 +58,10 @@ void split(std::string_view line, TokenViews& tokens) {
     std::size_t tokenStart = 0;
     // Whether the byte before the current 64 was white space; the line begins after some.
     uint64_t spaceBefore = 1;
-    for (std::size_t base = 0; base < size; base += 64) {
+    for (std::size_t base = 0; base < size; base += kBlockBytes) {
         const std::size_t left = size - base;
         uint64_t space;
-        if (left >= 64) {
+        if (left >= kBlockBytes) {
             space = ofSixteen(text + base) | (ofSixteen(text + base + 16) << 16) | (ofSixteen(text + base + 32) << 32) |
                     (ofSixteen(text + base + 48) << 48);
         } else if (kPadded) {

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/Bytes.h"
-#include "store/KeyedHash.h"
 #include "store/Relation.h"
+#include "store/detail/KeyedHash.h"
+#include "store/io/Bytes.h"
 
 namespace dbms {
 
