@@ -23,24 +23,14 @@ using testing::CapturedOutput;
 // Collects standard error, and turns hints on, for the duration of a test.
 class Hinting : public CapturedOutput {
 protected:
-    void SetUp() override {
-        CapturedOutput::SetUp();
-        savedError_ = std::cerr.rdbuf(error_.rdbuf());
-    }
     void TearDown() override {
         currentSession().setHints(false);
-        std::cerr.rdbuf(savedError_);
         CapturedOutput::TearDown();
     }
-    std::string takeError() {
-        std::string text = error_.str();
-        error_.str("");
-        return text;
-    }
+    std::string takeError() { return error_.take(); }
 
 private:
-    std::ostringstream error_;
-    std::streambuf* savedError_ = nullptr;
+    testing::CapturedError error_;
 };
 
 TEST(HintTable, EveryProblemHasAHintAndEveryPlaceholderAWord) {

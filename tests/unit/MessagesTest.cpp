@@ -103,19 +103,7 @@ TEST(HintTable, EveryHintIsKeyedToAMessageOfTheCatalogueOrToNone) {
 // Collects standard error besides standard output.
 class KeyedHints : public testing::CapturedOutput {
 protected:
-    void SetUp() override {
-        CapturedOutput::SetUp();
-        savedError_ = std::cerr.rdbuf(error_.rdbuf());
-    }
-    void TearDown() override {
-        std::cerr.rdbuf(savedError_);
-        CapturedOutput::TearDown();
-    }
-    std::string takeError() {
-        std::string text = error_.str();
-        error_.str("");
-        return text;
-    }
+    std::string takeError() { return error_.take(); }
     // Runs line, with hints on or off, in a fresh database of two
     // relations; what it wrote to standard output.
     std::string run(const std::string& line, bool hints) {
@@ -133,8 +121,7 @@ protected:
     }
 
 private:
-    std::ostringstream error_;
-    std::streambuf* savedError_ = nullptr;
+    testing::CapturedError error_;
 };
 
 // A message written away from report() (by the dispatcher's own path, the

@@ -65,25 +65,18 @@ protected:
         directory_ = pattern;
         ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
         ASSERT_EQ(::chdir(directory_.c_str()), 0);
-        savedError_ = std::cerr.rdbuf(error_.rdbuf());
     }
     void TearDown() override {
-        std::cerr.rdbuf(savedError_);
         EXPECT_EQ(::chdir(previous_), 0);
         std::string command = "rm -rf '" + directory_ + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
     }
-    std::string takeError() {
-        std::string text = error_.str();
-        error_.str("");
-        return text;
-    }
+    std::string takeError() { return error_.take(); }
 
     RunEndCatcher catchesRunEnd_;
 
 private:
-    std::ostringstream error_;
-    std::streambuf* savedError_ = nullptr;
+    testing::CapturedError error_;
     std::string directory_;
     char previous_[4096] = {};
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include <sstream>
 #include <string>
@@ -40,6 +41,26 @@ private:
     std::ostringstream captured_;
     OutputRedirect redirect_{captured_};
     RunEndCatcher catchesRunEnd_;
+};
+
+// Collects what is written to std::cerr while it lives.
+class CapturedError {
+public:
+    CapturedError() : saved_(std::cerr.rdbuf(text_.rdbuf())) {}
+    ~CapturedError() { std::cerr.rdbuf(saved_); }
+    CapturedError(const CapturedError&) = delete;
+    CapturedError& operator=(const CapturedError&) = delete;
+
+    // Everything written since the last call, and forgets it.
+    std::string take() {
+        std::string text = text_.str();
+        text_.str("");
+        return text;
+    }
+
+private:
+    std::ostringstream text_;
+    std::streambuf* saved_;
 };
 
 // A column of the given name and type holding values.
