@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/detail/GrowingArray.h"
@@ -53,6 +54,32 @@ public:
     using value_type = std::string_view;
 
     static constexpr std::size_t kReadableAfter = kLinePadding;
+
+    CommandHistory() = default;
+    ~CommandHistory() = default;
+    CommandHistory(const CommandHistory&) = delete;
+    CommandHistory& operator=(const CommandHistory&) = delete;
+    // A history moved from holds no lines and no room: the room it kept
+    // belongs to the blocks that moved.
+    CommandHistory(CommandHistory&& other) noexcept
+        : blocks_(std::move(other.blocks_)),
+          firstLines_(std::move(other.firstLines_)),
+          chunkBlocks_(std::move(other.chunkBlocks_)),
+          starts_(std::move(other.starts_)),
+          roomLimit_(std::exchange(other.roomLimit_, 0)) {
+        other.clearMovedFrom();
+    }
+    CommandHistory& operator=(CommandHistory&& other) noexcept {
+        if (this != &other) {
+            blocks_ = std::move(other.blocks_);
+            firstLines_ = std::move(other.firstLines_);
+            chunkBlocks_ = std::move(other.chunkBlocks_);
+            starts_ = std::move(other.starts_);
+            roomLimit_ = std::exchange(other.roomLimit_, 0);
+            other.clearMovedFrom();
+        }
+        return *this;
+    }
 
     // Appends a copy of the line and gives the copy. Inline for a line that
     // fits in the last block and does not start a chunk: the step that every
@@ -121,6 +148,13 @@ private:
     static constexpr std::size_t kMaxStart = UINT16_MAX;
 
     std::string_view appendSlowly(std::string_view line);
+    // Leaves a history moved from empty, whatever its members' moves left.
+    void clearMovedFrom() noexcept {
+        blocks_.clear();
+        firstLines_.clear();
+        chunkBlocks_.clear();
+        starts_.clear();
+    }
     // Sets roomLimit_ for the next line, once last, the last block, holds the line before it.
     void noteRoom(const Block& last) {
         const std::size_t index = starts_.size();

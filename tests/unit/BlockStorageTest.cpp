@@ -54,6 +54,31 @@ TEST(CommandHistoryBlocks, EveryLineComesBackWhateverTheBlocksItFalls) {
     for (std::string_view line : history) ASSERT_EQ(line, lines[i++]);
 }
 
+// A history moved from keeps no room in the blocks that moved: the lines
+// appended to it afterwards, and those of the history it moved to, stay apart.
+TEST(CommandHistoryBlocks, AMovedHistoryAndTheOneMovedFromGoOnApart) {
+    CommandHistory from;
+    from.append("CREATE TABLE T ( a INTEGER ) ;");
+    from.append("INSERT INTO T VALUES FROM ( 1 ) ;");
+    CommandHistory to(std::move(from));
+    // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from history is usable again
+    EXPECT_TRUE(from.empty());
+    EXPECT_TRUE(from.room().empty());
+    from.append("SHOW T ;");
+    to.append("EXIT ;");
+    EXPECT_EQ(testing::linesOf(from), (std::vector<std::string>{"SHOW T ;"}));
+    EXPECT_EQ(testing::linesOf(to), (std::vector<std::string>{"CREATE TABLE T ( a INTEGER ) ;",
+                                                              "INSERT INTO T VALUES FROM ( 1 ) ;", "EXIT ;"}));
+    CommandHistory assigned;
+    assigned.append("CLOSE T ;");
+    assigned = std::move(to);
+    // NOLINTNEXTLINE(bugprone-use-after-move)
+    to.append("SAVE x ;");
+    EXPECT_EQ(testing::linesOf(to), (std::vector<std::string>{"SAVE x ;"}));
+    EXPECT_EQ(assigned.size(), 3U);
+    EXPECT_EQ(assigned.back(), "EXIT ;");
+}
+
 TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     const std::size_t count = 3 * block_memory::kMappedBlockBytes / sizeof(uint32_t);
     GrowingArray<uint32_t> numbers;
