@@ -20,15 +20,9 @@
 set -euo pipefail
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-build}
-[[ $build = /* ]] || build=$root/$build
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 lines=100000 before= annotate=0 saves="200 1600 3200 6400 12800"
-
-die() {
-  echo "bench/callgrind.sh: $*" >&2
-  exit 1
-}
 
 while (($#)); do
   case $1 in
@@ -36,7 +30,7 @@ while (($#)); do
     --saves) saves=${2?--saves needs a list}; shift ;;
     --before) before=${2:?--before needs a program}; shift ;;
     --annotate) annotate=1 ;;
-    -h | --help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
@@ -46,9 +40,7 @@ command -v valgrind >/dev/null || die "needs valgrind (Debian package valgrind)"
 # Run from the work directories below.
 [[ -z $before ]] || before=$(realpath "$before")
 
-{ [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
-cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_workload dbms_bench_growth >/dev/null 2>&1 ||
-  die "the build failed"
+build_targets dbms dbms_bench_workload dbms_bench_growth
 programs=("$build/dbms")
 [[ -n $before ]] && programs+=("$before")
 

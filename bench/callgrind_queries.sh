@@ -19,21 +19,15 @@
 set -euo pipefail
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-build}
-[[ $build = /* ]] || build=$root/$build
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 rows=400000 before=
-
-die() {
-  echo "bench/callgrind_queries.sh: $*" >&2
-  exit 1
-}
 
 while (($#)); do
   case $1 in
     --rows) rows=${2:?--rows needs a count}; shift ;;
     --before) before=${2:?--before needs a program}; shift ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
@@ -42,8 +36,7 @@ command -v valgrind >/dev/null || die "needs valgrind (Debian package valgrind)"
 command -v taskset >/dev/null || die "needs taskset (Debian package util-linux)"
 [[ -z $before || -x $before ]] || die "not a program: $before"
 
-{ [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
-cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_workload >/dev/null 2>&1 || die "the build failed"
+build_targets dbms dbms_bench_workload
 programs=("$build/dbms")
 [[ -n $before ]] && programs+=("$before")
 

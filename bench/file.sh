@@ -19,9 +19,8 @@
 set -euo pipefail
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-build}
-[[ $build = /* ]] || build=$root/$build
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 rows=1000000
 runs=3
 smoke=0
@@ -30,12 +29,12 @@ while (($#)); do
     --smoke) smoke=1 rows=2000 runs=1 ;;
     --rows) rows=${2:?--rows needs a count}; shift ;;
     --runs) runs=${2:?--runs needs a count}; shift ;;
-    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "bench/file.sh: unknown argument: $1 (try --help)" >&2; exit 1 ;;
+    -h | --help) usage; exit 0 ;;
+    *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
 done
-command -v sqlite3 >/dev/null || { echo "bench/file.sh: needs sqlite3 (Debian package sqlite3)" >&2; exit 1; }
+command -v sqlite3 >/dev/null || die "needs sqlite3 (Debian package sqlite3)"
 
 [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "${JOBS:-3}" --target dbms dbms-file >/dev/null
@@ -73,8 +72,8 @@ names=(import open export sqlite_import sqlite_export)
 declare -A times
 for ((round = 1; round <= runs; round++)); do
   for name in "${names[@]}"; do times[$name]+="$(seconds "do_$name") "; done
-  tr -d '\r' <export.csv | cmp -s - data.csv || { echo "bench/file.sh: the export differs from the CSV file" >&2; exit 1; }
-  tr -d '\r' <sqlite.csv | cmp -s - data.csv || { echo "bench/file.sh: sqlite3's export differs from the CSV file" >&2; exit 1; }
+  tr -d '\r' <export.csv | cmp -s - data.csv || die "the export differs from the CSV file"
+  tr -d '\r' <sqlite.csv | cmp -s - data.csv || die "sqlite3's export differs from the CSV file"
 done
 median() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A m

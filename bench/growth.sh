@@ -17,15 +17,9 @@
 set -euo pipefail
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-build}
-[[ $build = /* ]] || build=$root/$build
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 runs=3 smoke=0 before= collide=200000
-
-die() {
-  echo "bench/growth.sh: $*" >&2
-  exit 1
-}
 
 while (($#)); do
   case $1 in
@@ -33,7 +27,7 @@ while (($#)); do
     --runs) runs=${2:?--runs needs a count}; shift ;;
     --before) before=${2:?--before needs a program}; shift ;;
     --collide) collide=${2:?--collide needs a count}; shift ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
@@ -42,8 +36,7 @@ done
 command -v sqlite3 >/dev/null || die "needs the sqlite3 shell (Debian package sqlite3)"
 [[ -z $before || -x $before ]] || die "not a program: $before"
 
-{ [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
-cmake --build "$build" -j "$(nproc)" --target dbms dbms_bench_growth >/dev/null 2>&1 || die "the build failed"
+build_targets dbms dbms_bench_growth
 dbms=$build/dbms
 generate=$build/bench/dbms_bench_growth
 

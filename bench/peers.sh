@@ -30,19 +30,13 @@
 set -euo pipefail
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-build}
-[[ $build = /* ]] || build=$root/$build
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 duckdb_dir=${DUCKDB_DIR:-$build/duckdb}
 processors=$(nproc)
 ((processors > 8)) && processors=8
 sizes="400000 800000" runs=5 threads="1 4 $processors" queries="union difference product"
 smoke=0 install=0 before=
-
-die() {
-  echo "bench/peers.sh: $*" >&2
-  exit 1
-}
 
 while (($#)); do
   case $1 in
@@ -53,7 +47,7 @@ while (($#)); do
     --queries) queries=${2:?--queries needs a list}; shift ;;
     --install-duckdb) install=1 ;;
     --before) before=${2:?--before needs a program}; shift ;;
-    -h | --help) sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift
@@ -66,8 +60,7 @@ done
 threads=$(printf '%s\n' $threads | awk '!seen[$0]++' | tr '\n' ' ')
 
 echo "building dbms_bench_queries in $build ..." >&2
-{ [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
-cmake --build "$build" -j "$(nproc)" --target dbms_bench_queries >/dev/null 2>&1 || die "the build failed"
+build_targets dbms_bench_queries
 queries_tool=$build/bench/dbms_bench_queries
 
 if ((install)); then

@@ -25,20 +25,14 @@
 set -euo pipefail
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD:-build}
-[[ $build = /* ]] || build=$root/$build
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 sizes="100000 200000 400000 800000"
 runs=3
 workloads="ingest open setops product show save growth"
 seed=20240601
 smoke=0
-
-die() {
-  echo "bench/run.sh: $*" >&2
-  exit 1
-}
 
 while (($#)); do
   case $1 in
@@ -47,7 +41,7 @@ while (($#)); do
     --sizes) sizes=${2:?--sizes needs a list}; shift ;;
     --workloads) workloads=${2:?--workloads needs a list}; shift ;;
     --seed) seed=${2:?--seed needs a number}; shift ;;
-    -h | --help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) usage; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
   shift

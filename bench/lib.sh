@@ -1,0 +1,28 @@
+# Sourced by the benchmark scripts of bench/: the checkout (root) and the
+# build directory (build: BUILD, default build, under the checkout unless
+# absolute), die, usage, and the build of the programs a script runs.
+# shellcheck shell=bash
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BUILD:-build}
+[[ $build = /* ]] || build=$root/$build
+bench_script=bench/$(basename "$0")
+
+# die MESSAGE...: writes the message after the script's name on standard
+# error and ends the script with status 1.
+die() {
+  echo "$bench_script: $*" >&2
+  exit 1
+}
+
+# usage: the comment that opens the script, without its "#" marks (--help).
+usage() {
+  sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+}
+
+# build_targets TARGET...: configures the build directory (Release) when it
+# is new and builds the targets there, quietly; dies when the build fails.
+build_targets() {
+  { [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
+  cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null 2>&1 || die "the build failed"
+}
