@@ -35,7 +35,7 @@
 
 namespace {
 
-using bench::splitmix;
+using bench::rowState;
 using bench::word;
 
 // Rows first .. first + count - 1 of the workload's relation numbered table.
@@ -44,7 +44,7 @@ dbms::Relation makeRelation(const char* name, const char* id, const char* a, con
     std::vector<dbms::Attribute> columns = {dbms::Attribute(id, "INTEGER", false), dbms::Attribute(a, "VARCHAR", false),
                                             dbms::Attribute(b, "VARCHAR", false)};
     for (uint64_t r = first; r < first + count; ++r) {
-        uint64_t state = splitmix(seed ^ splitmix(table * 0x100000001b3ULL + r));
+        uint64_t state = rowState(seed, table, r);
         columns[0].addCell(std::to_string(r));
         columns[1].addCell(word(state));
         columns[2].addCell(word(state));

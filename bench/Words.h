@@ -10,6 +10,12 @@ namespace bench {
 
 using dbms::splitmix;
 
+// The state that row `row` of the relation numbered `table` starts from: every
+// generator makes the same rows from the same seed.
+inline uint64_t rowState(uint64_t seed, uint64_t table, uint64_t row) {
+    return splitmix(seed ^ splitmix(table * 0x100000001b3ULL + row));
+}
+
 // A word of 4 to 20 lower-case letters; advances state.
 inline std::string word(uint64_t& state) {
     state = splitmix(state);

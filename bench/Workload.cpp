@@ -27,7 +27,7 @@
 
 namespace {
 
-using bench::splitmix;
+using bench::rowState;
 using bench::word;
 
 struct Row {
@@ -38,7 +38,7 @@ struct Row {
 
 // Row r of the relation numbered `table` (different tables get different words).
 Row makeRow(uint64_t seed, uint64_t table, uint64_t r) {
-    uint64_t state = splitmix(seed ^ splitmix(table * 0x100000001b3ULL + r));
+    uint64_t state = rowState(seed, table, r);
     Row row{r, word(state), word(state)};
     return row;
 }
