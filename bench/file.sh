@@ -75,9 +75,9 @@ for ((round = 1; round <= runs; round++)); do
   tr -d '\r' <export.csv | cmp -s - data.csv || die "the export differs from the CSV file"
   tr -d '\r' <sqlite.csv | cmp -s - data.csv || die "sqlite3's export differs from the CSV file"
 done
-median() { printf '%s\n' $1 | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 declare -A m
-for name in "${names[@]}"; do m[$name]=$(median "${times[$name]}"); done
+# shellcheck disable=SC2086
+for name in "${names[@]}"; do m[$name]=$(median ${times[$name]}); done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 
 echo "dbms-file benchmark, $(date -u +%F), $(nproc) cores, sqlite3 $(sqlite3 --version | cut -d' ' -f1), median of $runs round(s)"

@@ -1,6 +1,7 @@
 # Sourced by the benchmark scripts of bench/: the checkout (root) and the
 # build directory (build: BUILD, default build, under the checkout unless
-# absolute), die, usage, and the build of the programs a script runs.
+# absolute), die, usage, the build of the programs a script runs, and the
+# median and ratio of the figures.
 # shellcheck shell=bash
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,3 +27,9 @@ build_targets() {
   { [[ -f $build/CMakeCache.txt ]] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release; } >/dev/null 2>&1
   cmake --build "$build" -j "$(nproc)" --target "$@" >/dev/null 2>&1 || die "the build failed"
 }
+
+# median VALUE...: the median of the values (the upper one of an even count).
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# div A B: A / B to two places; "-" when B is not above 0 or either is "-".
+div() { [[ $1 = - || $2 = - ]] && { echo -; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }

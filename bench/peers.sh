@@ -115,8 +115,6 @@ for ((r = 1; r <= runs; r++)); do
   done
 done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-div() { [[ $1 = - || $2 = - ]] && { echo -; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 
 version=-
 ((duckdb)) && version=$(node -e "console.log(require('$duckdb_dir/node_modules/@duckdb/node-api/package.json').version)" 2>/dev/null || echo -)

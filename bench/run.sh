@@ -107,7 +107,6 @@ run() {
   bytes=$(<"$work/bytes")
 }
 
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # check W N: in smoke runs, dbms and the floor on the workload with its
 # results shown must write the same bytes and save the same file.
@@ -165,7 +164,6 @@ for key in "${!samples[@]}"; do
   M[$key]=$(median ${peaks[$key]})
 done
 
-div() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 
 echo "dbms benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, $(sqlite3 --version | cut -d' ' -f1) sqlite3, median of $runs round(s)"
