@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "app/DemoTables.h"
 #include "parser/Parser.h"
@@ -61,18 +62,11 @@ class Cancellation : public ::testing::Test {
 protected:
     void SetUp() override {
         redirectOutput(&stream_);
-        char pattern[] = "/tmp/dbms-cancel.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(::chdir(directory_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(scratch_.enter("dbms-cancel"));
         buildDemoTables(engine);
     }
     void TearDown() override {
         clearInterrupt();
-        EXPECT_EQ(::chdir(previous_), 0);
-        std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
         redirectOutput(nullptr);
     }
 
@@ -101,8 +95,7 @@ protected:
 private:
     TriggerBuffer buffer_;
     std::ostream stream_{&buffer_};
-    std::string directory_;
-    char previous_[4096] = {};
+    testing::ScratchDirectory scratch_;
 };
 
 TEST_F(Cancellation, AQueryOrShowLeavesTheRegistryAsItWas) {

@@ -2,16 +2,13 @@
 // leaves out; every file must hold what filtering the whole history gives.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "parser/Parser.h"
 #include "store/DBEngine.h"
 
@@ -38,9 +35,9 @@ std::string contentOf(const std::string& path) {
 }
 
 TEST(SaveFilter, EverySaveWritesTheWholeHistoryFiltered) {
-    char pattern[] = "/tmp/dbms-save-filter.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string name = std::string(pattern) + "/db";
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-save-filter"));
+    const std::string name = scratch.at("db");
     const std::vector<std::string> pool = {"CREATE TABLE T ( x INTEGER ) ;",
                                            "INSERT INTO T VALUES FROM ( 1 ) ;",
                                            "SHOW T ;",
@@ -72,8 +69,6 @@ TEST(SaveFilter, EverySaveWritesTheWholeHistoryFiltered) {
             }
         }
     }
-    std::remove((name + ".txt").c_str());
-    ::rmdir(pattern);
 }
 
 }  // namespace

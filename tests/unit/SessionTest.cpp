@@ -13,6 +13,7 @@
 #include <streambuf>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -59,26 +60,14 @@ private:
 // Runs each test in a directory of its own, with standard error collected.
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dbms-session-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(::chdir(directory_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(::chdir(previous_), 0);
-        std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void SetUp() override { scratch_.enter("dbms-session"); }
     std::string takeError() { return error_.take(); }
 
     RunEndCatcher catchesRunEnd_;
 
 private:
     testing::CapturedError error_;
-    std::string directory_;
-    char previous_[4096] = {};
+    testing::ScratchDirectory scratch_;
 };
 
 // The status of each statement, and the end of the run it brings, when
