@@ -7,14 +7,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
 #include "ScratchDirectory.h"
 #include "TestSupport.h"
+#include "TriggeringBuffer.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
@@ -23,39 +22,7 @@
 namespace dbms {
 namespace {
 
-// Collects what is written, and runs an action once, the first time the
-// text so far holds a trigger: a program's code that runs while a
-// statement writes.
-class TriggeringBuffer : public std::streambuf {
-public:
-    TriggeringBuffer(std::string trigger, std::function<void()> action)
-        : trigger_(std::move(trigger)), action_(std::move(action)) {}
-    const std::string& text() const { return text_; }
-
-protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) append(std::string(1, traits_type::to_char_type(ch)));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        append(std::string(data, static_cast<std::size_t>(count)));
-        return count;
-    }
-
-private:
-    void append(const std::string& piece) {
-        text_ += piece;
-        if (!fired_ && text_.find(trigger_) != std::string::npos) {
-            fired_ = true;
-            action_();
-        }
-    }
-
-    std::string trigger_;
-    std::function<void()> action_;
-    std::string text_;
-    bool fired_ = false;
-};
+using testing::TriggeringBuffer;
 
 // Runs each test in a directory of its own, with standard error collected.
 class SessionTest : public ::testing::Test {
