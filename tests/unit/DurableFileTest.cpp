@@ -38,12 +38,7 @@ public:
         std::ofstream(at(name), std::ios::binary) << text;
     }
 
-    std::string read(const std::string& name) const {
-        std::ifstream file(at(name), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return testing::contentOf(at(name)); }
 
     // The directory's entries, sorted, as one string.
     std::string entries() const {

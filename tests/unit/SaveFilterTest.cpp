@@ -27,13 +27,6 @@ std::string filtered(const std::vector<std::string>& history) {
     return text;
 }
 
-std::string contentOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 TEST(SaveFilter, EverySaveWritesTheWholeHistoryFiltered) {
     testing::ScratchDirectory scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-save-filter"));
@@ -62,7 +55,8 @@ TEST(SaveFilter, EverySaveWritesTheWholeHistoryFiltered) {
                 history.emplace_back("SAVE db ;");
                 engine.storeCommands(history.back());
                 engine.save(name);
-                ASSERT_EQ(contentOf(name + ".txt"), filtered(history)) << "round " << round << ", step " << step;
+                ASSERT_EQ(testing::contentOf(name + ".txt"), filtered(history))
+                    << "round " << round << ", step " << step;
             } else {
                 history.push_back(pool[random() % pool.size()]);
                 engine.storeCommands(history.back());

@@ -1,7 +1,8 @@
 #pragma once
 
 // A fresh directory under /tmp for one test, removed with all it holds when
-// the test ends; entered, it is also the working directory until then.
+// the test ends; entered, it is also the working directory until then. And
+// the content of a file, as the tests in such a directory read it.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace dbms::testing {
+
+// Every byte of the file at path; "" when there is none.
+inline std::string contentOf(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
 
 class ScratchDirectory {
 public:

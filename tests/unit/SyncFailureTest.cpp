@@ -69,12 +69,7 @@ public:
 
     std::string at(const std::string& name) const { return scratch_.at(name); }
 
-    std::string read(const std::string& name) const {
-        std::ifstream file(at(name), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return testing::contentOf(at(name)); }
 
     // Saves a history of one statement as db.txt; what went to standard error.
     std::string save(DBEngine& engine) const {
