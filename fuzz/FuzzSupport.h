@@ -1,9 +1,10 @@
 #pragma once
 
 // What the fuzz targets share: a stream that keeps nothing, and a private
-// scratch directory for a target's run.
+// scratch directory for a target's run, worked in for one input at a time.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -58,6 +59,25 @@ inline std::string makeScratchDirectory(const char* prefix) {
     }
     return pattern;
 }
+
+// Makes directory the working directory while it lives, and the one it found
+// again afterwards: libFuzzer reads and writes its own files by paths relative
+// to where it started, so the input under test alone runs elsewhere.
+class WorkingIn {
+public:
+    explicit WorkingIn(const std::string& directory) : started_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (started_ < 0 || ::chdir(directory.c_str()) != 0) std::abort();
+    }
+    ~WorkingIn() {
+        if (::fchdir(started_) != 0) std::abort();
+        ::close(started_);
+    }
+    WorkingIn(const WorkingIn&) = delete;
+    WorkingIn& operator=(const WorkingIn&) = delete;
+
+private:
+    int started_;
+};
 
 // Removes every file of the working directory (it holds no directories).
 inline void emptyWorkingDirectory() {

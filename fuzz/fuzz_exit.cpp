@@ -236,8 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (char& c : input) {
         if (c == '/') c = '_';
     }
-    int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (started < 0 || ::chdir(scratch.c_str()) != 0) std::abort();
+    const dbms::fuzz::WorkingIn inScratch(scratch);
     const Run expected = runHere(input);
     dbms::fuzz::emptyWorkingDirectory();
     if (expected.withinBounds) {
@@ -259,7 +258,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         dbms::fuzz::emptyWorkingDirectory();
     }
-    if (::fchdir(started) != 0) std::abort();
-    ::close(started);
     return 0;
 }

@@ -21,7 +21,6 @@
 // after millions of lines, far more than the fuzzer's time allows an input;
 // the transcript and hostile tests cover SAVE inside a replay instead.
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -102,10 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (char& c : input) {
         if (c == '/') c = '_';
     }
-    // libFuzzer reads and writes its own files by paths relative to where it
-    // started, so the session alone runs in the working directory.
-    int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (started < 0 || ::chdir(workingDirectory.c_str()) != 0) std::abort();
+    const dbms::fuzz::WorkingIn scratch(workingDirectory);
     try {
         dbms::RunEndCatcher catchesRunEnd;
         runSession(input);
@@ -113,7 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         // EXIT, an invalid statement or a rejected INSERT: the run would end here.
     }
     dbms::fuzz::emptyWorkingDirectory();
-    if (::fchdir(started) != 0) std::abort();
-    ::close(started);
     return 0;
 }

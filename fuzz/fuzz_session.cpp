@@ -390,10 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if ((mode & 2) != 0) input = expand(input);
     const std::size_t budget = (mode & 4) != 0 ? kSmallMemoryBudget : kMemoryBudget;
 
-    // libFuzzer reads and writes its own files by paths relative to where it
-    // started, so the session alone runs in the scratch directory.
-    int started = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (started < 0 || ::chdir(scratch.c_str()) != 0) std::abort();
+    const dbms::fuzz::WorkingIn inScratch(scratch);
     const bool hints = (mode & 1) != 0;
     const Outcome outcome = runInScratch(input, budget, hints, true);
     // Hints write to standard error alone: without them standard output is the same.
@@ -405,7 +402,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             std::abort();
         }
     }
-    if (::fchdir(started) != 0) std::abort();
-    ::close(started);
     return 0;
 }

@@ -38,6 +38,13 @@ expect_same() {
   fi
 }
 
+# expect_ending WHAT: the file `out` ends with exactly the file `expected`
+# (the part compared is left in `last`).
+expect_ending() {
+  tail -c "$(wc -c <expected)" out >last
+  expect_same "$1" expected last
+}
+
 # expect_text WHAT EXPECTED_TEXT FILE: the file holds exactly the text.
 expect_text() {
   printf '%s' "$2" >"$work/.expected"

@@ -56,8 +56,7 @@ expect_text "a file saving itself while opened again, standard error" \
   relation_ruler
   printf '%s' "$prompt"
 } >expected
-tail -c "$(wc -c <expected)" out >last
-expect_same "a file saving itself while opened again, the statement after" expected last
+expect_ending "a file saving itself while opened again, the statement after"
 
 # A session as long as the fed-back limit: a file that saves it and opens
 # what it saved replays it whole. Blank lines are saved and replayed, and
@@ -76,8 +75,7 @@ expect_quiet "a replay of the whole session"
   relation_ruler; printf 'T\n'; attribute_block x INTEGER 1 1; relation_ruler
   printf '%s' "$prompt"
 } >expected
-tail -c "$(wc -c <expected)" out >last
-expect_same "a replay of the whole session, T" expected last
+expect_ending "a replay of the whole session, T"
 
 # SAVEs that fail write nothing and cost nothing: 2,000 of them after the
 # statement replayed what it saved, with a history of 600,000 lines.
@@ -88,8 +86,7 @@ expect_status "failed SAVEs within a replay" 2 $?
 [[ $(grep -c -x 'dbms: cannot save nodir/c.txt: No such file or directory' err) == 2000 && $(wc -l <err) == 2000 ]] ||
   fail "failed SAVEs within a replay: expected 2,000 lines on standard error, each a failed SAVE"
 { command_echo CREATE; printf '%s' "$prompt"; } >expected
-tail -c "$(wc -c <expected)" out >last
-expect_same "failed SAVEs within a replay, the last line" expected last
+expect_ending "failed SAVEs within a replay, the last line"
 
 # x.txt is one line of 100 KB, saved again with all the history by every
 # open the driver makes: 2^20 copies if nothing stopped it. The SAVEs within
@@ -102,8 +99,7 @@ expect_status "a driver doubling long lines" 0 $?
 expect_text "a driver doubling long lines, standard error" \
   $'dbms: OPEN stopped: the SAVEs within the replays of this statement wrote more than 1073741824 bytes; the rest of the statement was not run\n' err
 { printf '%s' "$prompt"; command_echo CREATE; printf '%s' "$prompt"; } >expected
-tail -c "$(wc -c <expected)" out >last
-expect_same "a driver doubling long lines, the statement after" expected last
+expect_ending "a driver doubling long lines, the statement after"
 rm -f x.txt
 
 if sanitized; then

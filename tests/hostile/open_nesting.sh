@@ -44,8 +44,7 @@ expect_status "a sibling after a branch too deep" 0 $?
   fail "a sibling after a branch too deep: expected one refusal"
 grep -q 'already open one another' out && fail "a sibling after a branch too deep was refused"
 { relation_ruler; printf 'Count\n'; attribute_block n INTEGER $(seq 1 99) 0; relation_ruler; printf '%s' "$prompt"; } >expected
-tail -c "$(wc -c <expected)" out >last
-expect_same "a sibling after a branch too deep, Count" expected last
+expect_ending "a sibling after a branch too deep, Count"
 
 # 10,001 opens of c.txt from b.txt, opened from a.txt: three deep, and each
 # open replays one line.
@@ -78,8 +77,7 @@ refused=$(grep -c -F ': the database files of this statement already open one an
   for i in 1 2; do command_echo OPEN; command_echo OPEN; command_echo CLOSE; command_echo OPEN; command_echo CLOSE; done
   printf '%s' "$prompt"
 } >expected
-tail -c "$(wc -c <expected)" out >last
-expect_same "lattice, the statement after" expected last
+expect_ending "lattice, the statement after"
 
 # h1 .. h60: the same, 60 levels deep; one refusal, and the run ends.
 printf 'CLOSE Nothing ;\n' >h0.txt

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "app/DemoTables.h"
 #include "parser/Parser.h"
@@ -91,19 +92,10 @@ class AllocationFailure : public ::testing::TestWithParam<Scenario> {
 protected:
     void SetUp() override {
         savedError_ = std::cerr.rdbuf(&discardBuffer_);
-        char pattern[] = "/tmp/dbms-allocation.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(::chdir(directory_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(scratch_.enter("dbms-allocation"));
     }
 
-    void TearDown() override {
-        emptyDirectory();
-        EXPECT_EQ(::chdir(previous_), 0);
-        ::rmdir(directory_.c_str());
-        std::cerr.rdbuf(savedError_);
-    }
+    void TearDown() override { std::cerr.rdbuf(savedError_); }
 
     void emptyDirectory() {
         DIR* directory = ::opendir(".");
@@ -145,8 +137,7 @@ private:
     OutputRedirect redirect_{discard_};
     RunEndCatcher catchesRunEnd_;
     std::streambuf* savedError_ = nullptr;
-    std::string directory_;
-    char previous_[4096] = {};
+    testing::ScratchDirectory scratch_;
 };
 
 TEST_P(AllocationFailure, LeavesTheStateAsItWasOrCompletes) {

@@ -12,12 +12,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <streambuf>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
+#include "TriggeringBuffer.h"
 #include "app/DemoTables.h"
 #include "parser/Parser.h"
 #include "store/io/Interrupt.h"
@@ -25,54 +26,15 @@
 namespace dbms {
 namespace {
 
-// Takes every byte, and sets the interrupt flag once `trigger` has been
-// written: Ctrl-C pressed at that point of a statement's output.
-class TriggerBuffer : public std::streambuf {
-public:
-    void armAt(std::string trigger) {
-        trigger_ = std::move(trigger);
-        seen_.clear();
-    }
-
-protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) take(std::string(1, traits_type::to_char_type(ch)));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        take(std::string(data, static_cast<std::size_t>(count)));
-        return count;
-    }
-
-private:
-    void take(const std::string& text) {
-        if (trigger_.empty()) return;
-        seen_ += text;
-        if (seen_.find(trigger_) != std::string::npos) {
-            interruptRequested = 1;
-            trigger_.clear();
-        }
-    }
-    std::string trigger_;
-    std::string seen_;
-};
-
 class Cancellation : public ::testing::Test {
 protected:
     void SetUp() override {
         redirectOutput(&stream_);
-        char pattern[] = "/tmp/dbms-cancel.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(::chdir(directory_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(scratch_.enter("dbms-cancel"));
         buildDemoTables(engine);
     }
     void TearDown() override {
         clearInterrupt();
-        EXPECT_EQ(::chdir(previous_), 0);
-        std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
         redirectOutput(nullptr);
     }
 
@@ -84,7 +46,7 @@ protected:
         if (trigger.empty()) {
             interruptRequested = 1;
         } else {
-            buffer_.armAt(trigger);
+            buffer_.arm(trigger, [] { interruptRequested = 1; });
         }
         std::string said = "not cancelled";
         try {
@@ -92,17 +54,16 @@ protected:
         } catch (const Interrupted& cancelled) {
             said = cancelled.consequence();
         }
-        buffer_.armAt("");
+        buffer_.disarm();
         return said;
     }
 
     DBEngine engine;
 
 private:
-    TriggerBuffer buffer_;
+    testing::TriggeringBuffer buffer_;
     std::ostream stream_{&buffer_};
-    std::string directory_;
-    char previous_[4096] = {};
+    testing::ScratchDirectory scratch_;
 };
 
 TEST_F(Cancellation, AQueryOrShowLeavesTheRegistryAsItWas) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "app/Completion.h"
 #include "store/DBEngine.h"
 
@@ -157,18 +157,14 @@ TEST(CompleteWord, KnowsWhatTheWordNamesFromTheWordsBeforeIt) {
 
 // The database files of the working directory, without ".txt"; nothing else.
 TEST(CompleteWord, FindsTheDatabaseFilesOfTheWorkingDirectory) {
-    char directory[] = "/tmp/dbms-completion.XXXXXX";
-    ASSERT_NE(::mkdtemp(directory), nullptr);
-    const std::filesystem::path before = std::filesystem::current_path();
-    std::filesystem::current_path(directory);
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.enter("dbms-completion"));
     for (const char* name : {"uni.txt", "kitchen.txt", "notes.md", ".txt"}) std::ofstream(name) << "x\n";
     std::filesystem::create_directory("folder.txt");
     std::vector<std::string> names = databaseNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"kitchen", "uni"}));
     EXPECT_EQ(rendered(completeFrom("u", names)), "uni+[ni ]");
-    std::filesystem::current_path(before);
-    std::filesystem::remove_all(directory);
 }
 
 }  // namespace

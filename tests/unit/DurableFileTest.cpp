@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "IoAssertions.h"
+#include "ScratchDirectory.h"
 #include "store/io/DurableFile.h"
 #include "store/io/LinkProtection.h"
 #include "store/io/PrintableName.h"
@@ -29,30 +30,20 @@ using Route = DurableFile::Route;
 
 class DurableFileTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        char pattern[] = "/tmp/dbms-durable.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + directory_ + "'").c_str()), 0); }
+    void SetUp() override { scratch_.create("dbms-durable"); }
 
-    std::string at(const std::string& name) const { return directory_ + "/" + name; }
+    std::string at(const std::string& name) const { return scratch_.at(name); }
 
     void put(const std::string& name, const std::string& text) const {
         std::ofstream(at(name), std::ios::binary) << text;
     }
 
-    std::string read(const std::string& name) const {
-        std::ifstream file(at(name), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return testing::contentOf(at(name)); }
 
     // The directory's entries, sorted, as one string.
     std::string entries() const {
         std::vector<std::string> names;
-        DIR* listing = ::opendir(directory_.c_str());
+        DIR* listing = ::opendir(scratch_.path().c_str());
         while (const dirent* entry = ::readdir(listing)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
@@ -65,7 +56,7 @@ public:
     }
 
 protected:
-    std::string directory_;
+    testing::ScratchDirectory scratch_;
 };
 
 TEST_F(DurableFileTest, EachKindOfTargetTakesItsRoute) {
@@ -103,7 +94,8 @@ TEST_F(DurableFileTest, EachKindOfTargetTakesItsRoute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(std::system(("rm -rf '" + directory_ + "'/* '" + directory_ + "'/.[!.]*").c_str()), 0);
+        const std::string& directory = scratch_.path();
+        ASSERT_EQ(std::system(("rm -rf '" + directory + "'/* '" + directory + "'/.[!.]*").c_str()), 0);
         c.make(*this);
         DurableFile file(at("db.txt"));
         ASSERT_TRUE(succeeded(file.open()));

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -257,25 +257,16 @@ class DatabaseFiles : public Dispatcher {
 protected:
     void SetUp() override {
         Dispatcher::SetUp();
-        std::string pattern = (std::filesystem::temp_directory_path() / "dbms-unit-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(directory);
-        Dispatcher::TearDown();
+        ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-unit"));
     }
 
-    std::string read(const std::string& name) {
-        std::ifstream file(name + ".txt", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const std::string& name) { return testing::contentOf(name + ".txt"); }
 
-    std::filesystem::path directory;
+    testing::ScratchDirectory scratch;
 };
 
 TEST_F(DatabaseFiles, SaveDropsTheNameAndOpenReturnsItsListUnchanged) {
-    const std::string db = (directory / "db").string();
+    const std::string db = scratch.at("db");
     for (const char* line : {"CREATE TABLE T ( a INTEGER ) ;", "INSERT INTO T VALUES FROM ( 5 ) ;", "SHOW T ;"}) {
         engine.storeCommands(line);
     }
@@ -303,7 +294,7 @@ TEST_F(DatabaseFiles, SaveDropsTheNameAndOpenReturnsItsListUnchanged) {
 }
 
 TEST_F(DatabaseFiles, OpenOfAMissingFileWritesOnlyTheSyntaxErrorOfItsExtraTokensAndReturnsItsList) {
-    const std::string missing = (directory / "missing").string();
+    const std::string missing = scratch.at("missing");
     EXPECT_EQ(bracketed(openCMD(tokenize(missing + " x y ;"), engine)), "[" + missing + "][x][y][;]");
     EXPECT_EQ(takeOutput(), "Syntax error!\n");
     EXPECT_EQ(registryOf(engine), "Meals[id,dish](1,Ribs)");
@@ -313,7 +304,7 @@ TEST_F(DatabaseFiles, OpenOfAMissingFileWritesOnlyTheSyntaxErrorOfItsExtraTokens
 // NUL names one: OPEN replays nothing of it, and SAVE fails and leaves it as
 // it was.
 TEST_F(DatabaseFiles, ANameWithANulByteNamesNoFile) {
-    const std::string file = (directory / "db").string();
+    const std::string file = scratch.at("db");
     const std::string content = "CREATE TABLE Z ( a INTEGER ) ;\n";
     std::ofstream(file, std::ios::binary) << content;
     const std::string name = file + std::string(1, '\0') + "x";
@@ -325,8 +316,7 @@ TEST_F(DatabaseFiles, ANameWithANulByteNamesNoFile) {
     engine.storeCommands("SAVE db ;");
     saveCMD(tokenize(name + " ;"), engine);
     EXPECT_TRUE(engine.hasFailedSave());
-    std::ifstream kept(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), content);
+    EXPECT_EQ(testing::contentOf(file), content);
     EXPECT_FALSE(std::filesystem::exists(file + ".txt"));
 }
 

@@ -2,13 +2,11 @@
 // that decides whether a line typed at a terminal would end the run.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -292,15 +290,14 @@ TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndE
     parse("SAVE no/such/directory/db ;", engine);
     EXPECT_EQ(unsavedStatements(engine), 4u);
     EXPECT_FALSE(engine.hasSaved());
-    char directory[] = "/tmp/dbms-unsaved.XXXXXX";
-    ASSERT_NE(::mkdtemp(directory), nullptr);
-    parse(std::string("SAVE ") + directory + "/db ;", engine);
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-unsaved"));
+    parse("SAVE " + scratch.at("db") + " ;", engine);
     EXPECT_TRUE(engine.hasSaved());
     EXPECT_EQ(unsavedStatements(engine), 0u);
     parse("EXIT", engine);
     parse("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine);
     EXPECT_EQ(unsavedStatements(engine), 1u);
-    std::filesystem::remove_all(directory);
     takeOutput();
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -20,11 +21,7 @@ class LineGuard : public ::testing::Test {
 protected:
     void SetUp() override {
         redirectOutput(&output_);
-        char pattern[] = "/tmp/dbms-lineguard.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(::chdir(directory_.c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(scratch_.enter("dbms-lineguard"));
         std::ofstream("outer.txt")
             << "CREATE TABLE A ( x INTEGER ) ;\nOPEN inner ;\nCREATE TABLE Never ( x INTEGER ) ;\n";
         std::ofstream("inner.txt") << "CREATE TABLE B ( y INTEGER ) ;\nINSERT INTO B VALUES FROM ( \"1\" ) ;\n";
@@ -33,9 +30,6 @@ protected:
     }
     void TearDown() override {
         sessionOf(engine).setStopBeforeEndingLines(false);
-        EXPECT_EQ(::chdir(previous_), 0);
-        std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
         redirectOutput(nullptr);
     }
 
@@ -53,8 +47,7 @@ protected:
 
 private:
     std::ostringstream output_;
-    std::string directory_;
-    char previous_[4096] = {};
+    testing::ScratchDirectory scratch_;
 };
 
 TEST_F(LineGuard, AnOpenAtTheTerminalStopsBeforeALineThatWouldEndTheSession) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "store/detail/CommandHistory.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
@@ -24,14 +25,8 @@ namespace {
 class ReaderFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dbms-linereader-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        path_ = directory_ + "/db.txt";
-    }
-    void TearDown() override {
-        ::unlink(path_.c_str());
-        ::rmdir(directory_.c_str());
+        ASSERT_NO_FATAL_FAILURE(scratch_.create("dbms-linereader"));
+        path_ = scratch_.at("db.txt");
     }
     // Writes text over the file where it is, as a SAVE in place does.
     void rewrite(const std::string& text) const {
@@ -47,7 +42,7 @@ protected:
         return lines;
     }
 
-    std::string directory_;
+    testing::ScratchDirectory scratch_;
     std::string path_;
 };
 
@@ -84,7 +79,7 @@ TEST_F(ReaderFile, AFailedReadEndsTheInputWithItsErrnoAndSource) {
     for (bool held : {false, true}) {
         SCOPED_TRACE(held ? "rest held in memory" : "read block by block");
         // A directory opens for reading, but every read of it fails.
-        FileDescriptor directory(::open(directory_.c_str(), O_RDONLY | O_DIRECTORY));
+        FileDescriptor directory(::open(scratch_.path().c_str(), O_RDONLY | O_DIRECTORY));
         ASSERT_TRUE(directory.valid());
         LineReader reader(directory.get());
         reader.limitLineLength(1000, "dir.txt");

@@ -2,16 +2,13 @@
 // leaves out; every file must hold what filtering the whole history gives.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "parser/Parser.h"
 #include "store/DBEngine.h"
 
@@ -30,17 +27,10 @@ std::string filtered(const std::vector<std::string>& history) {
     return text;
 }
 
-std::string contentOf(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
 TEST(SaveFilter, EverySaveWritesTheWholeHistoryFiltered) {
-    char pattern[] = "/tmp/dbms-save-filter.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string name = std::string(pattern) + "/db";
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-save-filter"));
+    const std::string name = scratch.at("db");
     const std::vector<std::string> pool = {"CREATE TABLE T ( x INTEGER ) ;",
                                            "INSERT INTO T VALUES FROM ( 1 ) ;",
                                            "SHOW T ;",
@@ -65,15 +55,14 @@ TEST(SaveFilter, EverySaveWritesTheWholeHistoryFiltered) {
                 history.emplace_back("SAVE db ;");
                 engine.storeCommands(history.back());
                 engine.save(name);
-                ASSERT_EQ(contentOf(name + ".txt"), filtered(history)) << "round " << round << ", step " << step;
+                ASSERT_EQ(testing::contentOf(name + ".txt"), filtered(history))
+                    << "round " << round << ", step " << step;
             } else {
                 history.push_back(pool[random() % pool.size()]);
                 engine.storeCommands(history.back());
             }
         }
     }
-    std::remove((name + ".txt").c_str());
-    ::rmdir(pattern);
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <sstream>
-#include <streambuf>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
+#include "TriggeringBuffer.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
@@ -22,63 +22,19 @@
 namespace dbms {
 namespace {
 
-// Collects what is written, and runs an action once, the first time the
-// text so far holds a trigger: a program's code that runs while a
-// statement writes.
-class TriggeringBuffer : public std::streambuf {
-public:
-    TriggeringBuffer(std::string trigger, std::function<void()> action)
-        : trigger_(std::move(trigger)), action_(std::move(action)) {}
-    const std::string& text() const { return text_; }
-
-protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) append(std::string(1, traits_type::to_char_type(ch)));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        append(std::string(data, static_cast<std::size_t>(count)));
-        return count;
-    }
-
-private:
-    void append(const std::string& piece) {
-        text_ += piece;
-        if (!fired_ && text_.find(trigger_) != std::string::npos) {
-            fired_ = true;
-            action_();
-        }
-    }
-
-    std::string trigger_;
-    std::function<void()> action_;
-    std::string text_;
-    bool fired_ = false;
-};
+using testing::TriggeringBuffer;
 
 // Runs each test in a directory of its own, with standard error collected.
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dbms-session-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-        ASSERT_EQ(::getcwd(previous_, sizeof previous_), previous_);
-        ASSERT_EQ(::chdir(directory_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(::chdir(previous_), 0);
-        std::string command = "rm -rf '" + directory_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void SetUp() override { scratch_.enter("dbms-session"); }
     std::string takeError() { return error_.take(); }
 
     RunEndCatcher catchesRunEnd_;
 
 private:
     testing::CapturedError error_;
-    std::string directory_;
-    char previous_[4096] = {};
+    testing::ScratchDirectory scratch_;
 };
 
 // The status of each statement, and the end of the run it brings, when

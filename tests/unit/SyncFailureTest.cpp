@@ -19,6 +19,7 @@
 #include <string>
 
 #include "IoAssertions.h"
+#include "ScratchDirectory.h"
 #include "store/DBEngine.h"
 #include "store/io/DurableFile.h"
 #include "store/io/Output.h"
@@ -61,24 +62,14 @@ namespace {
 class SyncFailureTest : public ::testing::Test {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/dbms-sync.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        ASSERT_NO_FATAL_FAILURE(scratch_.create("dbms-sync"));
         std::ofstream(at("db.txt"), std::ios::binary) << "old\n";
     }
-    void TearDown() override {
-        directorySyncError = fileSyncError = systemSyncError = systemSyncs = 0;
-        ASSERT_EQ(std::system(("rm -rf '" + directory_ + "'").c_str()), 0);
-    }
+    void TearDown() override { directorySyncError = fileSyncError = systemSyncError = systemSyncs = 0; }
 
-    std::string at(const std::string& name) const { return directory_ + "/" + name; }
+    std::string at(const std::string& name) const { return scratch_.at(name); }
 
-    std::string read(const std::string& name) const {
-        std::ifstream file(at(name), std::ios::binary);
-        std::ostringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string read(const std::string& name) const { return testing::contentOf(at(name)); }
 
     // Saves a history of one statement as db.txt; what went to standard error.
     std::string save(DBEngine& engine) const {
@@ -92,7 +83,7 @@ public:
     }
 
 protected:
-    std::string directory_;
+    testing::ScratchDirectory scratch_;
 };
 
 TEST_F(SyncFailureTest, DirectorySyncFailingAfterTheRenameIsASaveDone) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "parser/RunEnd.h"
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
@@ -151,10 +152,7 @@ inline std::string filesOf() {
     ::closedir(directory);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
-        std::ifstream file(name, std::ios::binary);
-        std::ostringstream content;
-        content << file.rdbuf();
-        text += name + ":\n" + content.str();
+        text += name + ":\n" + contentOf(name);
     }
     return text;
 }
