@@ -101,9 +101,8 @@ void Attribute::display() const {
 }
 
 void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const {
-    const char* const values = text_.data();
-    ends_.forEachEnd(first, last, [&](std::size_t, uint32_t from, uint32_t end) {
-        sink.sputn(values + from, static_cast<std::streamsize>(end - from));
+    forEachValue(first, last, [&](std::size_t, std::string_view value) {
+        sink.sputn(value.data(), static_cast<std::streamsize>(value.size()));
         sink.sputc('\n');
     });
 }

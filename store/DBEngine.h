@@ -169,14 +169,10 @@ private:
     void findKeptRuns();
 
     // The lines of the history that a database file keeps, as runs of
-    // consecutive line numbers [first, end), in order, found for the lines
+    // consecutive line numbers [first, last), in order, found for the lines
     // before keptRunsCover_: each SAVE looks only at the lines added since the
     // one before, and writes without looking at the lines it leaves out.
-    struct LineRun {
-        std::size_t first;
-        std::size_t end;
-    };
-    std::vector<LineRun> keptRuns_;
+    std::vector<RowRun> keptRuns_;
     std::size_t keptRunsCover_ = 0;
 
     // Which session runs the engine's statements; not copied with the engine.

@@ -11,7 +11,7 @@
 
 namespace dbms {
 
-// The rows first to last - 1 of a relation.
+// The rows first to last - 1 of a relation (or any run of consecutive numbers: lines of the history).
 struct RowRun {
     std::size_t first;
     std::size_t last;

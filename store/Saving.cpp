@@ -76,12 +76,7 @@ void markFailure(bool& failed, bool& lastFailed, Write write) {
 void DBEngine::findKeptRuns() {
     // Recorded line by line, so that running out of memory leaves what was found.
     for (; keptRunsCover_ < commands.size(); ++keptRunsCover_) {
-        if (leftOutOfSave(commands[keptRunsCover_])) continue;
-        if (!keptRuns_.empty() && keptRuns_.back().end == keptRunsCover_) {
-            ++keptRuns_.back().end;
-        } else {
-            keptRuns_.push_back({keptRunsCover_, keptRunsCover_ + 1});
-        }
+        if (!leftOutOfSave(commands[keptRunsCover_])) addToRuns(keptRuns_, keptRunsCover_);
     }
 }
 
@@ -94,9 +89,9 @@ void DBEngine::save(std::string name) {
         std::uint64_t bytes = 0;
         std::size_t lines = 0;
         bool written = writeHistory(name + ".txt", [&](DurableFile& file) {
-            for (const LineRun& run : keptRuns_) {
+            for (const RowRun& run : keptRuns_) {
                 if (run.first >= count) break;
-                const std::size_t end = std::min(run.end, count);
+                const std::size_t end = std::min(run.last, count);
                 forEachPolled(end - run.first, [&](std::size_t i) {
                     const std::string_view line = commands[run.first + i];
                     file.writeLine(line);

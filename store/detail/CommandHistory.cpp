@@ -30,12 +30,12 @@ std::string_view CommandHistory::appendSlowly(std::string_view line) {
     }
     const std::size_t block = blocks_.size() - 1;
     Block& last = blocks_.back();
-    if ((starts_.size() & ((std::size_t{1} << kChunkBits) - 1)) == 0) chunkBlocks_.push_back(block);
+    if ((starts_.size() & kChunkMask) == 0) chunkBlocks_.push_back(block);
     // The line counts once its start is recorded, the last step that can fail.
     try {
         starts_.push_back(static_cast<uint16_t>(last.used));
     } catch (...) {
-        if ((starts_.size() & ((std::size_t{1} << kChunkBits) - 1)) == 0) chunkBlocks_.pop_back();
+        if ((starts_.size() & kChunkMask) == 0) chunkBlocks_.pop_back();
         throw;
     }
     char* to = last.text.get() + last.used;

@@ -87,7 +87,7 @@ public:
     // After elements were written through makeRoom: the array ends before end.
     void endAt(const T* end) { size_ = static_cast<std::size_t>(end - data_); }
     void push_back(const T& value) {
-        if (size_ == capacity_) growTo(grown(std::max(2 * capacity_, std::size_t{16})));
+        if (size_ == capacity_) growTo(grownFrom(capacity_));
         data_[size_++] = value;
     }
     // Appends where room was made before: size() must be below capacity().
@@ -95,6 +95,10 @@ public:
     // Keeps the first count elements; count must not be above size().
     void truncate(std::size_t count) { size_ = count; }
     void clear() { size_ = 0; }
+
+    // The room that an array of count elements grows to when one more comes:
+    // double, at least 16, and from kJumpBytes on a block of its own (grown).
+    static std::size_t grownFrom(std::size_t count) { return grown(std::max(2 * count, std::size_t{16})); }
 
 private:
     static constexpr std::size_t kMaxCount = ~std::size_t{0} / sizeof(T);

@@ -4,20 +4,6 @@
 #include <utility>
 
 namespace dbms {
-namespace {
-
-// As a growing array grows: doubling, but from 64 KiB straight to a mapped
-// block of its own, which then grows without a copy.
-std::size_t grownRoom(std::size_t count, std::size_t elementBytes) {
-    const std::size_t doubled = std::max(2 * count, std::size_t{16});
-    const std::size_t bytes = doubled * elementBytes;
-    if (bytes >= (std::size_t{64} << 10) && bytes < block_memory::kMappedBlockBytes) {
-        return block_memory::kMappedBlockBytes / elementBytes;
-    }
-    return doubled;
-}
-
-}  // namespace
 
 ValueEnds::ValueEnds(const ValueEnds& other)
     : subs_(other.subs_), groups_(other.groups_), wide_(other.wide_), last_(other.last_) {
@@ -85,10 +71,12 @@ void ValueEnds::pushSlow(uint32_t end) {
     const bool narrow = !wideAlready && length < kLong;
     const bool becomesWide = !wideAlready && !narrow;
     // Room in every array that changes, before any changes: nothing fails after.
-    if (index == lengths_.capacity()) lengths_.reserve(lengthRoom(grownRoom(index, 1)));
-    if (startsSub && subs_.size() == subs_.capacity()) subs_.reserve(grownRoom(subs_.size(), sizeof(uint16_t)));
+    // As the arrays grow: doubling, but from 64 KiB straight to a mapped
+    // block of their own, which then grows without a copy.
+    if (index == lengths_.capacity()) lengths_.reserve(lengthRoom(GrowingArray<char8_t>::grownFrom(index)));
+    if (startsSub && subs_.size() == subs_.capacity()) subs_.reserve(GrowingArray<uint16_t>::grownFrom(subs_.size()));
     if (startsGroup && subs_.capacity() < subsFor(index + kGroup))
-        subs_.reserve(std::max(subsFor(index + kGroup), grownRoom(subs_.size(), sizeof(uint16_t))));
+        subs_.reserve(std::max(subsFor(index + kGroup), GrowingArray<uint16_t>::grownFrom(subs_.size())));
     if (startsGroup && groups_.size() == groups_.capacity()) {
         groups_.reserve(std::max(2 * groups_.size(), std::size_t{4}));
     }

@@ -43,12 +43,7 @@ public:
 
     // Writes count bytes, straight into the buffer when they fit.
     void put(const char* data, std::size_t count) {
-        if (static_cast<std::size_t>(epptr() - pptr()) >= count) {
-            copyBytes(pptr(), data, count);
-            pbump(static_cast<int>(count));
-        } else {
-            xsputn(data, static_cast<std::streamsize>(count));
-        }
+        if (!tryPut(data, count)) xsputn(data, static_cast<std::streamsize>(count));
     }
 
     bool atLineStart() const { return pptr() > pbase() ? pptr()[-1] == '\n' : lastWasLineEnd_; }
