@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "parser/Parser.h"
+#include "parser/detail/SplitTokens.h"
 #include "store/detail/WhiteSpace.h"
 
 namespace dbms {
@@ -49,14 +50,9 @@ Completion completeAt(std::string_view line, std::size_t cursor,
     while (start > 0 && !isWhiteSpace(line[start - 1])) --start;
     const std::string word(line.substr(start, cursor - start));
     // The words before the one being completed say what it names.
-    std::vector<std::string> before;
-    for (std::size_t at = 0; at < start;) {
-        while (at < start && isWhiteSpace(line[at])) ++at;
-        std::size_t end = at;
-        while (end < start && !isWhiteSpace(line[end])) ++end;
-        if (end > at) before.emplace_back(line.substr(at, end - at));
-        at = end;
-    }
+    TokenViews words;
+    splitTokens(line.substr(0, start), words);
+    const std::vector<std::string> before(words.begin(), words.end());
 
     Completion completion;
     const WordKind kind = kindOfWord(before);

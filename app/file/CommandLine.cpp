@@ -1,5 +1,6 @@
 #include "app/file/CommandLine.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -100,16 +101,6 @@ bool CommandLine::fail(std::string message) {
     return false;
 }
 
-bool CommandLine::takes(const std::string& option) const {
-    for (const Subcommand& subcommand : subcommands()) {
-        if (subcommand.action != action) continue;
-        for (std::string_view known : subcommand.options) {
-            if (known == option) return true;
-        }
-    }
-    return false;
-}
-
 bool CommandLine::read(int argc, const char* const* argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     for (const std::string& word : words) {
@@ -151,7 +142,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
             option = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        if (!takes(option)) {
+        if (std::ranges::find(chosen->options, option) == chosen->options.end()) {
             return fail("unknown option " + option + " for " + std::string(chosen->name) + " (" +
                         std::string(chosen->form) + ")");
         }

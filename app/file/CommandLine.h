@@ -35,7 +35,6 @@ public:
 
 private:
     bool fail(std::string message);
-    bool takes(const std::string& option) const;
 
     std::string error_;
 };

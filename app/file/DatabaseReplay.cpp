@@ -6,6 +6,7 @@
 #include "app/file/DiscardedOutput.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/detail/SplitTokens.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -15,12 +16,13 @@ namespace {
 // MoarFood: CLOSE removes every relation of the name its first token gives.
 std::pair<bool, bool> demosClosed(const CommandHistory& history) {
     std::pair<bool, bool> closed{false, false};
+    TokenViews tokens;
     for (std::string_view line : history) {
         if (line.find("CLOSE") == std::string_view::npos) continue;
-        TokenList tokens = tokenize(std::string(line));
-        if (tokens.size() < 3 || tokens.at(0) != "CLOSE" || tokens.at(tokens.size() - 1) != ";") continue;
-        if (tokens.at(1) == "Food") closed.first = true;
-        if (tokens.at(1) == "MoarFood") closed.second = true;
+        splitTokens(line, tokens);
+        if (tokens.size() < 3 || tokens[0] != "CLOSE" || tokens[tokens.size() - 1] != ";") continue;
+        if (tokens[1] == "Food") closed.first = true;
+        if (tokens[1] == "MoarFood") closed.second = true;
     }
     return closed;
 }

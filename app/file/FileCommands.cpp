@@ -27,9 +27,9 @@ namespace {
 
 void say(const std::string& message) { std::cerr << "dbms-file: " << message << '\n'; }
 
-// The whole of the file at path ("-": standard input) into text; false,
-// after the message, when it cannot be read.
-bool readWhole(const std::string& path, std::string& text) {
+// Opens the file at path ("-": standard input) for reading, status its
+// kind; a directory fails to open, as EISDIR.
+OpenedFile openInput(const std::string& path, struct stat& status) {
     OpenedFile opened;
     if (path == "-") {
         opened.file.reset(::dup(STDIN_FILENO));
@@ -37,11 +37,19 @@ bool readWhole(const std::string& path, std::string& text) {
     } else {
         opened = openForReading(path);
     }
-    const FileDescriptor& file = opened.file;
-    struct stat status {};
-    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    status = {};
+    if (opened.file.valid() && ::fstat(opened.file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
         opened.status = IoStatus::failure(EISDIR, IoOperation::Open, path);
     }
+    return opened;
+}
+
+// The whole of the file at path ("-": standard input) into text; false,
+// after the message, when it cannot be read.
+bool readWhole(const std::string& path, std::string& text) {
+    struct stat status {};
+    const OpenedFile opened = openInput(path, status);
+    const FileDescriptor& file = opened.file;
     if (!opened.status.ok()) {
         say("cannot open " + path + ": " + opened.status.reason());
         return false;
@@ -81,17 +89,12 @@ bool isDatabaseName(const std::string& name) {
 bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
     if (!isDatabaseName(name)) return false;
     const std::string path = name + ".txt";
-    auto [file, opened] = openForReading(path);
     struct stat status {};
-    if (file.valid() && ::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
-        opened = IoStatus::failure(EISDIR, IoOperation::Open, path);
-    }
-    if (!opened.ok()) {
+    if (const IoStatus opened = openInput(path, status).status; !opened.ok()) {
         std::string hint = name.ends_with(".txt") ? " (NAME is given without \".txt\")" : "";
         say("cannot open " + path + ": " + opened.reason() + hint);
         return false;
     }
-    file.reset();
     if (!replay.open(name)) {
         say("the line \"" + replay.endLine() + "\" ended the replay of " + path + " as it ends a dbms run (status " +
             std::to_string(replay.endStatus()) + "); the relations are those made before it");

@@ -139,8 +139,8 @@ bool Importer::check() {
     if (!markKey()) return false;
 
     std::unordered_map<std::string, std::size_t> keyLines;
-    std::vector<std::string> keyValues(keyColumns_.size());
     std::string room;
+    std::string joined;
     while (reader.next(fields)) {
         if (fields.size() != columns_.size()) {
             const std::size_t at =
@@ -149,6 +149,8 @@ bool Importer::check() {
                                   (fields.size() == 1 ? "" : "s") + " and the header " +
                                   std::to_string(columns_.size()));
         }
+        // The values of the key, in field order, each ended by a NUL byte, which no carried value holds.
+        joined.clear();
         for (std::size_t k = 0; k < fields.size(); ++k) {
             std::string_view value;
             ValueFacts facts;
@@ -156,17 +158,13 @@ bool Importer::check() {
             Column& column = columns_[k];
             if (!facts.wholeNumber) column.integer = false;
             if (facts.characters > column.longest) column.longest = facts.characters;
-        }
-        if (!keyColumns_.empty()) {
-            std::string joined;
-            for (std::size_t k : keyColumns_) {
-                std::string_view value;
-                ValueFacts facts;
-                carried(fields[k], value, room, k, facts);
+            if (column.key) {
                 joined.append(value);
                 joined += '\0';
             }
-            auto [at, inserted] = keyLines.emplace(std::move(joined), reader.recordLine());
+        }
+        if (!keyColumns_.empty()) {
+            auto [at, inserted] = keyLines.emplace(joined, reader.recordLine());
             if (!inserted) {
                 return refuse(fields[keyColumns_.front()].rawBegin,
                               "the key repeats the values of the record on line " + std::to_string(at->second));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../TestSupport.h"
@@ -94,6 +95,21 @@ TEST(Importer, RefusesWhatTheStatementsCannotCarryWithItsPlace) {
         EXPECT_EQ(refusal.substr(0, c.expected.size()), c.expected) << c.text;
     }
     EXPECT_EQ(refusalOf("a\n1\n", {}, "my table").substr(0, 20), "the relation name \"m");
+}
+
+// A key of several attributes, named in another order than the header's,
+// repeats only when all its values do, as they are written (blanks replaced).
+TEST(Importer, AKeyOfSeveralAttributesRepeatsOnlyWhenAllItsValuesDo) {
+    ImportOptions options;
+    options.key = {"b", "a"};
+    options.blankAs = "_";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a,b,c\n1,x,p\n1,y,p\n2,x,p\n", "accepted"},
+        {"a,b,c\n1,2x,p\n12,x,p\n", "accepted"},
+        {"a,b,c\n1,x,p\n2,x,q\n1,x,r\n", "4:3 the key repeats the values of the record on line 2"},
+        {"a,b,c\n1,x y,p\n1,x_y,q\n", "3:3 the key repeats the values of the record on line 2"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(refusalOf(text, options), expected) << text;
 }
 
 TEST(Importer, BlankAsReplacesBlanksInValuesNamesAndKey) {
