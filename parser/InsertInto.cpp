@@ -10,20 +10,12 @@
 #include "parser/Session.h"
 #include "parser/detail/Hints.h"
 #include "parser/detail/InsertCheck.h"
+#include "parser/detail/QuotedValue.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace dbms {
 namespace {
-
-// The text strictly between the first character of token and its last
-// double quote; everything after the first character when there is no other
-// double quote.
-std::string_view unquoted(std::string_view token) {
-    std::size_t last = token.rfind('"');
-    if (last == 0 || last == std::string_view::npos) return token.substr(1);
-    return token.substr(1, last - 1);
-}
 
 bool startsWithQuote(std::string_view token) { return !token.empty() && token.front() == '"'; }
 

@@ -327,9 +327,9 @@ TokenList lookAt(std::string_view line) {
 }  // namespace
 
 bool lineExits(std::string_view line) {
-    TokenViews tokens;
-    splitTokens(line, tokens);
-    return tokens.size() >= 2 && tokens[0] == "EXIT" && tokens[tokens.size() - 1] == ";";
+    const TokenList tokens = lookAt(line);
+    const Dispatch dispatch = dispatchOf(tokens);
+    return dispatch.kind == Dispatch::Kind::Command && kCommands[dispatch.command].handler == exitCMD;
 }
 
 std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {

@@ -22,12 +22,6 @@
 namespace dbms {
 namespace {
 
-std::string linesBefore(std::size_t count) {
-    if (count == 0) return std::string(kText<Message::NothingBeforeReplayed>);
-    if (count == 1) return std::string(kText<Message::LineBeforeKept>);
-    return fillText(Message::LinesBeforeKept, {std::to_string(count)});
-}
-
 bool fileExists(const std::string& path) {
     struct stat status {};
     return statPath(path, status);

@@ -86,8 +86,6 @@ public:
         // its glued tokens and the note on a value split at a blank.
         std::vector<std::string> lineGlued;
         std::string lineSplit;
-        // The calls of parse and par_line of this session that are running.
-        std::size_t depth = 0;
     };
     Scratch scratch;
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "parser/detail/QuotedValue.h"
 #include "parser/detail/SpaceBits.h"
 #include "store/detail/LinePadding.h"
 #include "store/detail/TextBlock.h"
@@ -65,15 +66,6 @@ constexpr uint16_t pairOf(char first, char second) {
 }
 constexpr uint16_t kCommaBlank = pairOf(',', ' ');
 constexpr uint16_t kCloseBlank = pairOf(')', ' ');
-
-// As INSERT unquotes a value: the text strictly between the first character
-// and the last double quote, or everything after the first character when
-// there is no other double quote.
-std::string_view unquoted(std::string_view token) {
-    if (token.size() >= 2 && token.back() == '"') return token.substr(1, token.size() - 2);
-    const std::size_t last = token.rfind('"');
-    return last == 0 ? token.substr(1) : token.substr(1, last - 1);
-}
 
 }  // namespace
 

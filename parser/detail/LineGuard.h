@@ -43,4 +43,9 @@ private:
 // session.
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine);
 
+// What the count lines of a file replayed before a line that does not run
+// leave, when OPEN stops or is cancelled there: "nothing before it was
+// replayed", "the 2 lines before it keep their effects".
+std::string linesBefore(std::size_t count);
+
 }  // namespace dbms
