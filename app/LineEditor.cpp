@@ -21,14 +21,6 @@ namespace {
 // Every line of a session stays recallable.
 constexpr int kHistorySize = 100000;
 
-// Whether the line holds a token, and so is worth recalling.
-bool hasText(const std::string& line) {
-    for (char c : line) {
-        if (!isWhiteSpace(c)) return true;
-    }
-    return false;
-}
-
 // Editline decodes what is typed by the character type of the locale, and
 // drops every byte it cannot decode: in the default "C" locale, every letter
 // beyond ASCII. So it follows the terminal's locale, and UTF-8 when that
@@ -177,7 +169,8 @@ LineEditor::Read LineEditor::nextLine(std::string& line) {
     if (read == nullptr || count <= 0) return Read::End;
     line.assign(read, static_cast<std::size_t>(count));
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (hasText(line)) {
+    // A line that holds a token is worth recalling.
+    if (holdsToken(line)) {
         HistEvent event;
         editline()->history(history_, &event, H_ENTER, line.c_str());
     }

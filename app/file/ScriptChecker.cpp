@@ -91,13 +91,6 @@ std::string messagesIn(std::string_view text) {
     return messages;
 }
 
-bool isBlankLine(std::string_view line) {
-    for (char c : line) {
-        if (!isWhiteSpace(c)) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ScriptChecker::ScriptChecker() { startScratchEngine(engine_); }
@@ -115,7 +108,7 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
     session.setHints(true);
     std::size_t lastStatement = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!isBlankLine(lines[i])) lastStatement = i;
+        if (holdsToken(lines[i])) lastStatement = i;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) checkLine(lines[i], i + 1, i < lastStatement, findings);
     session.setHints(hintsBefore);
