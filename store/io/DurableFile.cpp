@@ -17,8 +17,11 @@
 
 #include "store/io/ExtendedAttributes.h"
 #include "store/io/FileRoom.h"
+#include "store/io/InodeFlags.h"
 #include "store/io/Interrupt.h"
+#include "store/io/Output.h"
 #include "store/io/PathStatus.h"
+#include "store/io/SignalsHeld.h"
 
 namespace dbms {
 namespace {
@@ -182,6 +185,7 @@ IoStatus DurableFile::open() {
         }
         if (step == Step::Done) {
             if (route_ != Route::InPlace) buffer_.reserve(kBlock);
+            flushWhereStandardOutput();
             return {};
         }
         if (step == Step::Failed) return status_;
@@ -189,6 +193,13 @@ IoStatus DurableFile::open() {
     // The name keeps turning between a link and a file: it is opened as the kernel opens it.
     clearRoute();
     return openByPath(path_, true);
+}
+
+// What was printed before the SAVE comes before the saved text in a file that
+// is standard output itself (/proc/self/fd/1 of a pipe).
+void DurableFile::flushWhereStandardOutput() const {
+    FileIdentity target = identityOf(file_.get());
+    if (target != FileIdentity{} && target == identityOf(STDOUT_FILENO)) static_cast<void>(flushOutput());
 }
 
 // Follows symbolic links at the end of where, so that it names a file that is
@@ -320,7 +331,8 @@ bool DurableFile::nameCanBeReplaced() const {
 // the old file could not be opened again.
 IoStatus DurableFile::chooseReplacement(const struct stat& status) {
     ExtendedAttributes attributes;
-    if (!attributes.readFrom(file_.get()).ok()) return {};
+    InodeFlags flags;
+    if (!attributes.readFrom(file_.get()).ok() || !flags.readFrom(file_.get()).ok()) return {};
     existing_ = std::move(file_);
     IoStatus created = makeUnnamedFile(0600);
     if (descriptorsRunOut(created.error)) {
@@ -344,7 +356,8 @@ IoStatus DurableFile::chooseReplacement(const struct stat& status) {
     }
     // After fchown, which clears the set-user-ID and set-group-ID bits; the
     // access ACL, set with the attributes, agrees with the mode's group bits.
-    same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get()).ok();
+    same = same && ::fchmod(file_.get(), status.st_mode & 07777) == 0 && attributes.giveTo(file_.get()).ok() &&
+           flags.giveTo(file_.get()).ok();
     if (!same) {
         dropNewFile();
         if (!reopenExisting()) return fail(EMFILE, IoOperation::Open);
@@ -381,6 +394,7 @@ IoStatus DurableFile::openByPath(const std::string& where, bool kernelFollows) {
     if (!file_.valid() || ::fstat(file_.get(), &status) != 0) return fail(errno, IoOperation::Open);
     blockingAgain(file_.get());
     route_ = S_ISREG(status.st_mode) && !onKernelFileSystem(file_.get()) ? Route::InPlace : Route::Stream;
+    flushWhereStandardOutput();
     return {};
 }
 
@@ -547,8 +561,14 @@ IoStatus DurableFile::commitInPlace() {
     struct stat status {};
     if (::fstat(file_.get(), &status) != 0) return fail(errno, IoOperation::Write);
     if (IoStatus room = secureRoom(file_.get(), status.st_size, size); !room.ok()) return fail(room);
-    if (IoStatus wrote = writeAllAt(file_.get(), buffer_.data(), buffer_.size(), 0); !wrote.ok()) return fail(wrote);
-    if (size < status.st_size && ::ftruncate(file_.get(), size) != 0) return fail(errno, IoOperation::Write);
+    {
+        // A kill by a signal that can be held would leave the new text's first part over the old.
+        SignalsHeld held;
+        if (IoStatus wrote = writeAllAt(file_.get(), buffer_.data(), buffer_.size(), 0); !wrote.ok()) {
+            return fail(wrote);
+        }
+        if (size < status.st_size && ::ftruncate(file_.get(), size) != 0) return fail(errno, IoOperation::Write);
+    }
     // A special file that takes no sync (EINVAL) has its text as a device has.
     if (::fsync(file_.get()) != 0 && errno != EINVAL && errno != EROFS) return fail(errno, IoOperation::Sync);
     if (!createdPath_.empty()) {

@@ -87,6 +87,7 @@ private:
     IoStatus chooseReplacement(const struct stat& status);
     bool nameCanBeReplaced() const;
     IoStatus openByPath(const std::string& where, bool kernelFollows);
+    void flushWhereStandardOutput() const;
     IoStatus makeUnnamedFile(unsigned mode);
     void dropNewFile();
     void writeBuffer();
