@@ -7,7 +7,7 @@
 // EAGAIN, ENOSPC, EDQUOT, EIO, EMFILE, EXDEV, EBUSY, EPERM, ERANGE, ...).
 // After the SAVE the name must hold the new text whole when it succeeded,
 // and otherwise the old text byte for byte (or, for a file written in place,
-// the new text's first part over the old); no other name may be left in the
+// the new text's first part over the old, or all of it); no other name may be left in the
 // directory, and a failure carries the path and an errno of the faults.
 // Anything else aborts.
 #include <sys/stat.h>
@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         if (kind != 0) {
             const std::string left = contentOf("db.txt");
-            if (left != before && !(inPlace && newOverOld(left, before, after))) {
+            // In place, a sync that fails after the write leaves the new text whole.
+            if (left != before && !(inPlace && (left == after || newOverOld(left, before, after)))) {
                 wrong("a failed SAVE changed the file", status);
             }
         }

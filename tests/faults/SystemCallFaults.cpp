@@ -51,10 +51,12 @@ bool isDirectory(int fd) {
 }
 
 long openAt(int directory, const char* path, int flags, mode_t mode) {
-    if ((flags & O_TMPFILE) == O_TMPFILE && unnamedRefused) return failWith(EOPNOTSUPP);
-    if (int error = faultFor((flags & O_DIRECTORY) != 0 ? Call::OpenDirectory : Call::Open); error != 0) {
-        return failWith(error);
-    }
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    if (unnamed && unnamedRefused) return failWith(EOPNOTSUPP);
+    const Call call = unnamed || (flags & O_CREAT) != 0 ? Call::Create
+                      : (flags & O_DIRECTORY) != 0      ? Call::OpenDirectory
+                                                        : Call::Open;
+    if (int error = faultFor(call); error != 0) return failWith(error);
     return ::syscall(SYS_openat, directory, path, flags, mode);
 }
 

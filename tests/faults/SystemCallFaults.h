@@ -12,8 +12,9 @@
 namespace dbms::faults {
 
 enum class Call : unsigned char {
-    Open,            // open, openat of a file (O_TMPFILE apart: see noUnnamedFiles)
-    OpenDirectory,   // open, openat with O_DIRECTORY
+    Open,            // open, openat of a file that is there
+    Create,          // open, openat that makes a file (O_CREAT, O_TMPFILE; and see noUnnamedFiles)
+    OpenDirectory,   // open, openat of a directory (O_DIRECTORY)
     Write,           // write, pwrite
     Read,            // pread
     Sync,            // fsync of a file that is no directory
@@ -26,7 +27,7 @@ enum class Call : unsigned char {
     ListAttributes,  // flistxattr with room for the names
     GetAttribute,    // fgetxattr with room for the value
 };
-constexpr std::size_t kCalls = 13;
+constexpr std::size_t kCalls = 14;
 
 // Fails the nth call of that kind from now on (1: the next one) with error,
 // and every later one too when sticky. One rule per kind; a new one replaces it.

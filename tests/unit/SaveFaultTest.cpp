@@ -46,20 +46,7 @@ public:
         return ::stat(at(name).c_str(), &status) == 0 ? status.st_ino : 0;
     }
 
-    // The directory's entries, sorted, as one string.
-    std::string entries() const {
-        std::vector<std::string> names;
-        DIR* listing = ::opendir(scratch_.path().c_str());
-        while (const dirent* entry = ::readdir(listing)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(listing);
-        std::sort(names.begin(), names.end());
-        std::string text;
-        for (const std::string& name : names) text += name + " ";
-        return text;
-    }
+    std::string entries() const { return scratch_.entries(); }
 
     // Opens db.txt, writes lines, and commits; the route taken and the outcome.
     IoStatus save(const std::vector<std::string>& lines, Route* route = nullptr, IoStatus* warning = nullptr) const {
@@ -126,11 +113,77 @@ TEST_F(SaveFaultTest, WithoutUnnamedFilesATemporaryNameIsRenamed) {
     EXPECT_EQ(route, Route::Replace);
     EXPECT_EQ(read("db.txt"), "newer\n");
     EXPECT_EQ(entries(), "db.txt ");
-    // Names that are all taken: the SAVE gives up after a hundred.
-    faults::failCall(Call::Open, 1, EEXIST, true);
-    const IoStatus saved = save({"newest"});
-    EXPECT_EQ(saved.error, EEXIST);
-    EXPECT_EQ(read("db.txt"), "newer\n");
+    // Names that are all taken: a hundred are tried, then the file is
+    // written in place, or, where there is none, the SAVE fails.
+    const ino_t before = inodeOf("db.txt");
+    const unsigned made = faults::callsMade(Call::Create);
+    faults::failCall(Call::Create, 1, EEXIST, true);
+    ASSERT_TRUE(succeeded(save({"newest"}, &route)));
+    EXPECT_EQ(route, Route::InPlace);
+    EXPECT_EQ(inodeOf("db.txt"), before);
+    EXPECT_EQ(faults::callsMade(Call::Create) - made, 100u);
+    ASSERT_EQ(::unlink(at("db.txt").c_str()), 0);
+    EXPECT_EQ(save({"new"}).error, EEXIST);
+    EXPECT_EQ(entries(), "");
+}
+
+// A new file that cannot be made is the SAVE's failure where no file has the
+// name; where one has, that file is written in place. With one descriptor
+// to spare, the old file is closed while the new one is made, and opened
+// again if it is to be written in place after all.
+TEST_F(SaveFaultTest, ANewFileThatCannotBeMade) {
+    faults::failCall(Call::Create, 1, EACCES);
+    EXPECT_EQ(save({"new"}).error, EACCES);
+    EXPECT_EQ(entries(), "");
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "no descriptor for the new file at all" : "a descriptor once the old file is closed");
+        put("db.txt", "old, and longer than the new text\n");
+        const ino_t before = inodeOf("db.txt");
+        faults::reset();
+        faults::failCall(Call::Create, 1, EMFILE, twice);
+        // Where the new file was made, its rename is refused: the old file is opened again.
+        faults::failCall(Call::Rename, 1, EXDEV);
+        Route route = Route::None;
+        ASSERT_TRUE(succeeded(save({"new"}, &route)));
+        EXPECT_EQ(route, Route::InPlace);
+        EXPECT_EQ(inodeOf("db.txt"), before);
+        EXPECT_EQ(read("db.txt"), "new\n");
+        EXPECT_EQ(entries(), "db.txt ");
+    }
+}
+
+// A name that keeps turning into a link (ELOOP) while the route is chosen is
+// opened as the kernel opens it, after eight tries; a directory that may not
+// be read is only reached, and synced with its file system.
+TEST_F(SaveFaultTest, NamesThatTurnAndDirectoriesThatCannotBeRead) {
+    put("db.txt", "old\n");
+    faults::failCall(Call::Open, 1, ELOOP, true);
+    const IoStatus saved = save({"new"});
+    EXPECT_EQ(saved.error, ELOOP);
+    EXPECT_EQ(saved.operation, IoOperation::Open);
+    EXPECT_GE(faults::callsMade(Call::Open), 9u);
+    EXPECT_EQ(read("db.txt"), "old\n");
+    faults::reset();
+    faults::failCall(Call::OpenDirectory, 1, EACCES);
+    IoStatus warning;
+    ASSERT_TRUE(succeeded(save({"new"}, nullptr, &warning)));
+    EXPECT_TRUE(warning.ok()) << warning.describe();
+    EXPECT_EQ(faults::callsMade(Call::SyncFileSystem), 1u);
+    EXPECT_EQ(read("db.txt"), "new\n");
+}
+
+// Lines handed to a file whose open failed are never written; its commit
+// gives the open's failure.
+TEST_F(SaveFaultTest, LinesAfterAFailedOpenAreNotWritten) {
+    faults::failCall(Call::Create, 1, EROFS);
+    DurableFile file(at("db.txt"));
+    EXPECT_EQ(file.open().error, EROFS);
+    for (const std::string& line : longText()) file.writeLine(line);
+    EXPECT_EQ(faults::callsMade(Call::Write), 0u);
+    const IoStatus committed = file.commit();
+    EXPECT_EQ(committed.error, EROFS);
+    EXPECT_EQ(committed.path, at("db.txt"));
+    EXPECT_EQ(entries(), "");
 }
 
 // Without /proc, an unnamed file is linked by its descriptor, which needs a privilege.
@@ -144,6 +197,11 @@ TEST_F(SaveFaultTest, WithoutProcTheUnnamedFileIsLinkedDirectly) {
     // Replaced too: the temporary name is linked the same way.
     ASSERT_TRUE(succeeded(save({"newer"}, &route)));
     EXPECT_EQ(route, Route::Replace);
+    EXPECT_EQ(read("db.txt"), "newer\n");
+    EXPECT_EQ(entries(), "db.txt ");
+    // A link refused that way too is the SAVE's failure.
+    faults::failCall(Call::Link, 1, EPERM);
+    EXPECT_EQ(save({"newest"}).error, EPERM);
     EXPECT_EQ(read("db.txt"), "newer\n");
     EXPECT_EQ(entries(), "db.txt ");
 }
