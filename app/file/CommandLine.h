@@ -11,11 +11,12 @@ namespace dbms {
 //   dbms-file show [--format box|csv|markdown|sql] [--all] NAME [RELATION...]
 //   dbms-file list NAME
 //   dbms-file check SCRIPT
+//   dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]
 // and --help and --version. Options may stand anywhere after the
 // subcommand, as --opt VALUE or --opt=VALUE; "--" ends them.
 class CommandLine {
 public:
-    enum class Action { Help, Version, Import, Show, List, Check };
+    enum class Action { Help, Version, Import, Show, List, Check, Compare };
     enum class Format { Box, Csv, Markdown, Sql };
 
     // Reads argv; false, with error() set, for a line that asks for nothing that can run.
@@ -29,6 +30,10 @@ public:
     std::vector<std::string> key;
     std::optional<std::string> blankAs;
     Format format = Format::Box;
+    // compare: tuples as multisets or as sets rather than lists; the report as JSON.
+    bool unordered = false;
+    bool asSets = false;
+    bool json = false;
 
     const std::string& error() const { return error_; }
     static const char* usage();

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/file/CommandLine.h"
+#include "app/file/CompareCommand.h"
 #include "app/file/FileCommands.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
             return dbms::runList(command);
         case Action::Check:
             return dbms::runCheck(command);
+        case Action::Compare:
+            return dbms::runCompare(command);
     }
     return 2;
 }
