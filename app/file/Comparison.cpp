@@ -40,31 +40,37 @@ std::size_t firstParting(const Relation& expected, const Relation& actual, std::
 // The tuples of both relations counted in one hash table. Rows are numbered
 // across the two: 0 .. expectedRows - 1 are the expected relation's, the
 // rest the actual one's. A slot holds the first row of its tuple, 32 bits of
-// the tuple's hash (so that rows are compared only when those agree) and how
-// often each side holds it; the table is at most half full and probed linearly.
+// the tuple's hash (so that rows are compared only when those agree) and a
+// tally of how the two sides hold it. As multisets the tally is the
+// expected side's count less the actual side's; as sets it is the count of
+// the one side that holds the tuple (negative for the actual side) until
+// both do, and then kBoth. The table is at most half full, probed linearly,
+// and starts with room for the larger side's rows, so that two relations of
+// the same tuples never make it grow.
 class TupleCounts {
 public:
-    TupleCounts(const Relation& expected, const Relation& actual, std::size_t expectedRows, std::size_t actualRows)
-        : expected_(expected), actual_(actual), expectedRows_(expectedRows) {
-        std::size_t size = 16;
-        while (size < 2 * (expectedRows + actualRows)) size *= 2;
-        slots_.assign(size, Slot{});
-        mask_ = size - 1;
-    }
+    TupleCounts(const Relation& expected, const Relation& actual, std::size_t expectedRows, bool asSets)
+        : expected_(expected), actual_(actual), expectedRows_(expectedRows), asSets_(asSets) {}
 
     // Counts the rows first .. last - 1 of one side, numbered across both.
-    void count(std::size_t first, std::size_t last, bool expectedSide, bool asSets) {
+    void count(std::size_t first, std::size_t last, bool expectedSide) {
+        reserve(last - first);
         std::vector<uint64_t> hashes;
         for (std::size_t from = first; from < last; from += kBlock) {
             const std::size_t to = std::min(last, from + kBlock);
             hashRows(from, to, hashes);
             for (std::size_t row = from; row < to; ++row) {
-                Slot& slot = slots_[find(row, hashes[row - from])];
-                if (slot.row == kEmpty) {
-                    slot.row = static_cast<uint32_t>(row);
-                    slot.fingerprint = static_cast<uint32_t>(hashes[row - from] >> 32);
+                const uint64_t hash = hashes[row - from];
+                std::size_t at = find(row, hash);
+                if (slots_[at].row == kEmpty) {
+                    if (2 * (used_ + 1) > slots_.size()) {
+                        grow();
+                        at = find(row, hash);
+                    }
+                    slots_[at] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hash >> 32), 0};
+                    ++used_;
                 }
-                tally(slot, expectedSide, asSets);
+                tally(slots_[at].tally, expectedSide);
             }
         }
     }
@@ -74,23 +80,22 @@ public:
 
     // The tuples that the side of rows first .. last - 1 holds more often
     // (as multisets) or alone (as sets), in the order of their first rows.
-    RelationDifference::OnlyIn surplus(std::size_t first, std::size_t last, bool expectedSide, bool asSets) {
+    RelationDifference::OnlyIn surplus(std::size_t first, std::size_t last, bool expectedSide) {
         RelationDifference::OnlyIn only;
         std::vector<uint64_t> hashes;
         for (std::size_t from = first; from < last; from += kBlock) {
             const std::size_t to = std::min(last, from + kBlock);
             hashRows(from, to, hashes);
             for (std::size_t row = from; row < to; ++row) {
-                Slot& slot = slots_[find(row, hashes[row - from])];
-                uint32_t& mine = expectedSide ? slot.expected : slot.actual;
-                const uint32_t theirs = expectedSide ? slot.actual : slot.expected;
-                if (mine == 0 || (asSets ? theirs != 0 : mine <= theirs)) continue;
-                const std::size_t times = asSets ? mine : mine - theirs;
+                int32_t& tally = slots_[find(row, hashes[row - from])].tally;
+                if (tally == kBoth || tally == 0 || (tally > 0) != expectedSide) continue;
+                const std::size_t times =
+                    tally > 0 ? static_cast<std::size_t>(tally) : 0 - static_cast<std::size_t>(tally);
                 ++only.distinct;
                 only.tuples += times;
                 if (only.shown.size() < RelationDifference::kShown) only.shown.push_back({row - first, times});
                 // Its later rows are not counted again.
-                mine = asSets ? 0 : theirs;
+                tally = asSets_ ? kBoth : 0;
             }
         }
         return only;
@@ -98,27 +103,48 @@ public:
 
 private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
+    static constexpr int32_t kBoth = INT32_MIN;
     static constexpr std::size_t kBlock = 4096;
     struct Slot {
         uint32_t row = kEmpty;
         uint32_t fingerprint = 0;
-        uint32_t expected = 0;
-        uint32_t actual = 0;
+        int32_t tally = 0;
     };
 
-    void tally(Slot& slot, bool expectedSide, bool asSets) {
-        uint32_t& mine = expectedSide ? slot.expected : slot.actual;
-        const uint32_t theirs = expectedSide ? slot.actual : slot.expected;
-        if (asSets) {
-            if (mine == 0) {
-                if (theirs == 0) ++unbalanced_;
-                if (theirs != 0) --unbalanced_;
-            }
-        } else {
-            if (mine == theirs) ++unbalanced_;
-            if (mine + 1 == theirs) --unbalanced_;
+    void tally(int32_t& tally, bool expectedSide) {
+        const int32_t step = expectedSide ? 1 : -1;
+        if (!asSets_) {
+            if (tally == 0) ++unbalanced_;
+            tally += step;
+            if (tally == 0) --unbalanced_;
+        } else if (tally == 0) {
+            ++unbalanced_;
+            tally = step;
+        } else if (tally != kBoth && (tally > 0) != expectedSide) {
+            --unbalanced_;
+            tally = kBoth;
+        } else if (tally != kBoth) {
+            tally += step;
         }
-        ++mine;
+    }
+
+    // Room for rows more distinct tuples, or for as many as the table holds, whichever is more.
+    void reserve(std::size_t rows) {
+        std::size_t size = 16;
+        while (size < 2 * rows) size *= 2;
+        if (size > slots_.size()) rehash(size);
+    }
+    void grow() { rehash(2 * slots_.size()); }
+    void rehash(std::size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        mask_ = size - 1;
+        for (const Slot& slot : old) {
+            if (slot.row == kEmpty) continue;
+            std::size_t at = hashOf(slot.row) & mask_;
+            while (slots_[at].row != kEmpty) at = (at + 1) & mask_;
+            slots_[at] = slot;
+        }
     }
 
     const Relation& relationOf(std::size_t row) const { return row < expectedRows_ ? expected_ : actual_; }
@@ -127,14 +153,21 @@ private:
     // Sets hashes[i] to the hash of row from + i, column by column.
     void hashRows(std::size_t from, std::size_t to, std::vector<uint64_t>& hashes) const {
         hashes.assign(to - from, hasher_.begin());
-        const Relation& relation = relationOf(from);
         const std::size_t start = rowIn(from);
-        for (const Attribute& attribute : relation.viewAttributes()) {
+        for (const Attribute& attribute : relationOf(from).viewAttributes()) {
             attribute.forEachValue(start, start + (to - from), [&](std::size_t i, std::string_view value) {
                 uint64_t& hash = hashes[i - start];
                 hash = hasher_.extend(hash, value);
             });
         }
+    }
+    // The hash of one row, as hashRows makes it.
+    uint64_t hashOf(std::size_t row) const {
+        uint64_t hash = hasher_.begin();
+        for (const Attribute& attribute : relationOf(row).viewAttributes()) {
+            hash = hasher_.extend(hash, attribute.viewValue(rowIn(row)));
+        }
+        return hash;
     }
 
     bool equalRows(std::size_t a, std::size_t b) const {
@@ -162,9 +195,11 @@ private:
     const Relation& expected_;
     const Relation& actual_;
     std::size_t expectedRows_;
+    bool asSets_;
     KeyedHasher hasher_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    std::size_t used_ = 0;
     std::size_t unbalanced_ = 0;
 };
 
@@ -201,9 +236,9 @@ RelationDifference compareRelations(const Relation& expected, const Relation& ac
     }
     const bool asSets = order == TupleOrder::Set;
     if (expected.viewAttributes().empty()) return difference;
-    TupleCounts counts(expected, actual, expectedRows, actualRows);
-    counts.count(0, expectedRows, true, asSets);
-    counts.count(expectedRows, expectedRows + actualRows, false, asSets);
+    TupleCounts counts(expected, actual, expectedRows, asSets);
+    counts.count(0, expectedRows, true);
+    counts.count(expectedRows, expectedRows + actualRows, false);
     if (!asSets && !sameCount) {
         difference.kind = RelationDifference::Kind::Count;
     } else if (counts.unbalanced() != 0) {
@@ -211,8 +246,8 @@ RelationDifference compareRelations(const Relation& expected, const Relation& ac
     } else {
         return difference;
     }
-    difference.onlyExpected = counts.surplus(0, expectedRows, true, asSets);
-    difference.onlyActual = counts.surplus(expectedRows, expectedRows + actualRows, false, asSets);
+    difference.onlyExpected = counts.surplus(0, expectedRows, true);
+    difference.onlyActual = counts.surplus(expectedRows, expectedRows + actualRows, false);
     return difference;
 }
 

@@ -3,10 +3,12 @@
 # the same tuples in another order as lists, multisets and sets), a script
 # that ends its run early, files that cannot be read, the JSON report read
 # by Python's json module, SAVE lines that write nothing, escaped control
-# bytes, and the teacher's loop of docs/dbms-file.md.
-# Usage: compare.sh DBMS_FILE
+# bytes, the command line, --help and the manual page, and the teacher's loop of docs/dbms-file.md.
+# Usage: compare.sh DBMS_FILE README MANUAL_PAGE
 source "$(dirname "$0")/lib.sh"
 file=$(realpath "$1")
+readme=$(realpath "$2")
+page=$(realpath "$3")
 cd "$work" || exit 1
 
 # compare STATUS ARGUMENTS...: runs dbms-file compare, output to last.out and
@@ -120,6 +122,30 @@ has 'ACTUAL opens.txt ended its run at opens.txt:1 (status 1, in a file its OPEN
 grep -qF 'opens.txt:1: the line "FROB Meals ;", which its OPEN replayed, ended the run (status 1)' last.err ||
   fail "the nested end is not named: $(cat last.err)"
 
+# The command line, --help and the manual page.
+"$file" --help >help.txt || fail "--help fails"
+for word in 'compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL' --unordered --set json; do
+  grep -qF -- "$word" help.txt || fail "--help does not mention $word"
+done
+if command -v groff >/dev/null 2>&1; then
+  groff -man -Tutf8 -P-cbou "$page" >page.txt 2>/dev/null
+  for word in 'compare EXPECTED ACTUAL' --unordered --set '"only_in_expected"' 'all_equal'; do
+    grep -qF -- "$word" page.txt || fail "the manual page does not cover $word"
+  done
+fi
+while IFS='|' read -r expected arguments; do
+  read -ra words <<<"$arguments"
+  "$file" "${words[@]}" >last.out 2>last.err
+  status=$?
+  [[ $status == 2 && $(wc -l <last.err) == 1 && ! -s last.out ]] || fail "$arguments: status $status: $(cat last.err)"
+  grep -qF -- "$expected" last.err || fail "$arguments: the message is $(cat last.err), expected $expected"
+done <<'CASES'
+--unordered and --set exclude each other|compare --set ref ref --unordered
+unknown format "box" for compare (text or json)|compare --format box ref ref
+missing operand (dbms-file compare|compare ref
+unknown option --all for compare|compare --all ref ref
+CASES
+
 # Files that cannot be read: one line, status 2, no report.
 mkdir folder
 : >empty.txt
@@ -199,4 +225,16 @@ summary=$(for script in handed_in/*.txt; do
 done 2>&1)
 [[ $summary == "alice: right
 bob: right" ]] || fail "the loop gives $summary"
+# The example of the README, with the files it describes.
+mkdir readme && cd readme || exit 1
+create="CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) PRIMARY KEY ( id ) ;"
+{ echo "$create"; insert 7 Pancakes; insert 8 Waffles; echo 'Cheap <- Meals - Meals ;'; } >reference.txt
+{ echo "$create"; insert 8 Waffles; insert 7 Pancakes; echo; echo 'SHWO Meals ;'; echo 'Cheap <- Meals - Meals ;'; } >answer.txt
+example() { sed -n "/^\$ dbms-file compare $1/,/^[\$\`]/p" "$readme" | sed '1d;$d'; }
+[[ $("$file" compare reference.txt answer.txt 2>&1) == "$(example 'reference.txt answer.txt$')" ]] ||
+  fail "the README's first example gives $("$file" compare reference.txt answer.txt 2>&1)"
+[[ $("$file" compare --unordered reference.txt answer.txt Meals 2>/dev/null | tail -n 2) == "$(example '--unordered')" ]] ||
+  fail "the README's second example differs"
+cd .. || exit 1
+
 echo "dbms-file compare gives each verdict, status and report it promises"

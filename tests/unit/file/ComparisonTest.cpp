@@ -129,6 +129,24 @@ TEST(Comparison, ShuffledRowsAreFoundEqualAndOneChangeExactly) {
     EXPECT_EQ(difference.onlyActual.shown[0].row, 123U);
 }
 
+// Sides of as many rows that share no tuple make the table grow past the
+// room it starts with; every tuple is still found on its side.
+TEST(Comparison, SidesThatShareNoTupleAreCountedWhole) {
+    Rows expected;
+    Rows actual;
+    for (int i = 0; i < 3000; ++i) {
+        expected.push_back({std::to_string(i), "e"});
+        actual.push_back({std::to_string(i), "a"});
+    }
+    actual.push_back({"0", "a"});
+    for (TupleOrder order : {TupleOrder::Multiset, TupleOrder::Set}) {
+        const RelationDifference difference = compareRelations(pairs(expected), pairs(actual), order);
+        EXPECT_EQ(difference.kind, order == TupleOrder::Set ? Kind::Tuples : Kind::Count);
+        EXPECT_EQ(surplusText(difference.onlyExpected), "0x1 1x1 2x1 3x1 4x1 (3000/3000)");
+        EXPECT_EQ(surplusText(difference.onlyActual), "0x2 1x1 2x1 3x1 4x1 (3000/3001)");
+    }
+}
+
 TEST(Comparison, AtMostFiveTuplesAreShownInTheOrderOfTheirFirstRows) {
     Rows expected;
     for (int i = 9; i >= 0; --i) expected.push_back({std::to_string(i) + "e", "1"});
