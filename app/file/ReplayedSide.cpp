@@ -58,12 +58,28 @@ bool ReplayedSide::replay(const std::string& operand, const std::string& role) {
 }
 
 bool ReplayedSide::replayLines(int fd, const std::string& role) {
-    DiscardedOutput discarded;
-    OutputRedirect redirect(discarded.stream());
-    StandardErrorCapture capture(errors_);
-    RunEndCatcher catcher;
     LineReader reader(fd);
     reader.limitLineLength(ReplayGuard::kMaxLineLength, file_);
+    {
+        DiscardedOutput discarded;
+        OutputRedirect redirect(discarded.stream());
+        StandardErrorCapture capture(errors_);
+        RunEndCatcher catcher;
+        runLines(reader);
+    }
+    if (reader.skippedLines() != 0) engine_.markOutOfMemory();
+    if (const IoStatus& read = reader.status(); !read.ok()) {
+        say("cannot read " + role + " " + printable(file_) + ": " + read.reason());
+        return false;
+    }
+    if (engine_.hasRunOutOfMemory()) {
+        say("memory ran out while " + role + " " + printable(file_) + " was replayed, so its relations are not whole");
+        return false;
+    }
+    return true;
+}
+
+void ReplayedSide::runLines(LineReader& reader) {
     std::string_view line;
     std::size_t number = 0;
     std::size_t historyBefore = 0;
@@ -89,16 +105,6 @@ bool ReplayedSide::replayLines(int fd, const std::string& role) {
         while (!linesFollow && reader.nextLine(line)) linesFollow = holdsToken(line);
         if (linesFollow) end_ = std::move(end);
     }
-    if (reader.skippedLines() != 0) engine_.markOutOfMemory();
-    if (const IoStatus& read = reader.status(); !read.ok()) {
-        say("cannot read " + role + " " + printable(file_) + ": " + read.reason());
-        return false;
-    }
-    if (engine_.hasRunOutOfMemory()) {
-        say("memory ran out while " + role + " " + printable(file_) + " was replayed, so its relations are not whole");
-        return false;
-    }
-    return true;
 }
 
 }  // namespace dbms

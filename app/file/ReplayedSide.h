@@ -8,6 +8,7 @@
 
 #include "store/DBEngine.h"
 #include "store/Relation.h"
+#include "store/io/LineReader.h"
 
 namespace dbms {
 
@@ -57,6 +58,8 @@ public:
 private:
     // Runs the lines read from fd; false, after the message, when it cannot be read whole.
     bool replayLines(int fd, const std::string& role);
+    // Runs each line reader gives until the input or the run ends.
+    void runLines(LineReader& reader);
 
     DBEngine engine_;
     std::string file_;

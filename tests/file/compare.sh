@@ -146,6 +146,15 @@ missing operand (dbms-file compare|compare ref
 unknown option --all for compare|compare --all ref ref
 CASES
 
+# A script that opens itself is stopped by OPEN's guard, as when it is fed
+# to dbms: its OPEN replays it once (a second Meals, and a second tuple
+# in each), and the OPEN within that replay is refused.
+{ echo "$create"; insert 7 Pancakes; echo 'OPEN loop ;'; } >loop.txt
+timeout 60 "$file" compare loop ref Meals >last.out 2>last.err
+[[ $? == 1 ]] || fail "a script that opens itself: $(cat last.err)"
+has 'Meals: tuple counts differ: EXPECTED 2, ACTUAL 3; first parting at tuple 2: EXPECTED (7, Pancakes), ACTUAL (8, Waffles)'
+has 'Meals (number 2 of that name): missing from ACTUAL'
+
 # Files that cannot be read: one line, status 2, no report.
 mkdir folder
 : >empty.txt
@@ -160,6 +169,7 @@ cannot open ACTUAL nothere: No such file or directory (nor is there nothere.txt)
 cannot open EXPECTED folder: Is a directory|folder ref
 EXPECTED and ACTUAL cannot both be standard input (-)|- -
 EXPECTED empty.txt makes no relation to compare|empty ref
+cannot read ACTUAL /proc/self/mem: Input/output error|ref /proc/self/mem
 CASES
 if [[ $(id -u) != 0 ]]; then
   compare 2 ref answer
