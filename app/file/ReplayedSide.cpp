@@ -49,7 +49,8 @@ bool ReplayedSide::replay(const std::string& operand, const std::string& role) {
         opened.status = IoStatus::failure(EISDIR, IoOperation::Open, file_);
     }
     if (!opened.status.ok()) {
-        const bool bare = file_ == operand && operand != "-" && !operand.ends_with(".txt");
+        const bool bare =
+            opened.status.error == ENOENT && file_ == operand && operand != "-" && !operand.ends_with(".txt");
         say("cannot open " + role + " " + printable(file_) + ": " + opened.status.reason() +
             (bare ? " (nor is there " + printable(operand) + ".txt)" : ""));
         return false;
