@@ -20,16 +20,25 @@ bool sameAttributes(const Relation& expected, const Relation& actual) {
 }
 
 // The first row below limit in which the two relations part, column by
-// column, so that each pass reads one column of each; limit when none.
+// column, so that each pass reads one column of each; limit when none. The
+// values of a column are taken a block at a time, each side in one pass
+// over its ends, rather than found one by one.
 std::size_t firstParting(const Relation& expected, const Relation& actual, std::size_t limit) {
+    constexpr std::size_t kBlock = 4096;
     const std::vector<Attribute>& left = expected.viewAttributes();
     const std::vector<Attribute>& right = actual.viewAttributes();
-    for (std::size_t k = 0; k < left.size() && limit > 0; ++k) {
-        const Attribute& mine = left[k];
-        const Attribute& theirs = right[k];
-        for (std::size_t row = 0; row < limit; ++row) {
-            if (mine.viewValue(row) != theirs.viewValue(row)) {
-                limit = row;
+    std::vector<std::string_view> theirs(kBlock);
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        for (std::size_t from = 0; from < limit; from += kBlock) {
+            const std::size_t to = std::min(limit, from + kBlock);
+            right[k].forEachValue(from, to,
+                                  [&](std::size_t row, std::string_view value) { theirs[row - from] = value; });
+            std::size_t parting = to;
+            left[k].forEachValue(from, to, [&](std::size_t row, std::string_view value) {
+                if (parting == to && value != theirs[row - from]) parting = row;
+            });
+            if (parting < to) {
+                limit = parting;
                 break;
             }
         }

@@ -129,6 +129,23 @@ TEST(Comparison, ShuffledRowsAreFoundEqualAndOneChangeExactly) {
     EXPECT_EQ(difference.onlyActual.shown[0].row, 123U);
 }
 
+// As lists, the first parting row is found across blocks and columns: the
+// earliest over all columns, not the first column's.
+TEST(Comparison, TheFirstPartingRowIsTheEarliestOfAnyColumn) {
+    Rows rows;
+    for (int i = 0; i < 10000; ++i) rows.push_back({std::to_string(i), std::to_string(i % 5)});
+    Rows other = rows;
+    other[9000][0] = "x";
+    other[7000][1] = "x";
+    EXPECT_EQ(compareRelations(pairs(rows), pairs(other), TupleOrder::List).partingRow, 7000U);
+    other[5000][0] = "x";
+    EXPECT_EQ(compareRelations(pairs(rows), pairs(other), TupleOrder::List).partingRow, 5000U);
+    other.pop_back();
+    const RelationDifference shorter = compareRelations(pairs(rows), pairs(other), TupleOrder::List);
+    EXPECT_EQ(shorter.kind, Kind::Count);
+    EXPECT_EQ(shorter.partingRow, 5000U);
+}
+
 // Sides of as many rows that share no tuple make the table grow past the
 // room it starts with; every tuple is still found on its side.
 TEST(Comparison, SidesThatShareNoTupleAreCountedWhole) {
