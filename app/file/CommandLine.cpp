@@ -91,9 +91,10 @@ check      Runs the statement script SCRIPT in a scratch engine, writing no file
            and lists each line that writes an error message, is rejected or ends
            the run, as FILE:LINE: message, with the hint dbms gives at a terminal.
 
-compare    Replays EXPECTED and ACTUAL, each a database file or any script
-           (FILE as named, else FILE.txt; - for standard input), as show does,
-           and says for each relation of EXPECTED (or each RELATION) whether
+compare    Runs EXPECTED and ACTUAL, each a database file or any script
+           (FILE as named, else FILE.txt; - for standard input), each in an
+           engine of its own as dbms runs a script, saving nothing, and says
+           for each relation of EXPECTED (or each RELATION) whether
            ACTUAL holds one of that name with the same attributes (names and
            types, in order) and the same tuples: a line a relation, "R: equal"
            or what differs first. A script that ends its run early counts
