@@ -21,6 +21,7 @@
 #include "store/DBEngine.h"
 #include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
+#include "store/io/MachineMemory.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -70,6 +71,8 @@ int runPlain(dbms::DBEngine& engine) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Memory is the run's one limit: what the process may really use, less a reserve.
+    dbms::limitMemoryToMachine();
     // A reader that has gone away (dbms < script | head) ends the run quietly.
     std::signal(SIGPIPE, SIG_DFL);
     // A file-size limit (ulimit -f) makes a write fail, as a full disk does,

@@ -1,7 +1,5 @@
 #include "store/io/Output.h"
 
-#include "store/io/PrintableName.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -164,13 +162,35 @@ int finishOutput(int status) {
 
 bool outputAtLineStart() { return standardBuffer().atLineStart(); }
 
-void reportError(const std::string& message) {
+void reportError(std::string_view message) noexcept {
+    static const char kHex[] = "0123456789abcdef";
     flushOutput();
     flushCallerStreams();
     // Names and statement text in a message are the user's bytes: control
     // bytes are shown escaped, so that none can break the line or reach the
-    // terminal as a code.
-    std::cerr << "dbms: " << printableName(message) << std::endl;
+    // terminal as a code. Escaped piece by piece in room of its own: the
+    // message may say that memory has run out.
+    char shown[512];
+    std::size_t used = 0;
+    std::cerr.write("dbms: ", 6);
+    for (char c : message) {
+        if (used + 4 > sizeof shown) {
+            std::cerr.write(shown, static_cast<std::streamsize>(used));
+            used = 0;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown[used++] = '\\';
+            shown[used++] = 'x';
+            shown[used++] = kHex[byte >> 4];
+            shown[used++] = kHex[byte & 0xf];
+        } else {
+            shown[used++] = c;
+        }
+    }
+    shown[used++] = '\n';
+    std::cerr.write(shown, static_cast<std::streamsize>(used));
+    std::cerr.flush();
 }
 
 }  // namespace dbms
