@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string_view>
 
@@ -164,7 +165,15 @@ std::size_t availableMachineMemory() noexcept {
 }
 
 void limitMemoryToMachine() {
-    const MachineMemory memory = readMachineMemory();
+    MachineMemory memory;
+    try {
+        memory = readMachineMemory();
+    } catch (const std::bad_alloc&) {
+        // Memory ran out before the run began (not even the cgroup's paths
+        // could be held): no block more is let through.
+        setMemoryLimit(0);
+        return;
+    }
     const std::size_t room = memory.room();
     const std::size_t reserve = processMemoryReserve(room);
     const std::size_t limit = room == kUnknownMemory ? kNoMemoryLimit : (room > reserve ? room - reserve : 0);

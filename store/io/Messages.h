@@ -72,6 +72,7 @@ enum class Message {
     OutOfMemoryAfterReplay,
     LineReplayedKept,
     LinesReplayedKept,
+    OutOfMemoryEndsRun,
     OpenStopped,
     StopFedBackLines,
     StopSavedBytes,
@@ -174,6 +175,8 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::OutOfMemoryAfterReplay, "not enough memory to carry out the statement; {1}"},
     {Message::LineReplayedKept, "the line it replayed keeps its effects"},
     {Message::LinesReplayedKept, "the {1} lines it replayed keep their effects"},
+    // Memory ran out outside a statement: at start, or reading the input.
+    {Message::OutOfMemoryEndsRun, "not enough memory to go on; the run ends here"},
     // {1} is one of the two that follow it.
     {Message::OpenStopped, "OPEN stopped: {1}; the rest of the statement was not run"},
     {Message::StopFedBackLines,

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,9 @@ void flushCallerStreams() {
 // megabytes to a full disk costs nothing more than the first attempt.
 class StandardOutputBuffer : public output_detail::StandardBuffer {
 public:
-    StandardOutputBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    // Room of its own, not from the heap: the message that memory has run
+    // out flushes standard output first.
+    StandardOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
     const IoStatus& flushAll() {
         writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
@@ -82,7 +85,7 @@ private:
         if (!status_.ok()) status_.path = "standard output";
     }
 
-    std::vector<char> buffer_;
+    std::array<char, std::size_t{1} << 16> buffer_{};
     IoStatus status_;
     bool lastWasLineEnd_ = true;
 };
