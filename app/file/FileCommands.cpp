@@ -100,7 +100,11 @@ bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
             std::to_string(replay.endStatus()) + "); the relations are those made before it");
         runStatus = replay.endStatus();
     }
-    if (!replay.errorText().empty()) {
+    if (replay.engine().hasRunOutOfMemory()) {
+        // What is shown is not what the file makes: the run fails, as dbms's would.
+        say("not enough memory to replay " + path + " whole; the relations are those it could make");
+        runStatus = 2;
+    } else if (!replay.errorText().empty()) {
         say("replaying " + path + " wrote messages of its own; dbms-file check " + path + " lists them");
     }
     return true;
@@ -253,6 +257,10 @@ int runCheck(const CommandLine& command) {
     OutputSink sink;
     ScriptChecker::write(findings, script, sink);
     if (!finish(sink)) return 2;
+    if (checker.ranOutOfMemory()) {
+        say("not enough memory to check " + script + " whole; what follows the line that ran out may differ in a run");
+        return 2;
+    }
     return findings.empty() ? 0 : 1;
 }
 
