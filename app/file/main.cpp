@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
             return dbms::runImport(command);
         case Action::Show:
             return dbms::runShow(command);
+        case Action::Run:
+            return dbms::runScript(command);
         case Action::List:
             return dbms::runList(command);
         case Action::Check:
