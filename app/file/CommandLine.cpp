@@ -18,10 +18,9 @@ struct Subcommand {
     std::string_view form;
 };
 
-const std::vector<std::string_view> kShowOptions = {"--format",    "--all",   "--empty-as-null",
-                                                    "--max-width", "--limit", "--expanded"};
-
 const std::vector<Subcommand>& subcommands() {
+    static const std::vector<std::string_view> kShowOptions = {"--format",    "--all",   "--empty-as-null",
+                                                               "--max-width", "--limit", "--expanded"};
     static const std::vector<Subcommand> kSubcommands = {
         {"import",
          CommandLine::Action::Import,

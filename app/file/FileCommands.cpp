@@ -207,7 +207,7 @@ void writeRelations(const std::vector<const Relation*>& relations, const Command
 std::size_t linesOf(const std::vector<const Relation*>& relations, const CommandLine& command) {
     std::size_t lines = 0;
     for (const Relation* relation : relations) {
-        std::size_t rows = static_cast<std::size_t>(relation->getRowCount());
+        auto rows = static_cast<std::size_t>(relation->getRowCount());
         if (command.limit && *command.limit < rows) rows = *command.limit;
         lines += 8 + (command.expanded ? rows * (static_cast<std::size_t>(relation->getSize()) + 1) : rows);
     }

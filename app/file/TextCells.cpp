@@ -1,7 +1,5 @@
 #include "app/file/TextCells.h"
 
-#include <locale.h>
-#include <wchar.h>
 #include <clocale>
 #include <cwchar>
 
