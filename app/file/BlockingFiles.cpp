@@ -1,16 +1,21 @@
 #include "app/file/BlockingFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "app/file/TextCells.h"
 #include "parser/detail/ReplayGuard.h"
 #include "parser/detail/SplitTokens.h"
+#include "store/io/FileDescriptor.h"
 
 namespace dbms {
 namespace {
@@ -20,30 +25,62 @@ struct Scan {
     TokenViews tokens;
 };
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
+// A file's text, read straight into a block that is not cleared first; empty when it cannot be read.
+struct FileText {
+    std::unique_ptr<char[]> block;
+    std::size_t size = 0;
+    std::string_view view() const { return {block.get(), size}; }
+};
+
+FileText readText(const std::string& path) {
+    FileText text;
+    const OpenedFile opened = openForReading(path);
+    if (!opened.status.ok()) return text;
+    const int fd = opened.file.get();
+    struct stat status {};
+    std::size_t room = ::fstat(fd, &status) == 0 && status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+    room += 1;
+    text.block = std::make_unique_for_overwrite<char[]>(room);
+    while (true) {
+        // A file that grew since its size was taken: a block twice as large.
+        if (text.size == room) {
+            auto larger = std::make_unique_for_overwrite<char[]>(2 * room);
+            std::memcpy(larger.get(), text.block.get(), text.size);
+            text.block = std::move(larger);
+            room *= 2;
+        }
+        const ssize_t got = ::read(fd, text.block.get() + text.size, room - text.size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.size += static_cast<std::size_t>(got);
+    }
+    return text;
+}
+
+// Where the next line that holds OPEN begins in text, from at; npos when none does.
+std::size_t nextOpen(std::string_view text, std::size_t at) {
+    // P is rarer than O in database files (INTO, FROM), and memchr finds it fast.
+    for (std::size_t p = text.find('P', at + 1); p != std::string_view::npos; p = text.find('P', p + 1)) {
+        if (p >= 1 && text.substr(p - 1, 4) == "OPEN") return p - 1;
+    }
+    return std::string_view::npos;
 }
 
 std::string scan(std::string_view text, const std::string& source, std::size_t depth, Scan& state) {
     if (depth >= ReplayGuard::kMaxOpenDepth) return "";
-    std::size_t number = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
+    // The text is searched for OPEN as a whole: most files hold none, and
+    // their lines are neither split nor counted.
+    for (std::size_t at = nextOpen(text, 0); at != std::string_view::npos; at = nextOpen(text, at + 4)) {
+        const std::size_t feed = text.rfind('\n', at);
+        const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
+        std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        ++number;
-        start = end + 1;
-        // Most lines hold no OPEN, and are passed over without a split.
-        if (line.find("OPEN") == std::string_view::npos) continue;
-        splitTokens(line, state.tokens);
+        splitTokens(text.substr(begin, end - begin), state.tokens);
         if (state.tokens.size() < 3 || state.tokens[0] != "OPEN" || state.tokens[state.tokens.size() - 1] != ";")
             continue;
         const std::string path = std::string(state.tokens[1]) + ".txt";
         if (const std::string kind = blockingKind(path); !kind.empty()) {
+            const auto number = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(begin), '\n');
             return "line " + std::to_string(number) + " of " + printable(source) + " opens " + printable(path) +
                    ", which is " + kind + ", not a file: the replay would wait there for ever";
         }
@@ -51,7 +88,8 @@ std::string scan(std::string_view text, const std::string& source, std::size_t d
         const std::string canonical = std::filesystem::canonical(path, error).string();
         if (error || !std::filesystem::is_regular_file(canonical, error) || !state.seen.insert(canonical).second)
             continue;
-        if (std::string found = scan(readText(canonical), path, depth + 1, state); !found.empty()) return found;
+        const FileText nested = readText(canonical);
+        if (std::string found = scan(nested.view(), path, depth + 1, state); !found.empty()) return found;
     }
     return "";
 }
@@ -71,6 +109,12 @@ std::string blockingKind(const std::string& path) {
 std::string blockingOpen(std::string_view text, const std::string& source) {
     Scan state;
     return scan(text, source, 0, state);
+}
+
+std::string blockingOpenIn(const std::string& path) {
+    Scan state;
+    const FileText text = readText(path);
+    return scan(text.view(), path, 0, state);
 }
 
 }  // namespace dbms

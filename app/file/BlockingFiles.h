@@ -19,5 +19,7 @@ std::string blockingKind(const std::string& path);
 // replay, in turn, whose OPEN names a file that blockingKind knows, as a
 // message that names the line and the file; "" when there is none.
 std::string blockingOpen(std::string_view text, const std::string& source);
+// The same for the file at path.
+std::string blockingOpenIn(const std::string& path);
 
 }  // namespace dbms

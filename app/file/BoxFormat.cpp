@@ -1,6 +1,7 @@
 #include "app/file/BoxFormat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
 void repeat(OutputSink& sink, std::string_view text, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) sink.append(text);
+}
+
+void blanks(OutputSink& sink, std::size_t count) {
+    std::memset(sink.room(count), ' ', count);
+    sink.advance(count);
 }
 
 // A ruler: left, then for each column its width in horizontal lines, joined by middle, then right.
@@ -42,10 +48,10 @@ void fill(OutputSink& sink, std::string_view text, std::size_t width, bool right
         ++shown;
     }
     const std::size_t pad = width - shown;
-    if (right) repeat(sink, " ", pad);
+    if (right) blanks(sink, pad);
     sink.append(cut);
     if (ellipsis) sink.append(kEllipsis);
-    if (!right) repeat(sink, " ", pad);
+    if (!right) blanks(sink, pad);
 }
 
 void cell(OutputSink& sink, std::string_view text, std::size_t width, bool right) {

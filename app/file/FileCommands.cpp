@@ -131,8 +131,10 @@ bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
         say("cannot open " + path + ": " + opened.reason() + hint);
         return false;
     }
-    std::string text;
-    if (!readWhole(path, text) || !opensNoBlockingFile(text, path)) return false;
+    if (const std::string blocking = blockingOpenIn(path); !blocking.empty()) {
+        say(blocking + "; nothing was run");
+        return false;
+    }
     reportReplay(replay, !replay.open(name), "the replay of " + path, path, runStatus);
     return true;
 }

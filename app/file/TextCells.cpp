@@ -140,9 +140,12 @@ std::size_t characterCount(std::string_view text) {
 }
 
 std::size_t displayWidth(std::string_view text) {
-    std::size_t width = 0;
+    // ASCII, the common case, takes a column a byte.
+    std::size_t i = 0;
+    while (i < text.size() && isAscii(text[i])) ++i;
+    std::size_t width = i;
     std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size(); i += length) width += columnsAt(text, i, length);
+    for (; i < text.size(); i += length) width += columnsAt(text, i, length);
     return width;
 }
 
