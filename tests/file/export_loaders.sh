@@ -19,8 +19,12 @@ command -v sqlite3 >/dev/null || skip "no sqlite3 (Debian package sqlite3)"
 
 # The pieces of the values: no white space and no NUL, which no value holds.
 pieces=("'" "''" '"' ';' '--' '/*' '*/' '\' '\.' '.' '.shell' '\!' ':v' ":'v'" '$$' 'ATTACH' "'x.db'"
-  'char(39)' 'é' '日本' $'\x01' $'\x1b[2J' $'\x7f' $'\x1f' $'\x08' ',' '(' ')' 'a' 'Z' '0' 'COMMIT;' "');DROP"
-  'TABLE' '\N' '\t' $'\x0e')
+  'char(39)' 'é' '日本' $'\x1b[2J' ',' '(' ')' 'a' 'Z' '0' 'COMMIT;' "');DROP"
+  'TABLE' '\N' '\t' $'\xc2\x85' $'\xe2\x80\xa8' $'\xef\xbb\xbf')
+# Every control byte but white space and NUL.
+for byte in 01 02 03 04 05 06 07 08 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f 7f; do
+  pieces+=("$(printf "\\x$byte")")
+done
 numbers=(0 -5 2147483647 2147483648 -9223372036854775808 9223372036854775807 12345678901)
 RANDOM=2026
 value() {
