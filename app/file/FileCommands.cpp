@@ -128,7 +128,7 @@ bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
     struct stat status {};
     if (const IoStatus opened = openInput(path, status).status; !opened.ok()) {
         std::string hint = name.ends_with(".txt") ? " (NAME is given without \".txt\")" : "";
-        say("cannot open " + path + ": " + opened.reason() + hint);
+        say("cannot open " + printable(path) + ": " + opened.reason() + hint);
         return false;
     }
     if (const std::string blocking = blockingOpenIn(path); !blocking.empty()) {

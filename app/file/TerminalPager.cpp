@@ -8,30 +8,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 namespace dbms {
 namespace {
 
-// Whether an executable file of that name is on PATH.
-bool onPath(std::string_view name) {
-    const char* path = std::getenv("PATH");
-    std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
-    while (true) {
-        const std::size_t colon = directories.find(':');
-        std::string candidate(directories.substr(0, colon));
-        candidate += '/';
-        candidate += name;
-        if (::access(candidate.c_str(), X_OK) == 0) return true;
-        if (colon == std::string_view::npos) return false;
-        directories.remove_prefix(colon + 1);
-    }
-}
-
-// The command of the user's pager, "" for none.
+// The command of the user's pager, "" for none. Without PAGER, less when
+// the shell finds it, else cat, which writes the table as it comes.
 std::string pagerCommand() {
     if (const char* pager = std::getenv("PAGER"); pager != nullptr) return pager;
-    return onPath("less") ? "less -FRSX" : "";
+    return "if command -v less >/dev/null 2>&1; then exec less -FRSX; else exec cat; fi";
 }
 
 }  // namespace

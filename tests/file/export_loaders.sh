@@ -39,8 +39,12 @@ value() {
   done
   echo 'CREATE TABLE Blanks ( k INTEGER , v VARCHAR(3) ) PRIMARY KEY ( k ) ;'
   for k in 1 2 3 4; do echo "INSERT INTO Blanks VALUES FROM ( $k , \"$( ((k % 2)) && echo x)\" ) ;"; done
+  # Names with quotes and a control byte, which identifiers must hold too.
+  printf 'CREATE TABLE Q"u\x27o\x01te ( a"b INTEGER , c\x27d VARCHAR(2) ) ;\n'
+  printf 'INSERT INTO Q"u\x27o\x01te VALUES FROM ( 1 , "x" ) ;\n'
 } >hostile.txt
-relations=(Blanks Hostile)
+odd=$'Q"u\'o\x01te'
+relations=(Blanks Hostile "$odd")
 
 # render CSV_FILE: the CSV as sqlite3 reads and writes it, header first, then the records sorted.
 render() {
@@ -68,10 +72,12 @@ sqlite3 -bail loaded.db <../hostile.sql >../sqlite.out 2>&1 || fail "sqlite3 doe
 ls -A | grep -vx loaded.db >../after.ls
 cmp -s ../before.ls ../after.ls || fail "loading into sqlite3 made files: $(cat ../after.ls)"
 [[ ! -s ../sqlite.out ]] || fail "sqlite3 wrote $(cat -v ../sqlite.out)"
-[[ $(sqlite3 loaded.db "SELECT type, name FROM sqlite_schema ORDER BY name" | tr '\n' ' ') == 'table|Blanks table|Hostile ' ]] ||
+[[ $(sqlite3 loaded.db "SELECT type, name FROM sqlite_schema ORDER BY name" | tr '\n' ' ') == "table|Blanks table|Hostile table|$odd " ]] ||
   fail "sqlite3 holds $(sqlite3 loaded.db 'SELECT type, name FROM sqlite_schema')"
 [[ $(sqlite3 loaded.db "PRAGMA database_list" | wc -l) == 1 ]] || fail "sqlite3 attached $(sqlite3 loaded.db 'PRAGMA database_list')"
-for relation in "${relations[@]}"; do sqlite3 -csv -header loaded.db "SELECT * FROM \"$relation\"" >"$relation.csv"; done
+for relation in "${relations[@]}"; do
+  sqlite3 -csv -header loaded.db "SELECT * FROM \"${relation//\"/\"\"}\"" >"$relation.csv"
+done
 cd .. || exit 1
 compare sqlite3 sqlite
 [[ $(sqlite3 sqlite/loaded.db 'SELECT typeof(n) FROM Hostile GROUP BY 1') == integer ]] || fail "BIGINT values are not integers in sqlite3"
@@ -125,7 +131,7 @@ else
   mkdir duckdb
   node "$here/duckdb_load.js" "$modules" hostile.sql duckdb >duckdb.tables 2>duckdb.err ||
     fail "DuckDB does not load the export: $(cat duckdb.err)"
-  [[ $(tr '\n' ' ' <duckdb.tables) == 'Blanks Hostile ' ]] || fail "DuckDB holds $(cat duckdb.tables)"
+  [[ $(tr '\n' ' ' <duckdb.tables) == "Blanks Hostile $odd " ]] || fail "DuckDB holds $(cat -v duckdb.tables)"
   compare DuckDB duckdb
   mkdir duckdb_mixed
   node "$here/duckdb_load.js" "$modules" mixed.sql duckdb_mixed >/dev/null 2>duckdb.err ||
@@ -141,11 +147,11 @@ for format in sql pgcopy; do
   "${psql[@]}" -c 'DROP SCHEMA public CASCADE; CREATE SCHEMA public;' >/dev/null 2>&1 || fail "psql cannot reset"
   "${psql[@]}" -f hostile.$format >psql.log 2>&1 || fail "PostgreSQL does not load the $format export: $(cat psql.log)"
   [[ ! -s psql.log ]] || fail "psql wrote $(cat -v psql.log)"
-  [[ $("${psql[@]}" -At -c "SELECT string_agg(table_name, ' ' ORDER BY table_name) FROM information_schema.tables WHERE table_schema = 'public'") == 'Blanks Hostile' ]] ||
+  [[ $("${psql[@]}" -At -c "SELECT string_agg(table_name, ' ' ORDER BY table_name COLLATE \"C\") FROM information_schema.tables WHERE table_schema = 'public'") == "Blanks Hostile $odd" ]] ||
     fail "PostgreSQL holds other tables after the $format export"
   mkdir -p pg_$format
   for relation in "${relations[@]}"; do
-    "${psql[@]}" -c "COPY (SELECT * FROM \"$relation\") TO STDOUT WITH (FORMAT csv, HEADER)" >pg_$format/$relation.csv
+    "${psql[@]}" -c "COPY (SELECT * FROM \"${relation//\"/\"\"}\") TO STDOUT WITH (FORMAT csv, HEADER)" >"pg_$format/$relation.csv"
   done
   compare "PostgreSQL ($format)" pg_$format
   "${psql[@]}" -f mixed.$format >psql.log 2>&1 || fail "PostgreSQL does not load what was left of $format: $(cat psql.log)"
