@@ -21,6 +21,8 @@ int runCommand(const dbms::CommandLine& command) {
             return dbms::runImport(command);
         case Action::Show:
             return dbms::runShow(command);
+        case Action::Run:
+            return dbms::runScript(command);
         case Action::List:
             return dbms::runList(command);
         case Action::Check:
