@@ -21,16 +21,17 @@ const std::vector<Subcommand>& subcommands() {
     static const std::vector<Subcommand> kSubcommands = {
         {"import",
          CommandLine::Action::Import,
-         {"--tsv", "--key", "--blank-as", "--force"},
+         {"--tsv", "--key", "--blank-as", "--force", "--delimiter", "--collapse", "--comment", "--skip", "--header",
+          "--pad", "--stanzas", "--encoding", "--map", "--as"},
          2,
          2,
-         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] FILE NAME"},
+         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME"},
         {"show",
          CommandLine::Action::Show,
-         {"--format", "--all"},
+         {"--format", "--all", "--map"},
          1,
          std::string::npos,
-         "dbms-file show [--format box|csv|markdown|sql] [--all] NAME [RELATION...]"},
+         "dbms-file show [--format box|csv|markdown|sql] [--all] [--map M] NAME [RELATION...]"},
         {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
         {"check", CommandLine::Action::Check, {}, 1, 1, "dbms-file check SCRIPT"},
     };
@@ -52,8 +53,8 @@ std::vector<std::string> splitNames(std::string_view list) {
 
 const char* CommandLine::usage() {
     return R"(Usage:
-  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] FILE NAME
-  dbms-file show [--format box|csv|markdown|sql] [--all] NAME [RELATION...]
+  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
+  dbms-file show [--format box|csv|markdown|sql] [--all] [--map M] NAME [RELATION...]
   dbms-file list NAME
   dbms-file check SCRIPT
   dbms-file --help | --version
@@ -70,13 +71,30 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
   --tsv          FILE is tab-separated, without quoting
   --key A,B      the attributes A and B make the PRIMARY KEY (their values must not repeat)
   --blank-as C   write each blank of a value or a header name as C (a value cannot hold a blank)
-  --force        replace NAME.txt when it exists
+  --force        replace NAME.txt when it exists (without, an import never
+                 replaces a file, even one made while it runs)
+  --as REL       name the relation REL rather than after NAME
+ Layout options (empty lines are skipped, with a note when records follow):
+  --delimiter C  fields are separated by the byte C (\t: a tab) instead of , or tab
+  --collapse     a run of delimiters separates as one, and none at a line's ends
+  --comment C    skip the lines that begin with the text C
+  --skip N       skip the first N lines
+  --header A,B   the attributes are A and B; the file's first record is data
+  --pad          fill a record shorter than the header with empty values
+  --stanzas      FILE is paragraphs of "Name: value" lines (dpkg's status,
+                 Debian control files); each paragraph is a record
+  --encoding E   convert FILE from E (latin1, CP1252, UTF-16, any iconv name)
+                 to UTF-8; a byte-order mark of UTF-16 or UTF-32 is read without
+  --map M        write white space as text, and show --map M gives it back:
+                 M is blank=TEXT,tab=TEXT,newline=TEXT,cr=TEXT (any of them);
+                 a value that already holds a TEXT is refused
 
 show       Replays NAME.txt as dbms would, saving nothing, and writes each
            relation it made (or those named RELATION), in registry order.
   --format F     box (a table for people, the default), csv, markdown or sql
                  (CREATE TABLE and INSERT statements for sqlite3 and PostgreSQL)
   --all          the demonstration relations Food and MoarFood too
+  --map M        turn each TEXT of import's --map M back into its white space
 
 list       Each relation of NAME.txt with its attributes, types, key and tuples.
 
@@ -90,6 +108,8 @@ command line that cannot run, or a file that cannot be read or written.
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop
+  dbms-file import --tsv --comment '#' --header code,country --map blank=~ \
+      /usr/share/zoneinfo/iso3166.tab countries
   dbms-file show --format sql shop > shop.sql
   dbms-file list shop
   dbms-file check script.txt
@@ -146,7 +166,10 @@ bool CommandLine::read(int argc, const char* const* argv) {
             return fail("unknown option " + option + " for " + std::string(chosen->name) + " (" +
                         std::string(chosen->form) + ")");
         }
-        const bool needsValue = option == "--key" || option == "--blank-as" || option == "--format";
+        static const std::vector<std::string_view> kValued = {"--key",     "--blank-as", "--format", "--delimiter",
+                                                              "--comment", "--skip",     "--header", "--encoding",
+                                                              "--map",     "--as"};
+        const bool needsValue = std::ranges::find(kValued, option) != kValued.end();
         if (needsValue && !value) {
             if (i + 1 == words.size()) return fail(option + " needs a value (" + std::string(chosen->form) + ")");
             value = words[++i];
@@ -157,6 +180,25 @@ bool CommandLine::read(int argc, const char* const* argv) {
         if (option == "--all") all = true;
         if (option == "--key") key = splitNames(*value);
         if (option == "--blank-as") blankAs = *value;
+        if (option == "--collapse") collapse = true;
+        if (option == "--pad") pad = true;
+        if (option == "--stanzas") stanzas = true;
+        if (option == "--comment") comment = *value;
+        if (option == "--header") header = splitNames(*value);
+        if (option == "--encoding") encoding = *value;
+        if (option == "--as") as = *value;
+        if (option == "--map") map += (map.empty() ? "" : ",") + *value;
+        if (option == "--delimiter") {
+            if (*value != "\\t" && value->size() != 1) return fail("--delimiter takes one byte, or \\t for a tab");
+            delimiter = *value == "\\t" ? '\t' : value->front();
+        }
+        if (option == "--skip") {
+            if (value->empty() || value->size() > 9 ||
+                !std::ranges::all_of(*value, [](char c) { return c >= '0' && c <= '9'; })) {
+                return fail("--skip takes a number of lines");
+            }
+            skip = std::stoul(*value);
+        }
         if (option == "--format") {
             if (*value == "box") {
                 format = Format::Box;

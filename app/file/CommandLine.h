@@ -7,8 +7,8 @@
 namespace dbms {
 
 // The command line of dbms-file, read whole before anything runs:
-//   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] FILE NAME
-//   dbms-file show [--format box|csv|markdown|sql] [--all] NAME [RELATION...]
+//   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
+//   dbms-file show [--format box|csv|markdown|sql] [--all] [--map M] NAME [RELATION...]
 //   dbms-file list NAME
 //   dbms-file check SCRIPT
 // and --help and --version. Options may stand anywhere after the
@@ -28,6 +28,19 @@ public:
     bool all = false;
     std::vector<std::string> key;
     std::optional<std::string> blankAs;
+    // The layout and the text of an import: --delimiter, --collapse, --comment, --skip, --header, --pad, --encoding,
+    // --as.
+    std::optional<char> delimiter;
+    bool collapse = false;
+    std::string comment;
+    std::size_t skip = 0;
+    std::vector<std::string> header;
+    bool pad = false;
+    bool stanzas = false;
+    std::string encoding;
+    std::string as;
+    // --map's lists, joined by commas (import and show).
+    std::string map;
     Format format = Format::Box;
 
     const std::string& error() const { return error_; }
