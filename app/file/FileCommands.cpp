@@ -326,6 +326,11 @@ int runImport(const CommandLine& command) {
 }
 
 int runShow(const CommandLine& command) {
+    WhiteSpaceMap map;
+    if (std::string why = map.read(command.map); !why.empty() || !(why = map.whyUnusable()).empty()) {
+        say(why);
+        return 2;
+    }
     DatabaseReplay replay;
     int status = 0;
     const std::string& name = command.operands[0];
@@ -350,14 +355,7 @@ int runShow(const CommandLine& command) {
         }
     }
     std::vector<Relation> room;
-    if (!command.map.empty()) {
-        WhiteSpaceMap map;
-        if (std::string why = map.read(command.map); !why.empty() || !(why = map.whyUnusable()).empty()) {
-            say(why);
-            return 2;
-        }
-        relations = decoded(relations, map, room);
-    }
+    if (!map.empty()) relations = decoded(relations, map, room);
     OutputSink sink;
     writeRelations(relations, command.format, sink, status);
     return finish(sink) ? status : 2;

@@ -14,22 +14,22 @@ namespace dbms {
 
 struct ImportOptions {
     CsvReader::Dialect dialect = CsvReader::Dialect::Csv;
+    // What each blank of a value or a header name becomes; unset, a blank is refused.
+    std::optional<std::string> blankAs{};
     // The dialect's separator unless set.
-    std::optional<char> separator;
+    std::optional<char> separator{};
     bool collapse = false;
-    std::string comment;
+    std::string comment{};
     std::size_t skip = 0;
     // The attribute names, for a text whose first record is no header.
-    std::vector<std::string> header;
+    std::vector<std::string> header{};
     // Records with fewer fields than the header get empty values for the rest.
     bool pad = false;
     // The attributes of the PRIMARY KEY, as the header names them.
-    std::vector<std::string> key;
-    // What each blank of a value or a header name becomes; unset, a blank is refused.
-    std::optional<std::string> blankAs;
+    std::vector<std::string> key{};
     // What blanks, tabs and line ends become, so that WhiteSpaceMap::decode
     // gives each value back: a value that already holds a text is refused.
-    WhiteSpaceMap map;
+    WhiteSpaceMap map{};
 };
 
 // Turns a CSV or TSV text, whose first record names the attributes, into the
