@@ -21,6 +21,21 @@ Session::~Session() {
     if (engine_ != nullptr && engine_->session() == this) engine_->setSession(nullptr);
 }
 
+void Session::noteReplayed(std::size_t first, std::size_t last) noexcept {
+    if (first >= last) return;
+    // Lines forgotten since (engine.forgetCommandsFrom) may be numbered again.
+    while (!replayed_.empty() && replayed_.back().first >= first) replayed_.pop_back();
+    if (!replayed_.empty() && replayed_.back().last >= first) {
+        replayed_.back().last = last;
+        return;
+    }
+    try {
+        replayed_.push_back({first, last});
+    } catch (const std::bad_alloc&) {
+        // Counted as unsaved work, which errs on the side of asking.
+    }
+}
+
 Session* newSessionOf(DBEngine& engine) {
     try {
         auto own = std::make_shared<Session>();

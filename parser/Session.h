@@ -70,6 +70,14 @@ public:
     }
     void setStatus(StatementStatus status) { lastStatus_ = status; }
 
+    // The lines of the command history that OPEN replayed from database
+    // files, as runs of line numbers [first, last) in order: they are in a
+    // file already, so no run that ends loses them. Noted by the parser when
+    // a statement typed at the prompt ends; a run that cannot be noted (no
+    // memory for it) is left out.
+    void noteReplayed(std::size_t first, std::size_t last) noexcept;
+    const std::vector<RowRun>& replayedLines() const { return replayed_; }
+
     ReplayGuard& replayGuard() { return guard_; }
     const ReplayGuard& replayGuard() const { return guard_; }
 
@@ -92,6 +100,7 @@ public:
 private:
     DBEngine* engine_ = nullptr;
     ReplayGuard guard_;
+    std::vector<RowRun> replayed_;
     StatementStatus lastStatus_ = StatementStatus::Ran;
     bool hints_ = false;
     bool stopsBeforeEndingLines_ = false;

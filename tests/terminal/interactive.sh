@@ -176,8 +176,9 @@ enter
 wait_for_text "$prompt CREATE TABLE Mox ( a INTEGER ) ;"
 
 # With unsaved work, the first Ctrl-D on the empty line asks; the second ends
-# the run with status 0.
+# the run with status 0. The OPEN and the line it replayed are in
+# university.txt, so they are not counted.
 status=$(end_with_ctrl_d unsaved)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
-wait_for_text 'dbms: 8 statements since the session began are not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session'
+wait_for_text 'dbms: 6 statements since the session began are not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session'
 echo "the terminal session showed what was expected"

@@ -2,6 +2,7 @@
 // that decides whether a line typed at a terminal would end the run.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -298,6 +299,27 @@ TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndE
     parse("EXIT", engine);
     parse("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine);
     EXPECT_EQ(unsavedStatements(engine), 1u);
+    takeOutput();
+}
+
+// What a run ending loses: the statements typed, not an OPEN (failed or not)
+// nor the lines it replayed, which are in their file, at any depth.
+TEST_F(EndsRun, UnsavedWorkLeavesOutOpenAndTheLinesItReplayed) {
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-unsaved-open"));
+    std::ofstream(scratch.at("three.txt")) << "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n"
+                                           << "OPEN " << scratch.at("one") << " ;\n";
+    std::ofstream(scratch.at("one.txt")) << "CREATE TABLE U ( a INTEGER ) ;\n";
+    const std::size_t typed = unsavedStatements(engine);
+    parse("OPEN " + scratch.at("nosuch") + " ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), typed);
+    parse("OPEN " + scratch.at("three") + " ;", engine);
+    EXPECT_TRUE(engine.isRelation("U"));
+    EXPECT_EQ(unsavedStatements(engine), typed);
+    parse("INSERT INTO T VALUES FROM ( 2 ) ;", engine);
+    parse("OPEN " + scratch.at("one") + " ;", engine);
+    parse("CLOSE U ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), typed + 2);
     takeOutput();
 }
 
