@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "parser/Session.h"
 #include "parser/detail/Hints.h"
 #include "parser/detail/LineGuard.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
@@ -27,12 +29,13 @@
 namespace dbms {
 namespace {
 
-// The statement as the person typed it, for messages: without the blanks around it.
+// The statement as the person typed it, for messages: without the white
+// space around it, by the rule that splits tokens.
 std::string trimmed(const std::string& line) {
-    const char* blanks = " \t\r";
-    std::size_t first = line.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+    const auto first = std::ranges::find_if_not(line, isWhiteSpace);
+    if (first == line.end()) return "";
+    const auto last = std::find_if_not(line.rbegin(), line.rend(), isWhiteSpace).base();
+    return {first, last};
 }
 
 // "3 statements since the last SAVE are", for the messages about work not saved.

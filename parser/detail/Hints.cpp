@@ -11,6 +11,7 @@
 #include "parser/detail/CommaList.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/PrintableName.h"
 
 namespace dbms {
 namespace {
@@ -255,6 +256,10 @@ void writeHint(std::string_view place, Problem problem, Words words) {
         "dbms: hint: " + (place.empty() ? "" : "in " + std::string(place) + ": ") + hintText(problem, words);
     const Session::Scratch& scratch = currentSession().scratch;
     text += notesFor(text, scratch.lineGlued, scratch.lineSplit);
+    // The tokens quoted are the person's bytes: a control byte (the escape
+    // of an arrow key typed without the line editor) is shown as \xNN, as
+    // in every other message, so that none reaches the terminal as a code.
+    text = printableName(text);
     // On the screen the hint goes below what standard output has written,
     // also when that ends within a line.
     flushOutput();

@@ -54,6 +54,17 @@ TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnSta
     EXPECT_EQ(takeError(), "dbms: hint: INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\"\n");
 }
 
+// A token quoted in a hint is the person's bytes: a control byte (an arrow
+// key's escape sequence typed without the line editor) is shown as \xNN.
+TEST_F(Hinting, ControlBytesOfATokenAreShownPrintable) {
+    currentSession().setHints(true);
+    report(Problem::MissingSemicolon, {"Food\033[D\x7f"});
+    takeOutput();
+    EXPECT_EQ(takeError(),
+              "dbms: hint: a statement ends with the token \";\" after a blank; this line ends with "
+              "\"Food\\x1b[D\\x7f\"\n");
+}
+
 // Every message of every handler that goes on with the run, each followed
 // by the hint that names what was wrong.
 TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
