@@ -35,6 +35,8 @@ LineRead TerminalReader::nextLine(std::string& line) {
             // (white space to the tokenizer), clears the screen once the
             // line is entered.
             if (line.find('\f') != std::string::npos) writeOut(kClearScreen);
+            // The terminal echoed the Enter: the cursor begins a line.
+            noteLineStarted();
             if (!holdsToken(line) && !kept.empty()) line = kept;
             return LineRead::Line;
         }

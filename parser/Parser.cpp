@@ -157,8 +157,20 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
             {first, "the keywords are " + commaList(statementKeywords()), std::string(tokens.at(1))}};
 }
 
+// A word typed alone to leave or for help, as other programs take it.
+bool isLeaveOrHelpWord(std::string_view word) {
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::string_view known : {"EXIT", "QUIT", ".QUIT", ".EXIT", "\\Q", ":Q", "HELP", "?", "MAN"}) {
+        if (upper == known) return true;
+    }
+    return false;
+}
+
 Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     const std::string last(tokens.back());
+    // Not "add the ;": quit ; would end the session.
+    if (tokens.size() == 1 && isLeaveOrHelpWord(last)) return {Problem::LeaveOrHelpWord, {last}};
     const std::vector<std::string> glued = gluedTokens(tokens);
     const bool semicolonAlone = last.size() > 1 && last.back() == ';' && !isGlued(last.substr(0, last.size() - 1));
     if (semicolonAlone && glued.size() == 1) return {Problem::GluedSemicolon, {last}};
@@ -225,6 +237,16 @@ void forgetIfAlone(DBEngine& engine, std::size_t number) noexcept {
     if (engine.viewCommands().size() == number + 1) engine.forgetCommandsFrom(number);
 }
 
+// The line that ends the run, and where it is, for the program to say why.
+[[gnu::cold, gnu::noinline]] void noteRunEnding(Session& session, std::string_view line,
+                                                const ReplayGuard& guard) noexcept {
+    try {
+        session.noteRunEnding(line, guard.place());
+    } catch (const std::bad_alloc&) {
+        session.noteRunEnding(line, "");
+    }
+}
+
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
 [[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
@@ -267,6 +289,9 @@ void parseLine(std::string_view line, DBEngine& engine) {
     } catch (const Interrupted&) {
         session.noteStatus(StatementStatus::Interrupted);
         forgetIfAlone(engine, number);
+        throw;
+    } catch (const RunEnd& end) {
+        if (end.status() == 1) noteRunEnding(session, line, guard);
         throw;
     }
 }
@@ -374,6 +399,14 @@ TokenList lookAt(std::string_view line) {
 }
 
 }  // namespace
+
+std::string whyLineDidNotRun(std::string_view line) {
+    const TokenList tokens = lookAt(line);
+    if (dispatchOf(tokens).kind != Dispatch::Kind::MissingSemicolon) return "";
+    return hintText(diagnoseMissingSemicolon(tokens));
+}
+
+bool lineIsNoStatement(std::string_view line) { return dispatchOf(lookAt(line)).kind == Dispatch::Kind::Invalid; }
 
 bool lineExits(std::string_view line) {
     const TokenList tokens = lookAt(line);

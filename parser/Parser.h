@@ -51,6 +51,12 @@ std::size_t unsavedStatements(const DBEngine& engine);
 // code that INSERT runs). Found with no output and no change; "" when the
 // line would not end the run.
 std::string whyLineEndsRun(std::string_view line, const DBEngine& engine);
+// Why line runs nothing and the run goes on, as its hint says: a line of
+// tokens without the final ";". "" for any other line.
+std::string whyLineDidNotRun(std::string_view line);
+// Whether line ends with ";" but begins with neither a statement keyword
+// nor a query's "<-": as the rest of a statement split over two lines does.
+bool lineIsNoStatement(std::string_view line);
 // Whether line is an EXIT statement, which ends the run when it runs.
 bool lineExits(std::string_view line);
 // For its lifetime, declares that the statements typed at the prompt are

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 namespace dbms {
 namespace session_detail {
@@ -33,6 +34,18 @@ void Session::noteReplayed(std::size_t first, std::size_t last) noexcept {
         replayed_.push_back({first, last});
     } catch (const std::bad_alloc&) {
         // Counted as unsaved work, which errs on the side of asking.
+    }
+}
+
+void Session::noteRunEnding(std::string_view line, std::string place) noexcept {
+    if (endingNoted_) return;
+    endingNoted_ = true;
+    try {
+        endingLine_ = line;
+        endingPlace_ = std::move(place);
+    } catch (const std::bad_alloc&) {
+        endingLine_.clear();
+        endingPlace_.clear();
     }
 }
 
