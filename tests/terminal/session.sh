@@ -5,7 +5,8 @@
 # every run ignores, are answered there (man dbms, and OPEN name ; for a
 # database file). A piped run with the same arguments writes what it writes
 # without them, and the same answer on standard error. Without editline the
-# start-up line says that line editing is off and how to turn it on.
+# start-up line says that line editing is off and how to turn it on. Ctrl-L
+# clears the screen in either build.
 # Usage: session.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
@@ -34,6 +35,19 @@ start_program
 [[ $(screen_text | grep -B1 -F -- "$greeting" | head -n 1) == '--------------------------' ]] ||
   fail "the greeting does not follow the start-up display"
 [[ $(count_text 'arguments are ignored') == 0 ]] || fail "a run without arguments spoke of them"
+
+# Ctrl-L clears the screen (without editline, once the line is entered), and
+# a fresh prompt waits at the top.
+start_program
+enter_line 'SHOW Food ;' 2
+press C-l
+[[ $editline == OFF ]] && press Enter
+deadline=$((SECONDS + patience))
+visible() { run_tmux capture-pane -p -t dbms | sed 's/[[:space:]]*$//' | sed '/./,$!d' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+until [[ $(visible) == "$prompt" ]]; do
+  ((SECONDS < deadline)) || fail "Ctrl-L did not clear the screen; it shows: $(visible)"
+  sleep 0.05
+done
 
 # Through pipes the arguments change nothing the run does; standard error
 # answers them as at the terminal, without the start-up line.
