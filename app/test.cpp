@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "store/DBEngine.h"
 #include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
+#include "store/io/MachineMemory.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -78,14 +80,10 @@ int runPlain(dbms::DBEngine& engine) {
     return dbms::finishRun(0, engine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A reader that has gone away (dbms < script | head) ends the run quietly.
-    std::signal(SIGPIPE, SIG_DFL);
-    // A file-size limit (ulimit -f) makes a write fail, as a full disk does,
-    // rather than end the run.
-    std::signal(SIGXFSZ, SIG_IGN);
+// The program after the signals are set.
+int runProgram(int argc, char** argv) {
+    // Memory is the run's one limit: what the process may really use, less a reserve.
+    dbms::limitMemoryToMachine();
 
     dbms::DBEngine engine;
     // The run's state; the program writes standard output itself before it
@@ -101,4 +99,22 @@ int main(int argc, char** argv) {
     if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) return dbms::runAtTerminal(engine, arguments);
     dbms::answerArguments(arguments);
     return runPlain(engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that has gone away (dbms < script | head) ends the run quietly.
+    std::signal(SIGPIPE, SIG_DFL);
+    // A file-size limit (ulimit -f) makes a write fail, as a full disk does,
+    // rather than end the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside a statement, which says so itself: at start,
+        // or while the input was read. Said without allocating.
+        dbms::reportError(dbms::kText<dbms::Message::OutOfMemoryEndsRun>);
+        return dbms::finishOutput(2);
+    }
 }
