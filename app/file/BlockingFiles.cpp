@@ -11,9 +11,9 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "app/file/TextCells.h"
-#include "parser/detail/ReplayGuard.h"
 #include "parser/detail/SplitTokens.h"
 #include "store/io/FileDescriptor.h"
 
@@ -66,8 +66,16 @@ std::size_t nextOpen(std::string_view text, std::size_t at) {
     return std::string_view::npos;
 }
 
-std::string scan(std::string_view text, const std::string& source, std::size_t depth, Scan& state) {
-    if (depth >= ReplayGuard::kMaxOpenDepth) return "";
+// A file that an OPEN line names, to be searched in turn: where it is, and how the line named it.
+struct Pending {
+    std::string canonical;
+    std::string path;
+};
+
+// The message for the first OPEN line of text (the file source) that names
+// a blocking file; "" when none does. The regular files the lines name, not
+// searched before, are added to pending.
+std::string scan(std::string_view text, const std::string& source, Scan& state, std::vector<Pending>& pending) {
     // The text is searched for OPEN as a whole: most files hold none, and
     // their lines are neither split nor counted.
     for (std::size_t at = nextOpen(text, 0); at != std::string_view::npos; at = nextOpen(text, at + 4)) {
@@ -78,20 +86,34 @@ std::string scan(std::string_view text, const std::string& source, std::size_t d
         splitTokens(text.substr(begin, end - begin), state.tokens);
         if (state.tokens.size() < 3 || state.tokens[0] != "OPEN" || state.tokens[state.tokens.size() - 1] != ";")
             continue;
-        const std::string path = std::string(state.tokens[1]) + ".txt";
+        std::string path = std::string(state.tokens[1]) + ".txt";
         if (const std::string kind = blockingKind(path); !kind.empty()) {
             const auto number = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(begin), '\n');
             return "line " + std::to_string(number) + " of " + printable(source) + " opens " + printable(path) +
                    ", which is " + kind + ", not a file: the replay would wait there for ever";
         }
         std::error_code error;
-        const std::string canonical = std::filesystem::canonical(path, error).string();
+        std::string canonical = std::filesystem::canonical(path, error).string();
         if (error || !std::filesystem::is_regular_file(canonical, error) || !state.seen.insert(canonical).second)
             continue;
-        const FileText nested = readText(canonical);
-        if (std::string found = scan(nested.view(), path, depth + 1, state); !found.empty()) return found;
+        pending.push_back({std::move(canonical), std::move(path)});
     }
     return "";
+}
+
+// The same for text, then for every file its OPEN lines reach, each once,
+// one after the other (files may nest deeper than the stack would allow).
+std::string scanAll(std::string_view text, const std::string& source) {
+    Scan state;
+    std::vector<Pending> pending;
+    std::string found = scan(text, source, state, pending);
+    while (found.empty() && !pending.empty()) {
+        const Pending next = std::move(pending.back());
+        pending.pop_back();
+        const FileText nested = readText(next.canonical);
+        found = scan(nested.view(), next.path, state, pending);
+    }
+    return found;
 }
 
 }  // namespace
@@ -106,15 +128,11 @@ std::string blockingKind(const std::string& path) {
     return "";
 }
 
-std::string blockingOpen(std::string_view text, const std::string& source) {
-    Scan state;
-    return scan(text, source, 0, state);
-}
+std::string blockingOpen(std::string_view text, const std::string& source) { return scanAll(text, source); }
 
 std::string blockingOpenIn(const std::string& path) {
-    Scan state;
     const FileText text = readText(path);
-    return scan(text.view(), path, 0, state);
+    return scanAll(text.view(), path);
 }
 
 }  // namespace dbms

@@ -107,16 +107,22 @@ bool opensNoBlockingFile(std::string_view text, const std::string& source) {
     return false;
 }
 
-// What the replay or run of a file (what) left on standard error.
-void reportReplay(const DatabaseReplay& replay, bool ended, const std::string& what, const std::string& path,
-                  int& runStatus) {
+// What the replay of a database file, or the run of a script, left on standard error.
+void reportReplay(const DatabaseReplay& replay, bool ended, bool running, const std::string& path, int& runStatus) {
+    const std::string what = (running ? "the run of " : "the replay of ") + printable(path);
     if (ended) {
         say("the line \"" + printable(replay.endLine()) + "\" ended " + what + " as it ends a dbms run (status " +
             std::to_string(replay.endStatus()) + "); the relations are those made before it");
         runStatus = replay.endStatus();
     }
-    if (!replay.errorText().empty()) {
-        say(what + " wrote messages of its own; dbms-file check " + printable(path) + " lists them");
+    if (replay.engine().hasRunOutOfMemory()) {
+        // What is shown is not what the file makes: the run fails, as dbms's would.
+        say(std::string("not enough memory to ") + (running ? "run " : "replay ") + printable(path) +
+            " whole; the relations are those it could make");
+        runStatus = 2;
+    } else if (!replay.errorText().empty()) {
+        say((running ? "running " : "replaying ") + printable(path) + " wrote messages of its own; dbms-file check " +
+            printable(path) + " lists them");
     }
 }
 
@@ -135,7 +141,7 @@ bool replayed(const std::string& name, DatabaseReplay& replay, int& runStatus) {
         say(blocking + "; nothing was run");
         return false;
     }
-    reportReplay(replay, !replay.open(name), "the replay of " + path, path, runStatus);
+    reportReplay(replay, !replay.open(name), false, path, runStatus);
     return true;
 }
 
@@ -313,7 +319,7 @@ int runScript(const CommandLine& command) {
     if (!isReadable(script, "a script") || !readWhole(script, text) || !opensNoBlockingFile(text, script)) return 2;
     DatabaseReplay replay;
     int status = 0;
-    reportReplay(replay, !replay.run(text), "the run of " + printable(script), script, status);
+    reportReplay(replay, !replay.run(text), true, script, status);
     return showRelations(replay, command, script, status);
 }
 
@@ -345,6 +351,10 @@ int runCheck(const CommandLine& command) {
     OutputSink sink;
     ScriptChecker::write(findings, script, sink);
     if (!finish(sink)) return 2;
+    if (checker.ranOutOfMemory()) {
+        say("not enough memory to check " + script + " whole; what follows the line that ran out may differ in a run");
+        return 2;
+    }
     return findings.empty() ? 0 : 1;
 }
 
