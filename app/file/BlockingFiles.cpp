@@ -23,6 +23,8 @@ namespace {
 struct Scan {
     std::set<std::string> seen;
     TokenViews tokens;
+    // The files still to be scanned, each once: its canonical path and the name it was opened by.
+    std::vector<std::pair<std::string, std::string>> pending;
 };
 
 // A file's text, read straight into a block that is not cleared first; empty when it cannot be read.
@@ -66,16 +68,9 @@ std::size_t nextOpen(std::string_view text, std::size_t at) {
     return std::string_view::npos;
 }
 
-// A file that an OPEN line names, to be searched in turn: where it is, and how the line named it.
-struct Pending {
-    std::string canonical;
-    std::string path;
-};
-
-// The message for the first OPEN line of text (the file source) that names
-// a blocking file; "" when none does. The regular files the lines name, not
-// searched before, are added to pending.
-std::string scan(std::string_view text, const std::string& source, Scan& state, std::vector<Pending>& pending) {
+// The first OPEN line of text that names a FIFO or a device; the regular
+// files it opens are left in state.pending.
+std::string scanText(std::string_view text, const std::string& source, Scan& state) {
     // The text is searched for OPEN as a whole: most files hold none, and
     // their lines are neither split nor counted.
     for (std::size_t at = nextOpen(text, 0); at != std::string_view::npos; at = nextOpen(text, at + 4)) {
@@ -86,32 +81,31 @@ std::string scan(std::string_view text, const std::string& source, Scan& state, 
         splitTokens(text.substr(begin, end - begin), state.tokens);
         if (state.tokens.size() < 3 || state.tokens[0] != "OPEN" || state.tokens[state.tokens.size() - 1] != ";")
             continue;
-        std::string path = std::string(state.tokens[1]) + ".txt";
+        const std::string path = std::string(state.tokens[1]) + ".txt";
         if (const std::string kind = blockingKind(path); !kind.empty()) {
             const auto number = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(begin), '\n');
             return "line " + std::to_string(number) + " of " + printable(source) + " opens " + printable(path) +
                    ", which is " + kind + ", not a file: the replay would wait there for ever";
         }
         std::error_code error;
-        std::string canonical = std::filesystem::canonical(path, error).string();
+        const std::string canonical = std::filesystem::canonical(path, error).string();
         if (error || !std::filesystem::is_regular_file(canonical, error) || !state.seen.insert(canonical).second)
             continue;
-        pending.push_back({std::move(canonical), std::move(path)});
+        state.pending.emplace_back(canonical, path);
     }
     return "";
 }
 
-// The same for text, then for every file its OPEN lines reach, each once,
-// one after the other (files may nest deeper than the stack would allow).
-std::string scanAll(std::string_view text, const std::string& source) {
-    Scan state;
-    std::vector<Pending> pending;
-    std::string found = scan(text, source, state, pending);
-    while (found.empty() && !pending.empty()) {
-        const Pending next = std::move(pending.back());
-        pending.pop_back();
-        const FileText nested = readText(next.canonical);
-        found = scan(nested.view(), next.path, state, pending);
+// The first OPEN that reaches a FIFO or a device from text, through the files
+// it opens however deep they nest (each file once, so the scan ends), without
+// recursion.
+std::string scan(std::string_view text, const std::string& source, Scan& state) {
+    std::string found = scanText(text, source, state);
+    while (found.empty() && !state.pending.empty()) {
+        const auto [canonical, path] = std::move(state.pending.back());
+        state.pending.pop_back();
+        const FileText nested = readText(canonical);
+        found = scanText(nested.view(), path, state);
     }
     return found;
 }
@@ -128,11 +122,15 @@ std::string blockingKind(const std::string& path) {
     return "";
 }
 
-std::string blockingOpen(std::string_view text, const std::string& source) { return scanAll(text, source); }
+std::string blockingOpen(std::string_view text, const std::string& source) {
+    Scan state;
+    return scan(text, source, state);
+}
 
 std::string blockingOpenIn(const std::string& path) {
+    Scan state;
     const FileText text = readText(path);
-    return scanAll(text.view(), path);
+    return scan(text.view(), path, state);
 }
 
 }  // namespace dbms
