@@ -7,7 +7,7 @@
 namespace dbms {
 
 // The command line of dbms-file, read whole before anything runs:
-//   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] FILE NAME
+//   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
 //   dbms-file show [SHOW OPTIONS] NAME [RELATION...]
 //   dbms-file run [SHOW OPTIONS] FILE|- [RELATION...]
 //   dbms-file list NAME
@@ -29,6 +29,19 @@ public:
     bool all = false;
     std::vector<std::string> key;
     std::optional<std::string> blankAs;
+    // The layout and the text of an import: --delimiter, --collapse, --comment, --skip, --header, --pad, --encoding,
+    // --as.
+    std::optional<char> delimiter;
+    bool collapse = false;
+    std::string comment;
+    std::size_t skip = 0;
+    std::vector<std::string> header;
+    bool pad = false;
+    bool stanzas = false;
+    std::string encoding;
+    std::string as;
+    // --map's lists, joined by commas (import and show).
+    std::string map;
     Format format = Format::Box;
     // Of show and run: empty values as NULL (sql, pgcopy); at most maxWidth
     // columns a line and limit tuples a relation, or a field a line (box).

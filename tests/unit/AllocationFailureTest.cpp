@@ -268,10 +268,13 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     EXPECT_FALSE(allocationFailed);
     allocationsLeft = -1;
 
+    // Refused, the statement changed nothing, and the history holds no line of it for a SAVE to write.
+    const std::size_t lines = engine.viewCommands().size();
     std::streambuf* savedError = std::cerr.rdbuf(&discardBuffer);
     parse("X <- Food * MoarFood ;", engine);
     std::cerr.rdbuf(savedError);
     EXPECT_EQ(testing::stateOf(engine), before);
+    EXPECT_EQ(engine.viewCommands().size(), lines);
 }
 
 // Standard error kept in room of its own, as nothing may be allocated.

@@ -2,6 +2,7 @@
 // that decides whether a line typed at a terminal would end the run.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -51,6 +52,17 @@ TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnSta
     report(Problem::InsertValuesFrom, {"VALUE"});
     EXPECT_EQ(takeOutput(), "Syntax error! 2\n");
     EXPECT_EQ(takeError(), "dbms: hint: INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\"\n");
+}
+
+// A token quoted in a hint is the person's bytes: a control byte (an arrow
+// key's escape sequence typed without the line editor) is shown as \xNN.
+TEST_F(Hinting, ControlBytesOfATokenAreShownPrintable) {
+    currentSession().setHints(true);
+    report(Problem::MissingSemicolon, {"Food\033[D\x7f"});
+    takeOutput();
+    EXPECT_EQ(takeError(),
+              "dbms: hint: a statement ends with the token \";\" after a blank; this line ends with "
+              "\"Food\\x1b[D\\x7f\"\n");
 }
 
 // Every message of every handler that goes on with the run, each followed
@@ -298,6 +310,27 @@ TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndE
     parse("EXIT", engine);
     parse("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine);
     EXPECT_EQ(unsavedStatements(engine), 1u);
+    takeOutput();
+}
+
+// What a run ending loses: the statements typed, not an OPEN (failed or not)
+// nor the lines it replayed, which are in their file, at any depth.
+TEST_F(EndsRun, UnsavedWorkLeavesOutOpenAndTheLinesItReplayed) {
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-unsaved-open"));
+    std::ofstream(scratch.at("three.txt")) << "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n"
+                                           << "OPEN " << scratch.at("one") << " ;\n";
+    std::ofstream(scratch.at("one.txt")) << "CREATE TABLE U ( a INTEGER ) ;\n";
+    const std::size_t typed = unsavedStatements(engine);
+    parse("OPEN " + scratch.at("nosuch") + " ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), typed);
+    parse("OPEN " + scratch.at("three") + " ;", engine);
+    EXPECT_TRUE(engine.isRelation("U"));
+    EXPECT_EQ(unsavedStatements(engine), typed);
+    parse("INSERT INTO T VALUES FROM ( 2 ) ;", engine);
+    parse("OPEN " + scratch.at("one") + " ;", engine);
+    parse("CLOSE U ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), typed + 2);
     takeOutput();
 }
 
