@@ -72,6 +72,15 @@ std::string ReplayGuard::place() const {
     return place;
 }
 
+void ReplayGuard::placeInto(RoomText& text) const noexcept {
+    for (std::size_t k = replaying_.size(); k-- > 0;) {
+        const File& file = *replaying_[k];
+        const NumberText line(file.line);
+        text.fill(k + 1 == replaying_.size() ? Message::ReplayPlace : Message::ReplayPlaceOpenedBy,
+                  {line.view(), file.path});
+    }
+}
+
 void ReplayGuard::beforeSave(const std::string& path) {
     struct stat status {};
     if (!statPath(path, status)) return;

@@ -12,6 +12,7 @@
 
 #include "store/io/FileDescriptor.h"
 #include "store/io/LineReader.h"
+#include "store/io/RoomText.h"
 
 namespace dbms {
 
@@ -87,6 +88,8 @@ public:
     // Where the replay is, innermost file first: "line 3 of b.txt, opened by
     // line 5 of a.txt"; "" when no file is being replayed.
     std::string place() const;
+    // The same, into text: for the message that memory has run out.
+    void placeInto(RoomText& text) const noexcept;
     // The lines replayed so far within the typed statement, the one that runs included.
     std::size_t linesReplayed() const { return replayedLines_; }
 

@@ -12,6 +12,7 @@
 
 #include "store/io/ByteScan.h"
 #include "store/io/IoStatus.h"
+#include "store/io/MemoryLimit.h"
 
 namespace dbms {
 
@@ -105,9 +106,12 @@ private:
     // False at end of input; sets tooLong, and keeps no text, for a line
     // longer than the limit.
     bool readLine(std::string& line, bool& tooLong);
+    // Makes buffer_ hold at least bytes, counting what it adds against the memory limit.
+    void holdAtLeast(std::size_t bytes);
     // Consumes the input up to and including the next line feed.
     void skipLine();
     void reportTooLong();
+    void reportLineOutOfMemory() const noexcept;
     bool limited() const { return maxLength_ != SIZE_MAX; }
     // What a message adds when a line ends a limited input.
     std::string restNotRead() const;
@@ -115,6 +119,8 @@ private:
     int fd_;
     std::function<void()> beforeRead_;
     std::vector<char> buffer_;
+    // What readRest made buffer_ hold, counted against the memory limit.
+    memory_limit::Charge heldBytes_;
     // A line that did not lie within one block, for the view.
     std::string pieced_;
     std::size_t start_ = 0;

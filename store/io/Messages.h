@@ -71,6 +71,7 @@ enum class Message {
     OutOfMemoryAfterReplay,
     LineReplayedKept,
     LinesReplayedKept,
+    OutOfMemoryEndsRun,
     ReplayPlace,
     ReplayPlaceOpenedBy,
     // At a terminal only.
@@ -171,6 +172,8 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::OutOfMemoryAfterReplay, "not enough memory to carry out the statement; {1}"},
     {Message::LineReplayedKept, "the line it replayed keeps its effects"},
     {Message::LinesReplayedKept, "the {1} lines it replayed keep their effects"},
+    // Memory ran out outside a statement: at start, or reading the input.
+    {Message::OutOfMemoryEndsRun, "not enough memory to go on; the run ends here"},
     // Where OPEN's replay is: the innermost file first, then each that opened it.
     {Message::ReplayPlace, "line {1} of {2}"},
     {Message::ReplayPlaceOpenedBy, ", opened by line {1} of {2}"},
