@@ -219,9 +219,11 @@ void keptLinesInto(RoomText& text, std::size_t count) noexcept {
     reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
 }
 
-std::string_view storeTyped(std::string_view line, DBEngine& engine) {
+std::string_view storeTyped(std::string_view line, DBEngine& engine, Session& session) {
     const memory_limit::StatementHeadroom headroom;
-    return engine.storeLine(line);
+    const std::string_view stored = engine.storeLine(line);
+    session.roomForReplayed();
+    return stored;
 }
 
 // No line of the command history.
@@ -303,7 +305,7 @@ void parseLine(std::string_view line, DBEngine& engine) {
         // runs, also when OPEN appends the lines it replays; the tokens view it.
         // A statement typed at the prompt is recorded and split also when
         // memory is full, so that one can give memory back.
-        const std::string_view stored = typed ? storeTyped(line, engine) : engine.storeLine(line);
+        const std::string_view stored = typed ? storeTyped(line, engine, session) : engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
         parseTokens(stored, engine, session, typed);
     } catch (const std::bad_alloc&) {
