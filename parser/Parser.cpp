@@ -16,8 +16,10 @@
 #include "parser/detail/ReplayGuard.h"
 #include "parser/detail/SplitTokens.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/RoomText.h"
 
 namespace dbms {
 namespace {
@@ -27,7 +29,8 @@ using Handler = TokenList (*)(TokenList, DBEngine&);
 struct Command {
     std::string_view keyword;
     Handler handler;
-    // Whether the statement is work that a run ending unsaved loses.
+    // Whether the statement is work that a run ending unsaved loses: OPEN's
+    // work is in the file it opens.
     bool isWork;
 };
 
@@ -35,7 +38,7 @@ struct Command {
 const Command kCommands[] = {
     {"INSERT", insertCMD, true}, {"CREATE", createCMD, true}, {"DELETE", deleteCMD, true},
     {"UPDATE", updateCMD, true}, {"SHOW", showCMD, false},    {"EXIT", exitCMD, false},
-    {"OPEN", openCMD, true},     {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, true},
+    {"OPEN", openCMD, false},    {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, true},
 };
 
 // The command echo of kCommands[index], made once and written with one call.
@@ -156,8 +159,20 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
             {first, "the keywords are " + commaList(statementKeywords()), std::string(tokens.at(1))}};
 }
 
+// A word typed alone to leave or for help, as other programs take it.
+bool isLeaveOrHelpWord(std::string_view word) {
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::string_view known : {"EXIT", "QUIT", ".QUIT", ".EXIT", "\\Q", ":Q", "HELP", "?", "MAN"}) {
+        if (upper == known) return true;
+    }
+    return false;
+}
+
 Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     const std::string last(tokens.back());
+    // Not "add the ;": quit ; would end the session.
+    if (tokens.size() == 1 && isLeaveOrHelpWord(last)) return {Problem::LeaveOrHelpWord, {last}};
     const std::vector<std::string> glued = gluedTokens(tokens);
     const bool semicolonAlone = last.size() > 1 && last.back() == ';' && !isGlued(last.substr(0, last.size() - 1));
     if (semicolonAlone && glued.size() == 1) return {Problem::GluedSemicolon, {last}};
@@ -165,36 +180,105 @@ Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     return {Problem::MissingSemicolon, {last}};
 }
 
-std::string keptLines(std::size_t count) {
-    if (count == 0) return std::string(kText<Message::NoLineReplayedBefore>);
-    if (count == 1) return std::string(kText<Message::LineReplayedBeforeKept>);
-    return fillText(Message::LinesReplayedBeforeKept, {std::to_string(count)});
+// What the lines replayed before the one that ran out keep.
+void keptLinesInto(RoomText& text, std::size_t count) noexcept {
+    const NumberText number(count);
+    if (count == 0) return text.fill(Message::NoLineReplayedBefore, {});
+    if (count == 1) return text.fill(Message::LineReplayedBeforeKept, {});
+    text.fill(Message::LinesReplayedBeforeKept, {number.view()});
 }
 
 // Running out of memory, in a statement typed at the prompt or in a line
-// that OPEN replays, whose lines before it keep their effects.
-[[gnu::cold, gnu::noinline]] void reportOutOfMemory(const ReplayGuard& guard) {
-    const std::string_view plain = kText<Message::OutOfMemory>;
-    try {
-        const std::size_t replayed = guard.linesReplayed();
-        if (guard.replaying()) {
-            reportError(fillText(Message::OutOfMemoryInReplay, {guard.place(), keptLines(replayed - 1)}));
-        } else if (replayed != 0) {
-            reportError(fillText(Message::OutOfMemoryAfterReplay,
-                                 {replayed == 1 ? std::string(kText<Message::LineReplayedKept>)
-                                                : fillText(Message::LinesReplayedKept, {std::to_string(replayed)})}));
+// that OPEN replays, whose lines before it keep their effects. Built in room
+// set aside for it, as memory has run out; a message too long for that room
+// (a replay through paths of many kilobytes) gives way to the plain one.
+[[gnu::cold, gnu::noinline]] void reportOutOfMemory(const ReplayGuard& guard) noexcept {
+    static char room[8192];
+    static char place[4096];
+    static char kept[256];
+    RoomText message(room, sizeof room);
+    const std::size_t replayed = guard.linesReplayed();
+    if (guard.replaying()) {
+        RoomText where(place, sizeof place);
+        guard.placeInto(where);
+        RoomText keptText(kept, sizeof kept);
+        keptLinesInto(keptText, replayed - 1);
+        if (!where.cut() && !keptText.cut())
+            message.fill(Message::OutOfMemoryInReplay, {where.view(), keptText.view()});
+    } else if (replayed != 0) {
+        const NumberText number(replayed);
+        RoomText keptText(kept, sizeof kept);
+        if (replayed == 1) {
+            keptText.fill(Message::LineReplayedKept, {});
         } else {
-            reportError(std::string(plain));
+            keptText.fill(Message::LinesReplayedKept, {number.view()});
         }
+        message.fill(Message::OutOfMemoryAfterReplay, {keptText.view()});
+    }
+    const bool detailed = !message.view().empty() && !message.cut();
+    reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
+}
+
+std::string_view storeTyped(std::string_view line, DBEngine& engine, Session& session) {
+    const memory_limit::StatementHeadroom headroom;
+    const std::string_view stored = engine.storeLine(line);
+    session.roomForReplayed();
+    return stored;
+}
+
+// No line of the command history.
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+// For a statement typed at the prompt (the line numbered typedLine in the
+// command history): when it ends, however it ends, the lines that its OPEN
+// replayed after it are noted as replayed.
+class ReplayNote {
+public:
+    ReplayNote(Session& session, const DBEngine& engine, std::size_t typedLine)
+        : session_(session), engine_(engine), typedLine_(typedLine) {}
+    ~ReplayNote() {
+        if (typedLine_ == kNoLine) return;
+        const std::size_t lines = engine_.viewCommands().size();
+        if (lines > typedLine_ + 1) session_.noteReplayed(typedLine_ + 1, lines);
+    }
+    ReplayNote(const ReplayNote&) = delete;
+    ReplayNote& operator=(const ReplayNote&) = delete;
+
+private:
+    Session& session_;
+    const DBEngine& engine_;
+    std::size_t typedLine_;
+};
+
+// A line (numbered number in the command history) that was cancelled or ran
+// out of memory changed nothing, unless it replayed lines after it (an OPEN,
+// whose lines keep their effects): then it leaves the history as it was, and
+// no SAVE writes it.
+void forgetIfAlone(DBEngine& engine, std::size_t number) noexcept {
+    if (engine.viewCommands().size() == number + 1) engine.forgetCommandsFrom(number);
+}
+
+// The line that ends the run, and where it is, for the program to say why.
+[[gnu::cold, gnu::noinline]] void noteRunEnding(Session& session, std::string_view line,
+                                                const ReplayGuard& guard) noexcept {
+    try {
+        session.noteRunEnding(line, guard.place());
     } catch (const std::bad_alloc&) {
-        // The message itself could not be made: the plain one needs less.
-        reportError(std::string(plain));
+        session.noteRunEnding(line, "");
     }
 }
 
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
-[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session, bool typed) {
+    if (typed) {
+        TokenList tokens = [&] {
+            const memory_limit::StatementHeadroom headroom;
+            return tokensOf(stored, true, session);
+        }();
+        par_line(std::move(tokens), engine);
+        return;
+    }
     par_line(tokensOf(stored, true, session), engine);
 }
 
@@ -206,28 +290,39 @@ void parseLine(std::string_view line, DBEngine& engine) {
     Session& session = sessionOf(engine);
     const StatementCall call(session);
     ReplayGuard& guard = session.replayGuard();
-    if (!guard.replaying()) {
+    // Where the line goes in the command history.
+    const std::size_t number = engine.viewCommands().size();
+    const bool typed = !guard.replaying();
+    if (typed) {
         // A statement typed at the prompt.
-        guard.beginStatement(engine.viewCommands().size());
+        guard.beginStatement();
         session.scratch.memoryReported = false;
         session.beginStatus();
     }
+    const ReplayNote note(session, engine, typed ? number : kNoLine);
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        const std::string_view stored = engine.storeLine(line);
+        // A statement typed at the prompt is recorded and split also when
+        // memory is full, so that one can give memory back.
+        const std::string_view stored = typed ? storeTyped(line, engine, session) : engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        parseTokens(stored, engine, session);
+        parseTokens(stored, engine, session, typed);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many
         // of its replayed lines run out.
         engine.markOutOfMemory();
         session.noteStatus(StatementStatus::OutOfMemory);
+        forgetIfAlone(engine, number);
         if (!session.scratch.memoryReported) reportOutOfMemory(guard);
         session.scratch.memoryReported = true;
     } catch (const Interrupted&) {
         session.noteStatus(StatementStatus::Interrupted);
+        forgetIfAlone(engine, number);
+        throw;
+    } catch (const RunEnd& end) {
+        if (end.status() == 1) noteRunEnding(session, line, guard);
         throw;
     }
 }
@@ -299,9 +394,19 @@ void par_line(TokenList tokens, DBEngine& engine) {
 
 std::size_t unsavedStatements(const DBEngine& engine) {
     const CommandHistory& history = engine.viewCommands();
+    static const std::vector<RowRun> kNoneReplayed;
+    const Session* session = engine.session();
+    const std::vector<RowRun>& replayed = session != nullptr ? session->replayedLines() : kNoneReplayed;
+    auto run = replayed.begin();
     std::size_t count = 0;
     TokenViews tokens;
     for (std::size_t i = engine.getSavedCount(); i < history.size(); ++i) {
+        // A line that OPEN replayed is in its file.
+        while (run != replayed.end() && run->last <= i) ++run;
+        if (run != replayed.end() && run->first <= i) {
+            i = run->last - 1;
+            continue;
+        }
         splitTokens(history[i], tokens);
         if (tokens.empty() || tokens[tokens.size() - 1] != ";") continue;
         const std::string_view first = tokens[0];
@@ -325,6 +430,14 @@ TokenList lookAt(std::string_view line) {
 }
 
 }  // namespace
+
+std::string whyLineDidNotRun(std::string_view line) {
+    const TokenList tokens = lookAt(line);
+    if (dispatchOf(tokens).kind != Dispatch::Kind::MissingSemicolon) return "";
+    return hintText(diagnoseMissingSemicolon(tokens));
+}
+
+bool lineIsNoStatement(std::string_view line) { return dispatchOf(lookAt(line)).kind == Dispatch::Kind::Invalid; }
 
 bool lineExits(std::string_view line) {
     const TokenList tokens = lookAt(line);

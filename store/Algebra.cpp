@@ -9,10 +9,12 @@
 
 #include "store/Condition.h"
 #include "store/DBEngine.h"
+#include "store/detail/ColumnFromRuns.h"
 #include "store/detail/ResourceLimit.h"
 #include "store/detail/SetRows.h"
 #include "store/detail/Workers.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -49,36 +51,6 @@ Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, st
     return column;
 }
 
-// One column of fromRuns: the definition of a, the rows of firstRuns of a
-// then those of secondRuns of b, in room made once, exactly, from runs of
-// copied text and ends.
-Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRuns, const Attribute& b,
-                         const std::vector<RowRun>& secondRuns) {
-    std::size_t rows = 0;
-    std::size_t bytes = 0;
-    for (const RowRun& run : firstRuns) {
-        rows += run.last - run.first;
-        bytes += a.textOf(run.first, run.last);
-    }
-    for (const RowRun& run : secondRuns) {
-        rows += run.last - run.first;
-        bytes += b.textOf(run.first, run.last);
-    }
-    Attribute column = a.withoutValues();
-    column.reserveExactly(rows, bytes);
-    // A run of one row, as rows taken one in two make, costs less as one value.
-    auto append = [&](const Attribute& from, const RowRun& run) {
-        if (run.last - run.first == 1) {
-            column.addCell(from.viewValue(run.first));
-        } else {
-            column.appendRange(from, run.first, run.last);
-        }
-    };
-    forEachPolled(firstRuns.size(), [&](std::size_t r) { append(a, firstRuns[r]); });
-    forEachPolled(secondRuns.size(), [&](std::size_t r) { append(b, secondRuns[r]); });
-    return column;
-}
-
 // A relation named TEMP with the definitions of first's attributes and, in
 // each, the rows of firstRuns of first followed by those of secondRuns of
 // second (which has as many attributes); a column a task.
@@ -106,6 +78,11 @@ std::size_t DBEngine::threadsFor(std::size_t rows, std::size_t rowsPerThread) co
 }
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
+    // A result that the memory limit has no room for fails before it is begun.
+    const std::size_t limit = memoryLimit();
+    if (limit != kNoMemoryLimit && resultBytes > static_cast<double>(limit - std::min(limit, memoryCounted()))) {
+        throw ResourceLimit("the statement would pass the memory limit");
+    }
     if (memoryBudget_ == std::numeric_limits<std::size_t>::max()) return;
     // Counting the registry costs a pass over it; a result this small cannot
     // matter, and runs of such results would make the passes quadratic.
@@ -133,6 +110,7 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         out() << kText<Message::DiffIncompatible>;
         return first;
     }
+    checkMemoryBudget(footprint(first));
     const std::size_t threads =
         threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()),
                    kSetRowsPerThread);

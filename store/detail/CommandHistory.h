@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/detail/BlockMemory.h"
 #include "store/detail/GrowingArray.h"
 #include "store/detail/LinePadding.h"
 #include "store/io/Bytes.h"
@@ -111,6 +112,10 @@ public:
         return {last.text.get() + last.used, roomLimit_ - 1};
     }
 
+    // Drops every line from index count on, as if they had never come; views
+    // of the lines kept stay valid. Allocates nothing.
+    void truncate(std::size_t count) noexcept;
+
     std::size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
     // The line at index, which must be below size().
@@ -132,8 +137,13 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
+    // A block's text is counted against the memory limit (store/detail/BlockMemory.h).
+    struct TextRelease {
+        std::size_t bytes = 0;
+        void operator()(char* text) const noexcept { block_memory::release(text, bytes); }
+    };
     struct Block {
-        std::unique_ptr<char[]> text;
+        std::unique_ptr<char[], TextRelease> text;
         std::size_t used;
         std::size_t capacity;
     };

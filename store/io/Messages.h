@@ -37,8 +37,6 @@ enum class Message {
     InsertInteger,
     InsertTooMany,
     ValuesShouldBe,
-    OpenTooOften,
-    OpenTooDeep,
     OpenItself,
     // The store.
     LookupFailure,
@@ -59,6 +57,7 @@ enum class Message {
     ReadInputFailed,
     OpenFailed,
     ReadFailed,
+    OpenUnwrittenSave,
     SaveFailed,
     SavedNotDurable,
     LineTooLong,
@@ -72,15 +71,22 @@ enum class Message {
     OutOfMemoryAfterReplay,
     LineReplayedKept,
     LinesReplayedKept,
-    OpenStopped,
-    StopFedBackLines,
-    StopSavedBytes,
+    OutOfMemoryEndsRun,
     ReplayPlace,
     ReplayPlaceOpenedBy,
-    // At a terminal only.
-    Greeting,
+    ScriptLine,
+    ScriptLineOpenedBy,
+    RunEndsHere,
+    LineDidNotRun,
+    SplitStatement,
+    LineBefore,
     ArgumentsIgnored,
     DatabaseFileArgument,
+    // At a terminal only.
+    Greeting,
+    EditingOff,
+    EditlineNotBuilt,
+    EditlineNotLoaded,
     Cancelled,
     NothingChanged,
     StoppedBeforeEnding,
@@ -131,9 +137,6 @@ inline constexpr MessageEntry kMessages[] = {
     // No line end: the type listing follows on the same line.
     {Message::InsertTooMany, "Too many values trying to be inserted. Only insert {1} values."},
     {Message::ValuesShouldBe, "The values should be: "},
-    {Message::OpenTooOften,
-     "Failure to open: {1}: the database files of this statement already open one another too deep or too often.\n"},
-    {Message::OpenTooDeep, "Failure to open: {1} would nest database files more than {2} deep.\n"},
     {Message::OpenItself, "Failure to open: {1} opens itself again, directly or through other files.\n"},
 
     // No line end: what follows the failed lookup writes one.
@@ -157,6 +160,10 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::ReadInputFailed, "cannot read standard input: {1}"},
     {Message::OpenFailed, "cannot open {1}: {2}"},
     {Message::ReadFailed, "cannot read {1}: {2}"},
+    // Only where SAVE writes nothing (dbms-file check).
+    {Message::OpenUnwrittenSave,
+     "cannot tell what OPEN replays from {1}: a SAVE before it would have written the file, and here SAVE writes "
+     "nothing"},
     {Message::SaveFailed, "cannot save {1}: {2}"},
     {Message::SavedNotDurable, "saved {1}, but it may not be on the disk yet: {2}"},
     // {3} is RestNotRead or nothing.
@@ -174,21 +181,33 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::OutOfMemoryAfterReplay, "not enough memory to carry out the statement; {1}"},
     {Message::LineReplayedKept, "the line it replayed keeps its effects"},
     {Message::LinesReplayedKept, "the {1} lines it replayed keep their effects"},
-    // {1} is one of the two that follow it.
-    {Message::OpenStopped, "OPEN stopped: {1}; the rest of the statement was not run"},
-    {Message::StopFedBackLines,
-     "the database files of this statement replayed or saved more than {1} lines of files that its own SAVEs wrote"},
-    {Message::StopSavedBytes, "the SAVEs within the replays of this statement wrote more than {1} bytes"},
+    // Memory ran out outside a statement: at start, or reading the input.
+    {Message::OutOfMemoryEndsRun, "not enough memory to go on; the run ends here"},
     // Where OPEN's replay is: the innermost file first, then each that opened it.
     {Message::ReplayPlace, "line {1} of {2}"},
     {Message::ReplayPlaceOpenedBy, ", opened by line {1} of {2}"},
+    // Where a line of a script is: on standard input, or in a file that a
+    // line of standard input opened ({1} is ReplayPlace and what follows it).
+    {Message::ScriptLine, "line {1}"},
+    {Message::ScriptLineOpenedBy, "{1}, opened by line {2}"},
+    // Off the terminal, the line that ends the run and the line that did not
+    // run: {1} is ScriptLine or ScriptLineOpenedBy, {2} why, as the hint says.
+    {Message::RunEndsHere, "{1}: {2}; the run ends here (status 1)"},
+    {Message::LineDidNotRun, "{1} did not run: {2}"},
+    // After a line without its ";": {1} is LineBefore, or ScriptLine.
+    {Message::SplitStatement, "A statement fits on one line: {1} did not run, for it lacks its final \";\""},
+    {Message::LineBefore, "the line before"},
+    {Message::ArgumentsIgnored,
+     "arguments are ignored ({1}): dbms reads statements as they are typed, and man dbms describes them"},
+    {Message::DatabaseFileArgument, "{1}.txt is a database file: OPEN {1} ; opens it"},
 
     {Message::Greeting,
      "every statement ends with \" ;\", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; "
      "man dbms describes every statement"},
-    {Message::ArgumentsIgnored,
-     "arguments are ignored ({1}): dbms reads statements as they are typed, and man dbms describes them"},
-    {Message::DatabaseFileArgument, "{1}.txt is a database file: OPEN {1} ; opens it"},
+    // Follows the greeting when the line editor cannot serve: {1} is one of the two that follow it.
+    {Message::EditingOff, "; line editing is off: {1}"},
+    {Message::EditlineNotBuilt, "this dbms was built without editline (install libedit-dev, then build it again)"},
+    {Message::EditlineNotLoaded, "the editline library cannot be loaded (install libedit2)"},
     // {2} is what the cancellation left, or NothingChanged.
     {Message::Cancelled, "cancelled \"{1}\": {2}"},
     {Message::NothingChanged, "nothing was changed"},
