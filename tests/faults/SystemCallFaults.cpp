@@ -67,8 +67,9 @@ mode_t modeOf(int flags, va_list arguments) {
 }  // namespace
 
 void failCall(Call call, unsigned nth, int error, bool sticky) {
-    // A call that a signal interrupts is made again, and the kernel never interrupts it for ever.
-    if (error == EINTR) sticky = false;
+    // A call that a signal interrupts, or that finds a list grown since its
+    // size was asked, is made again, and neither goes on for ever.
+    if (error == EINTR || error == ERANGE) sticky = false;
     rules[static_cast<std::size_t>(call)] = Rule{made[static_cast<std::size_t>(call)] + nth, error, sticky};
 }
 void noUnnamedFiles(bool on) { unnamedRefused = on; }

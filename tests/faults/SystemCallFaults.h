@@ -30,8 +30,8 @@ enum class Call : unsigned char {
 constexpr std::size_t kCalls = 14;
 
 // Fails the nth call of that kind from now on (1: the next one) with error,
-// and every later one too when sticky (never for EINTR, which a caller
-// meets with the same call again). One rule per kind; a new one replaces it.
+// and every later one too when sticky (never for EINTR and ERANGE, which a
+// caller meets with the same call again). One rule per kind; a new one replaces it.
 void failCall(Call call, unsigned nth, int error, bool sticky = false);
 // Opens with O_TMPFILE fail with EOPNOTSUPP, as on a file system without them.
 void noUnnamedFiles(bool on);
