@@ -70,7 +70,17 @@ public:
 private:
     bool fail(std::size_t offset, std::string message);
     bool readQuoted(std::vector<CsvField>& fields, bool& recordEnds);
-    bool readPlain(std::vector<CsvField>& fields, bool& recordEnds);
+    bool readRecord(std::vector<CsvField>& fields);
+    // Sets the next field of the record.
+    void add(std::vector<CsvField>& fields, const CsvField& field) {
+        if (count_ < fields.size()) [[likely]] {
+            fields[count_] = field;
+        } else {
+            addBeyond(fields, field);
+        }
+        ++count_;
+    }
+    static void addBeyond(std::vector<CsvField>& fields, const CsvField& field);
     // Moves at_ past what precedes a record: empty and skipped lines, and
     // leading separators where runs collapse.
     void skipToRecord();
@@ -94,6 +104,7 @@ private:
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     std::size_t recordLine_ = 0;
+    std::size_t count_ = 0;
     // The values of quoted fields with doubled quotes, taken out of the text.
     std::string unquoted_;
     std::vector<std::size_t> unquotedAt_;

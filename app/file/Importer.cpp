@@ -1,6 +1,7 @@
 #include "app/file/Importer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -122,6 +123,12 @@ Importer::Importer(std::string_view text, std::string relationName, ImportOption
     map_ = options_.map;
     reversible_ = !map_.empty();
     if (options_.blankAs && !reversible_) map_.set(' ', *options_.blankAs);
+    for (unsigned c = 0; c < byteClasses_.size(); ++c) {
+        const auto byte = static_cast<char>(c);
+        unsigned& classes = byteClasses_[c];
+        classes = c >= '0' && c <= '9' ? 0U : kNotDigit;
+        if (c >= 0x80 || c == 0 || isWhiteSpace(byte) || (reversible_ && map_.beginsText(byte))) classes |= kNeedsLook;
+    }
 }
 
 std::string Importer::separatorIn(const CsvField& header) const {
@@ -194,9 +201,9 @@ bool Importer::check() {
         // The values of the key, in field order, each ended by a NUL byte, which no carried value holds.
         joined.clear();
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            std::string_view value;
+            std::string_view value = fields[k].value;
             ValueFacts facts;
-            if (!carried(fields[k], value, room, k, facts)) return false;
+            if (!plainFacts(value, facts) && !carried(fields[k], value, room, k, facts)) return false;
             Column& column = columns_[k];
             if (!facts.wholeNumber) column.integer = false;
             if (facts.characters > column.longest) column.longest = facts.characters;
@@ -382,29 +389,47 @@ void Importer::writeLines(const std::function<void(std::string_view)>& emit) con
     std::vector<CsvField> fields;
     if (options_.header.empty()) reader.next(fields);
     const std::string head = "INSERT INTO " + relationName_ + " VALUES FROM ( ";
-    std::string line;
+    // Lines go out in blocks of about kBlock bytes, each line ended but the
+    // last; a line is written into the block whole, its room made sure of first.
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<char> block(kBlock);
+    std::size_t used = 0;
     std::string room;
+    auto put = [&](std::string_view text) {
+        std::memcpy(block.data() + used, text.data(), text.size());
+        used += text.size();
+    };
     while (reader.next(fields)) {
-        line.assign(head);
         if (fields.size() < columns_.size()) fields.resize(columns_.size());
+        // The line's length at most: quotes and " , " about each value, and the mapped texts.
+        std::size_t longest = head.size() + 6 + 5 * fields.size();
+        for (const CsvField& field : fields) {
+            longest += mapsAny(map_, field.value) ? map_.encode(field.value).size() : field.value.size();
+        }
+        if (used + longest > block.size()) {
+            if (used > 0) emit(std::string_view(block.data(), used - 1));
+            used = 0;
+            if (longest > block.size()) block.resize(longest);
+        }
+        put(head);
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            if (k > 0) line += " , ";
+            if (k > 0) put(" , ");
             std::string_view value = fields[k].value;
             if (mapsAny(map_, value)) {
                 room = map_.encode(value);
                 value = room;
             }
             if (columns_[k].integer) {
-                line.append(value);
+                put(value);
             } else {
-                line += '"';
-                line.append(value);
-                line += '"';
+                block[used++] = '"';
+                put(value);
+                block[used++] = '"';
             }
         }
-        line += " ) ;";
-        emit(line);
+        put(" ) ;\n");
     }
+    if (used > 0) emit(std::string_view(block.data(), used - 1));
 }
 
 }  // namespace dbms
