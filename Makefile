@@ -12,11 +12,13 @@ COVERAGE_BUILD ?= build-coverage
 HOURS ?= 1
 NOEDIT_BUILD ?= build-noedit
 DEB_BUILD ?= build-deb
+PORTABLE_BUILD ?= build-portable
+ARM64_BUILD ?= build-arm64
 LINTIAN ?= lintian
 CLANG_FORMAT ?= clang-format
 CLANG_TIDY ?= clang-tidy
 
-.PHONY: all build run test configure-tests test-noedit update-transcripts install uninstall deb lintian format check-format tidy sanitize fuzz fuzz-build fuzz-release fuzz-long coverage clean
+.PHONY: all build run test configure-tests test-noedit test-portable test-arm64 update-transcripts install uninstall deb lintian format check-format tidy sanitize fuzz fuzz-build fuzz-release fuzz-long coverage clean
 
 all: build
 
@@ -68,6 +70,22 @@ test-noedit:
 	cmake -S . -B $(NOEDIT_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_EDITLINE=OFF
 	cmake --build $(NOEDIT_BUILD) -j $(JOBS) --target dbms
 	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^(transcript|transcripts|terminal)\.'
+
+# The program and every test with the byte scans in their portable form
+# (store/io/ByteScan.h), as on a processor with no vector form written for
+# it. The setup tests, which build the default build directory through make
+# and scan nothing, are left out.
+test-portable:
+	cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_VECTOR=OFF
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS)
+	ctest --test-dir $(PORTABLE_BUILD) --output-on-failure -j $(JOBS) -E '^setup\.'
+
+# The program and its unit tests cross-built for arm64 with Debian's cross
+# compiler (g++-aarch64-linux-gnu), GoogleTest built from its sources, and
+# the unit tests and transcripts run under qemu-user (scripts/test-arm64.sh).
+test-arm64:
+	bash scripts/install-deps.sh arm64
+	bash scripts/test-arm64.sh $(ARM64_BUILD) $(JOBS)
 
 # Installs bin/dbms and bin/dbms-file with their pages share/man/man1/dbms.1
 # and dbms-file.1 under PREFIX, staged under DESTDIR when it is set:
@@ -154,4 +172,4 @@ coverage:
 	bash scripts/coverage.sh $(COVERAGE_BUILD) $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(FUZZ_RELEASE_BUILD) $(COVERAGE_BUILD) $(NOEDIT_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(PORTABLE_BUILD) $(ARM64_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(FUZZ_RELEASE_BUILD) $(COVERAGE_BUILD) $(NOEDIT_BUILD) $(DEB_BUILD)

@@ -58,7 +58,7 @@ void runTyped(const std::string& line, DBEngine& engine) {
             fillText(Message::StoppedBeforeEnding, {statement, stopped.place(), stopped.why(), stopped.consequence()}));
     } catch (const std::bad_alloc&) {
         engine.markOutOfMemory();
-        reportError(std::string(kText<Message::OutOfMemory>));
+        reportError(kText<Message::OutOfMemory>);
     }
 }
 

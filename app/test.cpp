@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "store/DBEngine.h"
 #include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
+#include "store/io/MachineMemory.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -67,14 +69,10 @@ int runPlain(dbms::DBEngine& engine) {
     return dbms::finishRun(0, engine);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A reader that has gone away (dbms < script | head) ends the run quietly.
-    std::signal(SIGPIPE, SIG_DFL);
-    // A file-size limit (ulimit -f) makes a write fail, as a full disk does,
-    // rather than end the run.
-    std::signal(SIGXFSZ, SIG_IGN);
+// The program after the signals are set.
+int runProgram(int argc, char** argv) {
+    // Memory is the run's one limit: what the process may really use, less a reserve.
+    dbms::limitMemoryToMachine();
 
     dbms::DBEngine engine;
     // The run's state; the program writes standard output itself before it
@@ -91,4 +89,22 @@ int main(int argc, char** argv) {
         return dbms::runAtTerminal(engine, arguments);
     }
     return runPlain(engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A reader that has gone away (dbms < script | head) ends the run quietly.
+    std::signal(SIGPIPE, SIG_DFL);
+    // A file-size limit (ulimit -f) makes a write fail, as a full disk does,
+    // rather than end the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return runProgram(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside a statement, which says so itself: at start,
+        // or while the input was read. Said without allocating.
+        dbms::reportError(dbms::kText<dbms::Message::OutOfMemoryEndsRun>);
+        return dbms::finishOutput(2);
+    }
 }

@@ -59,9 +59,16 @@ case $name in
     seed_transcripts '\001' full
     seed_transcripts '\002' gone
     ;;
+  fuzz_memory)
+    # A session, the prompt loop, check and show, failing from the 600th allocation on.
+    seed_transcripts '\000\130\002' session
+    seed_transcripts '\001\130\002' loop
+    seed_transcripts '\002\130\002' check
+    seed_transcripts '\003\130\002' show
+    ;;
 esac
 case $name in
-  fuzz_parse | fuzz_session | fuzz_exit) cat "$here/dbms.dict" >>"$work/dictionary" ;;
+  fuzz_parse | fuzz_session | fuzz_exit | fuzz_memory) cat "$here/dbms.dict" >>"$work/dictionary" ;;
 esac
 [[ -f $here/$name.dict ]] && cat "$here/$name.dict" >>"$work/dictionary"
 [[ -f $work/dictionary ]] && dictionary=(-dict="$work/dictionary")

@@ -16,8 +16,10 @@
 #include "parser/detail/ReplayGuard.h"
 #include "parser/detail/SplitTokens.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/RoomText.h"
 
 namespace dbms {
 namespace {
@@ -165,36 +167,61 @@ Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     return {Problem::MissingSemicolon, {last}};
 }
 
-std::string keptLines(std::size_t count) {
-    if (count == 0) return std::string(kText<Message::NoLineReplayedBefore>);
-    if (count == 1) return std::string(kText<Message::LineReplayedBeforeKept>);
-    return fillText(Message::LinesReplayedBeforeKept, {std::to_string(count)});
+// What the lines replayed before the one that ran out keep.
+void keptLinesInto(RoomText& text, std::size_t count) noexcept {
+    const NumberText number(count);
+    if (count == 0) return text.fill(Message::NoLineReplayedBefore, {});
+    if (count == 1) return text.fill(Message::LineReplayedBeforeKept, {});
+    text.fill(Message::LinesReplayedBeforeKept, {number.view()});
 }
 
 // Running out of memory, in a statement typed at the prompt or in a line
-// that OPEN replays, whose lines before it keep their effects.
-[[gnu::cold, gnu::noinline]] void reportOutOfMemory(const ReplayGuard& guard) {
-    const std::string_view plain = kText<Message::OutOfMemory>;
-    try {
-        const std::size_t replayed = guard.linesReplayed();
-        if (guard.replaying()) {
-            reportError(fillText(Message::OutOfMemoryInReplay, {guard.place(), keptLines(replayed - 1)}));
-        } else if (replayed != 0) {
-            reportError(fillText(Message::OutOfMemoryAfterReplay,
-                                 {replayed == 1 ? std::string(kText<Message::LineReplayedKept>)
-                                                : fillText(Message::LinesReplayedKept, {std::to_string(replayed)})}));
+// that OPEN replays, whose lines before it keep their effects. Built in room
+// set aside for it, as memory has run out; a message too long for that room
+// (a replay through paths of many kilobytes) gives way to the plain one.
+[[gnu::cold, gnu::noinline]] void reportOutOfMemory(const ReplayGuard& guard) noexcept {
+    static char room[8192];
+    static char place[4096];
+    static char kept[256];
+    RoomText message(room, sizeof room);
+    const std::size_t replayed = guard.linesReplayed();
+    if (guard.replaying()) {
+        RoomText where(place, sizeof place);
+        guard.placeInto(where);
+        RoomText keptText(kept, sizeof kept);
+        keptLinesInto(keptText, replayed - 1);
+        if (!where.cut() && !keptText.cut())
+            message.fill(Message::OutOfMemoryInReplay, {where.view(), keptText.view()});
+    } else if (replayed != 0) {
+        const NumberText number(replayed);
+        RoomText keptText(kept, sizeof kept);
+        if (replayed == 1) {
+            keptText.fill(Message::LineReplayedKept, {});
         } else {
-            reportError(std::string(plain));
+            keptText.fill(Message::LinesReplayedKept, {number.view()});
         }
-    } catch (const std::bad_alloc&) {
-        // The message itself could not be made: the plain one needs less.
-        reportError(std::string(plain));
+        message.fill(Message::OutOfMemoryAfterReplay, {keptText.view()});
     }
+    const bool detailed = !message.view().empty() && !message.cut();
+    reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
+}
+
+std::string_view storeTyped(std::string_view line, DBEngine& engine) {
+    const memory_limit::StatementHeadroom headroom;
+    return engine.storeLine(line);
 }
 
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
-[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session, bool typed) {
+    if (typed) {
+        TokenList tokens = [&] {
+            const memory_limit::StatementHeadroom headroom;
+            return tokensOf(stored, true, session);
+        }();
+        par_line(std::move(tokens), engine);
+        return;
+    }
     par_line(tokensOf(stored, true, session), engine);
 }
 
@@ -206,18 +233,21 @@ void parseLine(std::string_view line, DBEngine& engine) {
     Session& session = sessionOf(engine);
     const StatementCall call(session);
     ReplayGuard& guard = session.replayGuard();
-    if (!guard.replaying()) {
+    const bool typed = !guard.replaying();
+    if (typed) {
         // A statement typed at the prompt.
-        guard.beginStatement(engine.viewCommands().size());
+        guard.beginStatement();
         session.scratch.memoryReported = false;
         session.beginStatus();
     }
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        const std::string_view stored = engine.storeLine(line);
+        // A statement typed at the prompt is recorded and split also when
+        // memory is full, so that one can give memory back.
+        const std::string_view stored = typed ? storeTyped(line, engine) : engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        parseTokens(stored, engine, session);
+        parseTokens(stored, engine, session, typed);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many

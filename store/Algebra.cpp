@@ -13,6 +13,7 @@
 #include "store/detail/SetRows.h"
 #include "store/detail/Workers.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 
@@ -106,6 +107,11 @@ std::size_t DBEngine::threadsFor(std::size_t rows, std::size_t rowsPerThread) co
 }
 
 void DBEngine::checkMemoryBudget(double resultBytes) const {
+    // A result that the memory limit has no room for fails before it is begun.
+    const std::size_t limit = memoryLimit();
+    if (limit != kNoMemoryLimit && resultBytes > static_cast<double>(limit - std::min(limit, memoryCounted()))) {
+        throw ResourceLimit("the statement would pass the memory limit");
+    }
     if (memoryBudget_ == std::numeric_limits<std::size_t>::max()) return;
     // Counting the registry costs a pass over it; a result this small cannot
     // matter, and runs of such results would make the passes quadratic.
@@ -133,6 +139,7 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         out() << kText<Message::DiffIncompatible>;
         return first;
     }
+    checkMemoryBudget(footprint(first));
     const std::size_t threads =
         threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()),
                    kSetRowsPerThread);

@@ -120,6 +120,7 @@ public:
     // replays a database only to read it, whose SAVE lines must leave every
     // file as it is. On unless turned off.
     void setSavesWriteFiles(bool on) { savesWriteFiles_ = on; }
+    bool savesWriteFiles() const { return savesWriteFiles_; }
 
     // The session that runs this engine's statements (parser/Session.h):
     // the one made for it, else the engine's own once it has one; null
@@ -160,8 +161,10 @@ private:
     // The threads for an operation of that many rows, of which each thread
     // takes at least rowsPerThread unless rowsPerWorker_ says otherwise.
     std::size_t threadsFor(std::size_t rows, std::size_t rowsPerThread) const;
-    // Throws std::bad_alloc when a budget is set and a result of about resultBytes would exceed the
-    // memory budget; results under 1/256 of it are let through uncounted.
+    // Throws std::bad_alloc when a result of about resultBytes would pass the
+    // room that the memory limit (store/io/MemoryLimit.h) leaves, or, when a
+    // budget is set, the memory budget; results under 1/256 of the budget are
+    // let through uncounted by it.
     void checkMemoryBudget(double resultBytes) const;
     template <typename Values>
     void insertNamed(std::string_view tableName, const Values& values);

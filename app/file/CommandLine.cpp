@@ -1,6 +1,7 @@
 #include "app/file/CommandLine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +19,9 @@ struct Subcommand {
 };
 
 const std::vector<Subcommand>& subcommands() {
+    static const std::vector<std::string_view> kShowOptions = {"--format",    "--all",   "--empty-as-null",
+                                                               "--max-width", "--limit", "--expanded",
+                                                               "--map"};
     static const std::vector<Subcommand> kSubcommands = {
         {"import",
          CommandLine::Action::Import,
@@ -26,12 +30,10 @@ const std::vector<Subcommand>& subcommands() {
          2,
          2,
          "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME"},
-        {"show",
-         CommandLine::Action::Show,
-         {"--format", "--all", "--map"},
-         1,
-         std::string::npos,
-         "dbms-file show [--format box|csv|markdown|sql] [--all] [--map M] NAME [RELATION...]"},
+        {"show", CommandLine::Action::Show, kShowOptions, 1, std::string::npos,
+         "dbms-file show [--format F] [--all] [box and SQL options] NAME [RELATION...]"},
+        {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
+         "dbms-file run [--format F] [--all] [box and SQL options] FILE|- [RELATION...]"},
         {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
         {"check", CommandLine::Action::Check, {}, 1, 1, "dbms-file check SCRIPT"},
     };
@@ -54,7 +56,8 @@ std::vector<std::string> splitNames(std::string_view list) {
 const char* CommandLine::usage() {
     return R"(Usage:
   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
-  dbms-file show [--format box|csv|markdown|sql] [--all] [--map M] NAME [RELATION...]
+  dbms-file show [--format F] [--all] [OPTIONS] NAME [RELATION...]
+  dbms-file run [--format F] [--all] [OPTIONS] FILE|- [RELATION...]
   dbms-file list NAME
   dbms-file check SCRIPT
   dbms-file --help | --version
@@ -91,16 +94,37 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
 
 show       Replays NAME.txt as dbms would, saving nothing, and writes each
            relation it made (or those named RELATION), in registry order.
-  --format F     box (a table for people, the default), csv, markdown or sql
-                 (CREATE TABLE and INSERT statements for sqlite3 and PostgreSQL)
+           SCRIPT.txt that OPENs data and runs queries works too; run takes
+           any script.
+  --format F     box (a table for people, the default), csv, markdown,
+                 sql (CREATE TABLE and multi-row INSERTs that sqlite3, psql and
+                 DuckDB load) or pgcopy (CREATE TABLE and COPY ... FROM stdin
+                 for psql); a relation no loader can take as it is (a NUL
+                 byte, bytes that are not UTF-8, names alike once case is
+                 ignored or in their first 63 bytes) is left out with a note
   --all          the demonstration relations Food and MoarFood too
   --map M        turn each TEXT of import's --map M back into its white space
+  --empty-as-null  sql, pgcopy: write empty values as NULL
+  --max-width N  box: lines of at most N columns, wider cells cut with "…"
+                 (default: the terminal's width at a terminal, else no bound)
+  --limit N      box, markdown: the first N tuples of each relation
+  --expanded     box: a field a line, each tuple under its number
+           At a terminal, a table longer than the screen goes through $PAGER
+           (or less -FRSX when PAGER is unset); never when piped.
+
+run        Runs the statement script FILE (- for standard input) in an engine
+           of its own, writing no file, and shows its relations as show does.
 
 list       Each relation of NAME.txt with its attributes, types, key and tuples.
 
 check      Runs the statement script SCRIPT in a scratch engine, writing no file,
            and lists each line that writes an error message, is rejected or ends
-           the run, as FILE:LINE: message, with the hint dbms gives at a terminal.
+           the run, as FILE:LINE: message, with the hint dbms gives at a terminal;
+           also an OPEN that dbms refuses or cannot open, and one of a file that a
+           SAVE before it would have written, whose replay it cannot tell.
+
+A FIFO or a device is not read where a database file or script is named or
+where a replayed OPEN would reach one (status 2).
 
 Exit status: 0 when all went well; 1 when an import was refused, show left a
 relation out or its replay ended early, or check found a problem; 2 for a
@@ -108,9 +132,12 @@ command line that cannot run, or a file that cannot be read or written.
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop
-  dbms-file import --tsv --comment '#' --header code,country --map blank=~ \
+  dbms-file import --tsv --comment '#' --header code,country --map 'blank=~' \
       /usr/share/zoneinfo/iso3166.tab countries
   dbms-file show --format sql shop > shop.sql
+  dbms-file show --format pgcopy shop | psql -v ON_ERROR_STOP=1
+  dbms-file show --max-width 80 --limit 20 shop
+  printf 'OPEN shop ;\nR <- shop * Food ;\n' | dbms-file run - R
   dbms-file list shop
   dbms-file check script.txt
 )";
@@ -134,7 +161,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
             return true;
         }
     }
-    if (words.empty()) return fail("no subcommand (import, show, list or check); dbms-file --help tells more");
+    if (words.empty()) return fail("no subcommand (import, show, run, list or check); dbms-file --help tells more");
     const Subcommand* chosen = nullptr;
     for (const Subcommand& subcommand : subcommands()) {
         if (subcommand.name == words.front()) chosen = &subcommand;
@@ -142,7 +169,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
     if (chosen == nullptr) {
         if (words.front().starts_with("-"))
             return fail("unknown option " + words.front() + "; dbms-file --help lists them");
-        return fail("unknown subcommand \"" + words.front() + "\" (import, show, list or check)");
+        return fail("unknown subcommand \"" + words.front() + "\" (import, show, run, list or check)");
     }
     action = chosen->action;
     bool optionsEnd = false;
@@ -166,9 +193,9 @@ bool CommandLine::read(int argc, const char* const* argv) {
             return fail("unknown option " + option + " for " + std::string(chosen->name) + " (" +
                         std::string(chosen->form) + ")");
         }
-        static const std::vector<std::string_view> kValued = {"--key",     "--blank-as", "--format", "--delimiter",
-                                                              "--comment", "--skip",     "--header", "--encoding",
-                                                              "--map",     "--as"};
+        static const std::vector<std::string_view> kValued = {"--key",    "--blank-as",  "--format",  "--max-width",
+                                                              "--limit",  "--delimiter", "--comment", "--skip",
+                                                              "--header", "--encoding",  "--map",     "--as"};
         const bool needsValue = std::ranges::find(kValued, option) != kValued.end();
         if (needsValue && !value) {
             if (i + 1 == words.size()) return fail(option + " needs a value (" + std::string(chosen->form) + ")");
@@ -178,45 +205,66 @@ bool CommandLine::read(int argc, const char* const* argv) {
         if (option == "--tsv") tsv = true;
         if (option == "--force") force = true;
         if (option == "--all") all = true;
-        if (option == "--key") key = splitNames(*value);
-        if (option == "--blank-as") blankAs = *value;
+        if (option == "--empty-as-null") emptyAsNull = true;
+        if (option == "--expanded") expanded = true;
         if (option == "--collapse") collapse = true;
         if (option == "--pad") pad = true;
         if (option == "--stanzas") stanzas = true;
-        if (option == "--comment") comment = *value;
-        if (option == "--header") header = splitNames(*value);
-        if (option == "--encoding") encoding = *value;
-        if (option == "--as") as = *value;
-        if (option == "--map") map += (map.empty() ? "" : ",") + *value;
-        if (option == "--delimiter") {
-            if (*value != "\\t" && value->size() != 1) return fail("--delimiter takes one byte, or \\t for a tab");
-            delimiter = *value == "\\t" ? '\t' : value->front();
-        }
-        if (option == "--skip") {
-            if (value->empty() || value->size() > 9 ||
-                !std::ranges::all_of(*value, [](char c) { return c >= '0' && c <= '9'; })) {
-                return fail("--skip takes a number of lines");
-            }
-            skip = std::stoul(*value);
-        }
-        if (option == "--format") {
-            if (*value == "box") {
-                format = Format::Box;
-            } else if (*value == "csv") {
-                format = Format::Csv;
-            } else if (*value == "markdown") {
-                format = Format::Markdown;
-            } else if (*value == "sql") {
-                format = Format::Sql;
-            } else {
-                return fail("unknown format \"" + *value + "\" (box, csv, markdown or sql)");
-            }
-        }
+        if (needsValue && !readValue(option, *value)) return false;
     }
     if (operands.size() < chosen->least || operands.size() > chosen->most) {
         return fail(std::string(operands.size() < chosen->least ? "missing operand" : "too many operands") + " (" +
                     std::string(chosen->form) + ")");
     }
+    return fitsFormat();
+}
+
+bool CommandLine::readNumber(const std::string& option, const std::string& value, std::size_t& number) {
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        return fail(option + " takes a whole number of 0 or more, not \"" + value + "\"");
+    return true;
+}
+
+bool CommandLine::readValue(const std::string& option, const std::string& value) {
+    if (option == "--key") key = splitNames(value);
+    if (option == "--blank-as") blankAs = value;
+    if (option == "--comment") comment = value;
+    if (option == "--header") header = splitNames(value);
+    if (option == "--encoding") encoding = value;
+    if (option == "--as") as = value;
+    if (option == "--map") map += (map.empty() ? "" : ",") + value;
+    if (option == "--delimiter") {
+        if (value != "\\t" && value.size() != 1) return fail("--delimiter takes one byte, or \\t for a tab");
+        delimiter = value == "\\t" ? '\t' : value.front();
+    }
+    if (option == "--skip" && !readNumber(option, value, skip)) return false;
+    if (option == "--max-width" || option == "--limit") {
+        std::size_t number = 0;
+        if (!readNumber(option, value, number)) return false;
+        (option == "--limit" ? limit : maxWidth) = number;
+    }
+    if (option == "--format") {
+        static const std::vector<std::pair<std::string_view, Format>> kFormats = {{"box", Format::Box},
+                                                                                  {"csv", Format::Csv},
+                                                                                  {"markdown", Format::Markdown},
+                                                                                  {"sql", Format::Sql},
+                                                                                  {"pgcopy", Format::PgCopy}};
+        const auto known = std::ranges::find(kFormats, value, &std::pair<std::string_view, Format>::first);
+        if (known == kFormats.end())
+            return fail("unknown format \"" + value + "\" (box, csv, markdown, sql or pgcopy)");
+        format = known->second;
+    }
+    return true;
+}
+
+// The options of show that belong to some formats only.
+bool CommandLine::fitsFormat() {
+    const bool box = format == Format::Box;
+    const bool sql = format == Format::Sql || format == Format::PgCopy;
+    if ((maxWidth || expanded) && !box) return fail("--max-width and --expanded go with the box format");
+    if (limit && !box && format != Format::Markdown) return fail("--limit goes with the box and markdown formats");
+    if (emptyAsNull && !sql) return fail("--empty-as-null goes with the sql and pgcopy formats");
     return true;
 }
 

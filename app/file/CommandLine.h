@@ -8,15 +8,16 @@ namespace dbms {
 
 // The command line of dbms-file, read whole before anything runs:
 //   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
-//   dbms-file show [--format box|csv|markdown|sql] [--all] [--map M] NAME [RELATION...]
+//   dbms-file show [SHOW OPTIONS] NAME [RELATION...]
+//   dbms-file run [SHOW OPTIONS] FILE|- [RELATION...]
 //   dbms-file list NAME
 //   dbms-file check SCRIPT
 // and --help and --version. Options may stand anywhere after the
 // subcommand, as --opt VALUE or --opt=VALUE; "--" ends them.
 class CommandLine {
 public:
-    enum class Action { Help, Version, Import, Show, List, Check };
-    enum class Format { Box, Csv, Markdown, Sql };
+    enum class Action { Help, Version, Import, Show, Run, List, Check };
+    enum class Format { Box, Csv, Markdown, Sql, PgCopy };
 
     // Reads argv; false, with error() set, for a line that asks for nothing that can run.
     bool read(int argc, const char* const* argv);
@@ -42,12 +43,21 @@ public:
     // --map's lists, joined by commas (import and show).
     std::string map;
     Format format = Format::Box;
+    // Of show and run: empty values as NULL (sql, pgcopy); at most maxWidth
+    // columns a line and limit tuples a relation, or a field a line (box).
+    bool emptyAsNull = false;
+    bool expanded = false;
+    std::optional<std::size_t> maxWidth;
+    std::optional<std::size_t> limit;
 
     const std::string& error() const { return error_; }
     static const char* usage();
 
 private:
     bool fail(std::string message);
+    bool readValue(const std::string& option, const std::string& value);
+    bool readNumber(const std::string& option, const std::string& value, std::size_t& number);
+    bool fitsFormat();
 
     std::string error_;
 };

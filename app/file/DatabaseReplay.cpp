@@ -39,12 +39,26 @@ void startScratchEngine(DBEngine& engine) {
 DatabaseReplay::DatabaseReplay() { startScratchEngine(engine_); }
 
 bool DatabaseReplay::open(const std::string& name) {
+    return replay([&] { parse("OPEN " + name + " ;", engine_); });
+}
+
+bool DatabaseReplay::run(std::string_view script) {
+    return replay([&] {
+        while (!script.empty()) {
+            const std::size_t end = script.find('\n');
+            parseLine(script.substr(0, end), engine_);
+            script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
+        }
+    });
+}
+
+bool DatabaseReplay::replay(const std::function<void()>& statements) {
     DiscardedOutput discarded;
     OutputRedirect redirect(discarded.stream());
     StandardErrorCapture capture(errors_);
     RunEndCatcher catcher;
     try {
-        parse("OPEN " + name + " ;", engine_);
+        statements();
     } catch (const RunEnd& end) {
         endStatus_ = end.status();
         const CommandHistory& history = engine_.viewCommands();

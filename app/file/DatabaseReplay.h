@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/DBEngine.h"
@@ -27,6 +29,9 @@ public:
 
     // Replays name + ".txt"; false when a line of it ended the run.
     bool open(const std::string& name);
+    // Runs the lines of script as the prompt loop runs piped lines, each a
+    // statement of its own; false when one of them ended the run.
+    bool run(std::string_view script);
 
     const DBEngine& engine() const { return engine_; }
     // The relations in registry order: those the file made, and the
@@ -41,6 +46,8 @@ public:
     std::string errorText() const { return errors_.str(); }
 
 private:
+    bool replay(const std::function<void()>& statements);
+
     DBEngine engine_;
     int endStatus_ = 0;
     std::string endLine_;

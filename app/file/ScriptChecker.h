@@ -31,6 +31,8 @@ public:
     std::vector<Finding> check(std::string_view text);
     // Writes the findings, FILE the script's name.
     static void write(const std::vector<Finding>& findings, std::string_view file, OutputSink& sink);
+    // Whether a line of the check ran out of memory, past which it may not foresee the run.
+    bool ranOutOfMemory() const { return engine_.hasRunOutOfMemory(); }
 
 private:
     void checkLine(std::string_view line, std::size_t number, bool linesFollow, std::vector<Finding>& findings);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "store/io/MemoryLimit.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -77,12 +79,27 @@ void unmapPages(void*, std::size_t) noexcept {}
 }  // namespace
 
 void* allocate(std::size_t bytes, Fill fill) {
-    if (mapped(bytes)) return mapPages(bytes, fill);
-    return ::operator new(bytes);
+    // Counted before it is made, so that a block past the limit is never made.
+    memory_limit::charge(bytes);
+    try {
+        if (mapped(bytes)) return mapPages(bytes, fill);
+        return ::operator new(bytes);
+    } catch (...) {
+        memory_limit::discharge(bytes);
+        throw;
+    }
 }
 
 void* grow(void* block, std::size_t oldBytes, std::size_t keptBytes, std::size_t bytes) {
-    if (block != nullptr && mapped(oldBytes)) return remapPages(block, oldBytes, bytes);
+    if (block != nullptr && mapped(oldBytes)) {
+        memory_limit::charge(bytes - oldBytes);
+        try {
+            return remapPages(block, oldBytes, bytes);
+        } catch (...) {
+            memory_limit::discharge(bytes - oldBytes);
+            throw;
+        }
+    }
     void* grown = allocate(bytes, Fill::AsUsed);
     if (block != nullptr && keptBytes != 0) std::memcpy(grown, block, keptBytes);
     release(block, oldBytes);
@@ -91,6 +108,7 @@ void* grow(void* block, std::size_t oldBytes, std::size_t keptBytes, std::size_t
 
 void release(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
+    memory_limit::discharge(bytes);
     if (mapped(bytes)) {
         unmapPages(block, bytes);
     } else {

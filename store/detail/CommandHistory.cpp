@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace dbms {
 namespace {
@@ -25,7 +26,11 @@ std::string_view CommandHistory::appendSlowly(std::string_view line) {
             firstLines_.reserve(std::max<std::size_t>(16, 2 * firstLines_.size()));
         }
         // Written only as lines arrive, so that its pages are touched as it fills.
-        blocks_.push_back(Block{std::unique_ptr<char[]>(new char[capacity + kReadableAfter]), 0, capacity});
+        const std::size_t bytes = capacity + kReadableAfter;
+        std::unique_ptr<char[], TextRelease> text(static_cast<char*>(
+                                                      block_memory::allocate(bytes, block_memory::Fill::AsUsed)),
+                                                  TextRelease{bytes});
+        blocks_.push_back(Block{std::move(text), 0, capacity});
         firstLines_.push_back(starts_.size());
     }
     const std::size_t block = blocks_.size() - 1;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/detail/BlockMemory.h"
 #include "store/detail/GrowingArray.h"
 #include "store/detail/LinePadding.h"
 #include "store/io/Bytes.h"
@@ -132,8 +133,13 @@ public:
     const_iterator end() const { return const_iterator(this, size()); }
 
 private:
+    // A block's text is counted against the memory limit (store/detail/BlockMemory.h).
+    struct TextRelease {
+        std::size_t bytes = 0;
+        void operator()(char* text) const noexcept { block_memory::release(text, bytes); }
+    };
     struct Block {
-        std::unique_ptr<char[]> text;
+        std::unique_ptr<char[], TextRelease> text;
         std::size_t used;
         std::size_t capacity;
     };

@@ -34,6 +34,7 @@ RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<ui
       columns_(left.viewAttributes().size()) {
     std::size_t capacity = 16;
     while (capacity < 2 * rows) capacity *= 2;
+    slotBytes_.add(capacity * sizeof(Slot));
     slots_.assign(capacity, Slot{kEmpty, 0});
     mask_ = capacity - 1;
 }

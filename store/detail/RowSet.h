@@ -7,6 +7,7 @@
 
 #include "store/Relation.h"
 #include "store/detail/KeyedHash.h"
+#include "store/io/MemoryLimit.h"
 
 namespace dbms {
 
@@ -82,6 +83,7 @@ private:
     std::size_t columns_;
     // The count is a power of two. Two relations of at most INT32_MAX rows
     // each number their rows below kEmpty.
+    memory_limit::Charge slotBytes_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "store/detail/RowSet.h"
 #include "store/detail/Workers.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 
 namespace dbms {
 namespace {
@@ -17,6 +18,7 @@ constexpr std::size_t kAhead = 8;
 std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bool unite) {
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    const memory_limit::Charge hashBytes((firstRows + secondRows) * sizeof(uint64_t));
     std::vector<uint64_t> hashes(firstRows + secondRows);
     RowSet::hashRows(first, second, hashes, 0, hashes.size());
     RowSet set(first, second, hashes, hashes.size());
@@ -95,6 +97,8 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
     // Two parts or more a thread, so that they even out.
     int bits = 0;
     while ((std::size_t{1} << bits) < 2 * threads) ++bits;
+    // The hashes, the rows shared out and the marks of the rows taken.
+    const memory_limit::Charge rowBytes((firstRows + secondRows) * (sizeof(uint64_t) + sizeof(uint32_t) + 1));
     std::vector<uint64_t> hashes(firstRows + secondRows);
     const Parts parts = shareOut(first, second, hashes, bits, threads);
 

@@ -11,6 +11,7 @@
 #include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/RoomText.h"
 
 namespace dbms {
 namespace {
@@ -57,6 +58,17 @@ void LineReader::reportTooLong() {
 
 std::string LineReader::restNotRead() const { return limited() ? fillText(Message::RestNotRead, {source_}) : ""; }
 
+void LineReader::reportLineOutOfMemory() const noexcept {
+    // Built in room of its own: memory has run out.
+    static char room[4096];
+    static char rest[4096];
+    RoomText restText(rest, sizeof rest);
+    if (limited()) restText.fill(Message::RestNotRead, {source_});
+    RoomText message(room, sizeof room);
+    message.fill(Message::LineOutOfMemory, {restText.cut() ? std::string_view() : restText.view()});
+    reportError(message.view());
+}
+
 bool LineReader::nextLine(std::string& line) {
     for (;;) {
         bool tooLong = false;
@@ -70,7 +82,7 @@ bool LineReader::nextLine(std::string& line) {
             // saying so first, since a line that never ends is skipped for ever.
             std::string().swap(line);
             ++skipped_;
-            reportError(fillText(Message::LineOutOfMemory, {restNotRead()}));
+            reportLineOutOfMemory();
         }
         // A file whose line is longer than any statement is no database, and
         // may never end a line (a link to /dev/zero): its reading stops here.
@@ -106,6 +118,13 @@ bool LineReader::nextLineSlowly(std::string_view& line) {
     return any;
 }
 
+void LineReader::holdAtLeast(std::size_t bytes) {
+    if (bytes <= buffer_.capacity()) return;
+    // Counted first; a reserve that fails leaves it counted until the reader ends.
+    heldBytes_.add(bytes - buffer_.capacity());
+    buffer_.reserve(bytes);
+}
+
 void LineReader::readRest() {
     if (finished_) return;
     // The unread part of the block first, then the rest, all in buffer_.
@@ -116,11 +135,11 @@ void LineReader::readRest() {
     struct stat status {};
     if (::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
         off_t at = ::lseek(fd_, 0, SEEK_CUR);
-        if (at >= 0 && status.st_size > at) buffer_.reserve(end_ + static_cast<std::size_t>(status.st_size - at) + 1);
+        if (at >= 0 && status.st_size > at) holdAtLeast(end_ + static_cast<std::size_t>(status.st_size - at) + 1);
     }
     for (;;) {
         // May throw: buffer_ then holds [0, end_), all that was read.
-        if (buffer_.capacity() - end_ < kBlock) buffer_.reserve(2 * buffer_.capacity() + kBlock);
+        if (buffer_.capacity() - end_ < kBlock) holdAtLeast(2 * buffer_.capacity() + kBlock);
         buffer_.resize(buffer_.capacity());
         ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
         if (got < 0 && errno == EINTR) continue;

@@ -1,9 +1,8 @@
 #include "store/io/Output.h"
 
-#include "store/io/PrintableName.h"
-
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +32,9 @@ void flushCallerStreams() {
 // megabytes to a full disk costs nothing more than the first attempt.
 class StandardOutputBuffer : public output_detail::StandardBuffer {
 public:
-    StandardOutputBuffer() : buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    // Room of its own, not from the heap: the message that memory has run
+    // out flushes standard output first.
+    StandardOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
 
     const IoStatus& flushAll() {
         writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
@@ -84,7 +85,7 @@ private:
         if (!status_.ok()) status_.path = "standard output";
     }
 
-    std::vector<char> buffer_;
+    std::array<char, std::size_t{1} << 16> buffer_{};
     IoStatus status_;
     bool lastWasLineEnd_ = true;
 };
@@ -164,13 +165,35 @@ int finishOutput(int status) {
 
 bool outputAtLineStart() { return standardBuffer().atLineStart(); }
 
-void reportError(const std::string& message) {
+void reportError(std::string_view message) noexcept {
+    static const char kHex[] = "0123456789abcdef";
     flushOutput();
     flushCallerStreams();
     // Names and statement text in a message are the user's bytes: control
     // bytes are shown escaped, so that none can break the line or reach the
-    // terminal as a code.
-    std::cerr << "dbms: " << printableName(message) << std::endl;
+    // terminal as a code. Escaped piece by piece in room of its own: the
+    // message may say that memory has run out.
+    char shown[512];
+    std::size_t used = 0;
+    std::cerr.write("dbms: ", 6);
+    for (char c : message) {
+        if (used + 4 > sizeof shown) {
+            std::cerr.write(shown, static_cast<std::streamsize>(used));
+            used = 0;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            shown[used++] = '\\';
+            shown[used++] = 'x';
+            shown[used++] = kHex[byte >> 4];
+            shown[used++] = kHex[byte & 0xf];
+        } else {
+            shown[used++] = c;
+        }
+    }
+    shown[used++] = '\n';
+    std::cerr.write(shown, static_cast<std::streamsize>(used));
+    std::cerr.flush();
 }
 
 }  // namespace dbms

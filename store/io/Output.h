@@ -86,6 +86,7 @@ bool outputAtLineStart();
 // Writes "dbms: <message>" and a line end to standard error, after what
 // standard output holds, so that the two keep their order at a terminal.
 // Control bytes of the message are written as \xNN (see printableName).
-void reportError(const std::string& message);
+// Allocates nothing, so that it can say that memory has run out.
+void reportError(std::string_view message) noexcept;
 
 }  // namespace dbms

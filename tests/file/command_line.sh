@@ -22,7 +22,8 @@ expect_status() {
 }
 
 expect_status 0 "$file" --help
-for word in import show list check --tsv --key --blank-as --force --format --all --version Examples: \
+for word in import show run list check --tsv --key --blank-as --force --format --all pgcopy --empty-as-null \
+  --max-width --limit --expanded --version Examples: \
   --delimiter --collapse --comment --skip --header --pad --stanzas --encoding --map --as; do
   grep -q -- "$word" last.out || fail "--help does not mention $word"
 done
@@ -49,8 +50,14 @@ cannot open missing.csv: No such file or directory|import missing.csv db
 cannot open nothere.txt: No such file or directory|show nothere
 cannot open db.txt.txt: No such file or directory (NAME is given without ".txt")|list db.txt
 cannot open no_script: No such file or directory|check no_script
+cannot open no_script: No such file or directory|run no_script
+--max-width takes a whole number of 0 or more, not "-3"|show --max-width -3 db
+--limit takes a whole number of 0 or more, not "ten"|show --limit ten db
+--max-width and --expanded go with the box format|show --format csv --expanded db
+--limit goes with the box and markdown formats|show --format sql --limit 3 db
+--empty-as-null goes with the sql and pgcopy formats|show --empty-as-null db
 --delimiter takes one byte|import --delimiter ;; a.csv db
---skip takes a number of lines|import --skip -1 a.csv db
+--skip takes a whole number of 0 or more, not "-1"|import --skip -1 a.csv db
 --map takes blank=TEXT|show --map space=_ db
 CASES
 
@@ -122,7 +129,7 @@ expect_status 0 "$file" show kitchen2 Big
 [[ $(sed -n 6p last.out) == '│       7 │ Pancakes       │ Breakfast  │ Pancakes    │ Turkey Sandwich │ Steak       │' ]] ||
   fail "the box of Big is $(cat last.out)"
 expect_status 0 "$file" show --format sql kitchen2
-grep -qx 'INSERT INTO "kitchen" VALUES (8, '"'"'Fish_and_chips'"'"', '"'"'Lunch'"'"');' last.out ||
+grep -qx '(8, '"'"'Fish_and_chips'"'"', '"'"'Lunch'"'"');' last.out ||
   fail "the SQL export is $(cat last.out)"
 expect_status 0 "$file" show --all --format csv kitchen2
 [[ $(grep -c '^Breakfast,Lunch,Dinner' last.out) == 1 && $(grep -c '^id,' last.out) == 2 ]] ||
@@ -162,7 +169,8 @@ if command -v groff >/dev/null 2>&1; then
   groff -man -Tutf8 -ww -z "$page" 2>page.warnings
   [[ ! -s page.warnings ]] || fail "the manual page warns: $(cat page.warnings)"
   groff -man -Tutf8 -P-cbou "$page" >page.txt 2>/dev/null
-  for word in --tsv --key --blank-as --force --format --all --help --version 'EXIT STATUS' EXAMPLES \
+  for word in --tsv --key --blank-as --force --format --all pgcopy --empty-as-null --max-width --limit --expanded \
+    PAGER --help --version 'EXIT STATUS' EXAMPLES \
     --delimiter --collapse --comment --skip --header --pad --stanzas --encoding --map --as; do
     grep -q -- "$word" page.txt || fail "the manual page does not cover $word"
   done

@@ -38,10 +38,14 @@ namespace {
 // as the threads of a statement allocate side by side.
 std::atomic<long> allocationsLeft{-1};
 std::atomic<bool> allocationFailed{false};
+// Whether every allocation after the one that failed fails too: memory
+// exhausted and kept so.
+std::atomic<bool> failuresStick{false};
 
 // Whether this allocation is the one to fail: the count taken down by one,
 // unless it is negative.
 bool failsNow() {
+    if (failuresStick && allocationFailed) return true;
     long left = allocationsLeft.load();
     while (left >= 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
     }
@@ -268,6 +272,70 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     parse("X <- Food * MoarFood ;", engine);
     std::cerr.rdbuf(savedError);
     EXPECT_EQ(testing::stateOf(engine), before);
+}
+
+// Standard error kept in room of its own, as nothing may be allocated.
+class FixedErrors : public std::streambuf {
+public:
+    std::string_view text() const { return {room_, used_}; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (!traits_type::eq_int_type(ch, traits_type::eof()) && used_ < sizeof room_) {
+            room_[used_++] = traits_type::to_char_type(ch);
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        for (std::streamsize i = 0; i < count; ++i) overflow(traits_type::to_int_type(text[i]));
+        return count;
+    }
+
+private:
+    char room_[8192];
+    std::size_t used_ = 0;
+};
+
+// With every allocation failing from the n-th on, for every n up to a run
+// that needs no more, an OPEN whose replay runs out says so in one whole
+// line, built with no memory to spare.
+TEST(ExhaustedMemory, TheMessageIsWholeWithNoMemoryToSpare) {
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.enter("dbms-exhausted"));
+    std::ofstream("r.txt") << "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n"
+                              "P <- Food * MoarFood ;\n";
+    DiscardBuffer discardBuffer;
+    std::ostream discard(&discardBuffer);
+    OutputRedirect redirect(discard);
+    RunEndCatcher catchesRunEnd;
+    bool ranOut = true;
+    long failAt = 0;
+    for (; ranOut; ++failAt) {
+        FixedErrors errors;
+        bool whole = false;
+        {
+            DBEngine engine;
+            engine.setWorkerThreads(1);
+            buildDemoTables(engine);
+            std::streambuf* savedError = std::cerr.rdbuf(&errors);
+            allocationFailed = false;
+            failuresStick = true;
+            allocationsLeft = failAt;
+            parse("OPEN r ;", engine);
+            allocationsLeft = -1;
+            failuresStick = false;
+            ranOut = allocationFailed;
+            std::cerr.rdbuf(savedError);
+            std::cerr.clear();
+            const std::string_view text = errors.text();
+            whole = ranOut ? text.starts_with("dbms: not enough memory to carry out ") && text.ends_with("\n") &&
+                                 text.find('\n') == text.size() - 1
+                           : text.empty();
+        }
+        ASSERT_TRUE(whole) << "failing from allocation " << failAt << ": " << errors.text();
+    }
+    // The replay allocates more than a few times: the failures met every step of it.
+    EXPECT_GT(failAt, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, AllocationFailure, ::testing::ValuesIn(kScenarios),

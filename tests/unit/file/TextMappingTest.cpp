@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file/NewFile.h"
+#include "app/file/ExclusiveFile.h"
 #include "app/file/Recoding.h"
 #include "app/file/Stanzas.h"
 #include "app/file/WhiteSpaceMap.h"
@@ -61,12 +61,12 @@ TEST(Recoding, ConvertsToUtf8OrSaysWhereItCannot) {
     EXPECT_EQ(encodingOfMark("\xEF\xBB\xBFid"), "");
 }
 
-TEST(NewFile, NeverTakesTheNameOfAFileMadeMeanwhile) {
+TEST(ExclusiveFile, NeverTakesTheNameOfAFileMadeMeanwhile) {
     char directory[] = "/tmp/newfile-XXXXXX";
     ASSERT_NE(::mkdtemp(directory), nullptr);
     const std::string path = std::string(directory) + "/db.txt";
     {
-        NewFile file(path);
+        ExclusiveFile file(path);
         ASSERT_TRUE(file.open().ok());
         file.writeLine("CREATE TABLE T ( a INTEGER ) ;");
         std::FILE* other = std::fopen(path.c_str(), "w");
@@ -85,7 +85,7 @@ TEST(NewFile, NeverTakesTheNameOfAFileMadeMeanwhile) {
     EXPECT_STREQ(line, "theirs\n");
     ::unlink(path.c_str());
     {
-        NewFile file(path);
+        ExclusiveFile file(path);
         ASSERT_TRUE(file.open().ok());
         file.writeLine("x");
         EXPECT_TRUE(file.commit().ok());

@@ -14,12 +14,12 @@ namespace dbms {
 // took the name meanwhile. Where the file system has no unnamed files, the
 // file is made under its name with O_EXCL and removed again when the text
 // cannot all be written. The mode is that of a new file (0666 less umask).
-class NewFile {
+class ExclusiveFile {
 public:
-    explicit NewFile(std::string path);
-    ~NewFile();
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
+    explicit ExclusiveFile(std::string path);
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
     IoStatus open();
     void writeLine(std::string_view line);

@@ -1,4 +1,4 @@
-#include "app/file/NewFile.h"
+#include "app/file/ExclusiveFile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,13 +18,13 @@ std::string directoryOf(const std::string& path) {
 
 }  // namespace
 
-NewFile::NewFile(std::string path) : path_(std::move(path)) {}
+ExclusiveFile::ExclusiveFile(std::string path) : path_(std::move(path)) {}
 
-NewFile::~NewFile() {
+ExclusiveFile::~ExclusiveFile() {
     if (named_ && !committed_) ::unlink(path_.c_str());
 }
 
-IoStatus NewFile::open() {
+IoStatus ExclusiveFile::open() {
     directory_.reset(::open(directoryOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!directory_.valid()) return failure_ = IoStatus::failure(errno, IoOperation::Open, path_);
     file_.reset(::openat(directory_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
@@ -41,7 +41,7 @@ IoStatus NewFile::open() {
     return {};
 }
 
-void NewFile::writeBuffer() {
+void ExclusiveFile::writeBuffer() {
     std::size_t done = 0;
     while (failure_.ok() && done < buffer_.size()) {
         const ssize_t wrote = ::write(file_.get(), buffer_.data() + done, buffer_.size() - done);
@@ -55,14 +55,14 @@ void NewFile::writeBuffer() {
     buffer_.clear();
 }
 
-void NewFile::writeLine(std::string_view line) {
+void ExclusiveFile::writeLine(std::string_view line) {
     if (!failure_.ok()) return;
     buffer_.append(line);
     buffer_ += '\n';
     if (buffer_.size() >= kBlock) writeBuffer();
 }
 
-IoStatus NewFile::commit() {
+IoStatus ExclusiveFile::commit() {
     if (!failure_.ok()) return failure_;
     writeBuffer();
     if (!failure_.ok()) return failure_;

@@ -1,0 +1,116 @@
+// The run's memory limit: what is counted against it, what it refuses, and
+// where it comes from.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/DemoTables.h"
+#include "parser/Parser.h"
+#include "parser/Session.h"
+#include "store/Attribute.h"
+#include "store/DBEngine.h"
+#include "store/detail/ResourceLimit.h"
+#include "store/io/MachineMemory.h"
+#include "store/io/MemoryLimit.h"
+
+namespace dbms {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Every test leaves the process without a limit, as it found it.
+class MemoryLimit : public testing::CapturedOutput {
+protected:
+    void TearDown() override {
+        setMemoryLimit(kNoMemoryLimit);
+        CapturedOutput::TearDown();
+    }
+};
+
+TEST_F(MemoryLimit, BlocksAreCountedWhileTheyLiveAndRefusedPastTheLimit) {
+    const std::size_t before = memoryCounted();
+    {
+        Attribute column("a", "VARCHAR", false);
+        column.appendRepeated("xy", 1'000'000);
+        EXPECT_GE(memoryCounted(), before + 2'000'000);
+        setMemoryLimit(memoryCounted() + kMiB);
+        EXPECT_THROW(column.appendRepeated("xy", 1'000'000), ResourceLimit);
+        EXPECT_EQ(column.getSize(), 1'000'000);
+    }
+    EXPECT_EQ(memoryCounted(), before);
+}
+
+TEST_F(MemoryLimit, AStatementPastTheLimitChangesNothingAndTheNextCanGiveMemoryBack) {
+    DBEngine engine;
+    engine.setWorkerThreads(1);
+    buildDemoTables(engine);
+    parse("A <- Food * MoarFood ;", engine);
+    parse("B <- A * A ;", engine);
+    parse("C <- B * B ;", engine);
+    setMemoryLimit(memoryCounted() + 64 * 1024);
+    // C * C: 1,679,616 tuples of twenty attributes.
+    parse("D <- C * C ;", engine);
+    EXPECT_EQ(lastStatus(engine), StatementStatus::OutOfMemory);
+    EXPECT_FALSE(engine.isRelation("D"));
+    // The limit is full, but a typed statement is still recorded and runs.
+    setMemoryLimit(memoryCounted());
+    parse("CLOSE C ;", engine);
+    EXPECT_EQ(lastStatus(engine), StatementStatus::Ran);
+    EXPECT_FALSE(engine.isRelation("C"));
+}
+
+TEST_F(MemoryLimit, DifferenceIsRefusedBeforeItBeginsWhenItsResultHasNoRoom) {
+    DBEngine engine;
+    Attribute values("v", "VARCHAR", false);
+    values.appendRepeated("value", 200'000);
+    const Relation first("F", std::vector<Attribute>{values});
+    const Relation second("S", std::vector<Attribute>{Attribute("v", "VARCHAR", false)});
+    setMemoryLimit(memoryCounted() + kMiB);
+    EXPECT_THROW(engine.setDiff(first, second), ResourceLimit);
+    EXPECT_THROW(engine.setUnion(first, second), ResourceLimit);
+}
+
+TEST_F(MemoryLimit, TheMachinesAvailableMemoryIsKeptAboveItsReserve) {
+    ASSERT_NE(availableMachineMemory(), kUnknownMemory);
+    // A reserve larger than any machine: the first read refuses.
+    setMemoryLimit(kNoMemoryLimit, kNoMemoryLimit / 2);
+    Attribute column("a", "VARCHAR", false);
+    EXPECT_THROW(column.appendRepeated("x", kMachineCheckBytes), ResourceLimit);
+    setMemoryLimit(kNoMemoryLimit, 1);
+    column.appendRepeated("x", kMachineCheckBytes);
+    EXPECT_EQ(column.getSize(), static_cast<int>(kMachineCheckBytes));
+}
+
+TEST(MachineMemory, TheReservesTable) {
+    const std::size_t gib = 1024 * kMiB;
+    EXPECT_EQ(processMemoryReserve(40 * kMiB), 16 * kMiB);
+    EXPECT_EQ(processMemoryReserve(8 * gib), gib);
+    EXPECT_EQ(machineReserveFor(512 * kMiB), 256 * kMiB);
+    EXPECT_EQ(machineReserveFor(16 * gib), 4 * gib);
+    EXPECT_EQ(machineReserveFor(256 * gib), 8 * gib);
+    EXPECT_EQ(machineReserveFor(kUnknownMemory), 256 * kMiB);
+}
+
+// In a child: under a 4 GiB address-space limit, that limit less what is
+// mapped is the room, and the memory limit is the room less the reserve.
+[[noreturn]] void limitedByAddressSpace() {
+    const rlimit limit{rlim_t{4096} * kMiB, rlim_t{4096} * kMiB};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+    const MachineMemory memory = readMachineMemory();
+    const bool least = memory.room() == memory.addressRoom && std::string(memory.source()) == "RLIMIT_AS";
+    limitMemoryToMachine();
+    const bool set = memoryLimit() == memory.addressRoom - processMemoryReserve(memory.addressRoom);
+    std::_Exit(memory.addressRoom < 4096 * kMiB && least && set ? 0 : 1);
+}
+
+TEST(MachineMemory, AnAddressSpaceLimitIsTheRoomLessWhatIsMapped) {
+    EXPECT_EXIT(limitedByAddressSpace(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace dbms
