@@ -68,6 +68,12 @@ private:
     }
     const TextBuffer& output_;
     bool atLineStart_ = true;
+
+public:
+    void clear() {
+        lines.clear();
+        atLineStart_ = true;
+    }
 };
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -106,7 +112,48 @@ std::string messagesIn(std::string_view text) {
     return messages;
 }
 
+// The findings in what one line wrote: each message with its hint, refused OPENs, the store's refusals.
+void analyse(const TextBuffer& output, const MarkedErrors& errors, std::size_t number,
+             std::vector<ScriptChecker::Finding>& findings) {
+    std::size_t from = 0;
+    for (const MarkedErrors::Line& error : errors.lines) {
+        const std::size_t to = error.outputAt < from ? from : error.outputAt;
+        std::string message = messagesIn(std::string_view(output.text).substr(from, to - from));
+        from = to;
+        if (startsWith(error.text, "dbms: hint: ")) {
+            findings.push_back({number, message, error.text.substr(12)});
+        } else {
+            if (!message.empty()) findings.push_back({number, message, ""});
+            findings.push_back({number, startsWith(error.text, "dbms: ") ? error.text.substr(6) : error.text, ""});
+        }
+    }
+    for (std::string& refusal : refusedOpens(output.text)) findings.push_back({number, std::move(refusal), ""});
+    // The store's own refusal, which no hint follows.
+    constexpr std::string_view kSizes = kText<Message::SizeMismatch>;
+    if (output.text.find(kSizes, from) != std::string::npos) findings.push_back({number, std::string(kSizes), ""});
+}
+
 }  // namespace
+
+// What one line writes, kept apart from the next: the streams are made once
+// for the whole script, as making a stream costs more than most lines.
+struct ScriptChecker::LineOutput {
+    TextBuffer output;
+    MarkedErrors errors{output};
+    std::ostream outputStream{&output};
+    std::ostream errorStream{&errors};
+    // The output of the last line that wrote nothing on standard error, did
+    // not end the run and gave no finding: a line that writes the same gives
+    // none either (most lines of a script, each announced alike).
+    std::string quiet;
+
+    void clear() {
+        output.text.clear();
+        errors.clear();
+        if (!outputStream.good()) outputStream.clear();
+        if (!errorStream.good()) errorStream.clear();
+    }
+};
 
 ScriptChecker::ScriptChecker() { startScratchEngine(engine_); }
 
@@ -125,17 +172,21 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (holdsToken(lines[i])) lastStatement = i;
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) checkLine(lines[i], i + 1, i < lastStatement, findings);
+    LineOutput written;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        written.clear();
+        checkLine(lines[i], i + 1, i < lastStatement, written, findings);
+    }
     session.setHints(hintsBefore);
     return findings;
 }
 
-void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool linesFollow,
+void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool linesFollow, LineOutput& written,
                               std::vector<Finding>& findings) {
-    TextBuffer output;
-    std::ostream outputStream(&output);
-    MarkedErrors errors(output);
-    std::ostream errorStream(&errors);
+    const TextBuffer& output = written.output;
+    const MarkedErrors& errors = written.errors;
+    std::ostream& outputStream = written.outputStream;
+    std::ostream& errorStream = written.errorStream;
     bool ended = false;
     int status = 0;
     {
@@ -152,22 +203,11 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
         }
         flushOutput();
     }
-    std::size_t from = 0;
-    for (const MarkedErrors::Line& error : errors.lines) {
-        const std::size_t to = error.outputAt < from ? from : error.outputAt;
-        std::string message = messagesIn(std::string_view(output.text).substr(from, to - from));
-        from = to;
-        if (startsWith(error.text, "dbms: hint: ")) {
-            findings.push_back({number, message, error.text.substr(12)});
-        } else {
-            if (!message.empty()) findings.push_back({number, message, ""});
-            findings.push_back({number, startsWith(error.text, "dbms: ") ? error.text.substr(6) : error.text, ""});
-        }
-    }
-    for (std::string& refusal : refusedOpens(output.text)) findings.push_back({number, std::move(refusal), ""});
-    // The store's own refusal, which no hint follows.
-    constexpr std::string_view kSizes = kText<Message::SizeMismatch>;
-    if (output.text.find(kSizes, from) != std::string::npos) findings.push_back({number, std::string(kSizes), ""});
+    const bool plain = errors.lines.empty() && !ended;
+    if (plain && output.text == written.quiet) return;
+    const std::size_t findingsBefore = findings.size();
+    analyse(output, errors, number, findings);
+    if (plain && findings.size() == findingsBefore) written.quiet = output.text;
     if (ended && status != 0) {
         findings.push_back({number, "the run ends here with status " + std::to_string(status), ""});
     } else if (ended && linesFollow) {
