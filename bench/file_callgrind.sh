@@ -59,8 +59,9 @@ per_row() { echo $((($1 - $2) / rows)); }
 input=open.in; open=$(count "$build/dbms")
 input=open1.in; open1=$(count "$build/dbms")
 input=/dev/null
-import=$(count "$build/dbms-file" import --force data.csv db2)
-import1=$(count "$build/dbms-file" import --force one.csv one2)
+rm -f db2.txt one2.txt
+import=$(count "$build/dbms-file" import data.csv db2)
+import1=$(count "$build/dbms-file" import one.csv one2)
 check=$(count "$build/dbms-file" check db.txt)
 check1=$(count "$build/dbms-file" check one.txt)
 cmp -s <(tail -n +2 db.txt) <(tail -n +2 db2.txt | sed 's/^INSERT INTO db2 /INSERT INTO db /') ||

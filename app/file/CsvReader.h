@@ -64,6 +64,8 @@ public:
     // Empty lines skipped between records, and the line of the first of them.
     std::size_t blankLinesWithin() const { return blankWithin_; }
     std::size_t firstBlankLine() const { return firstBlank_; }
+    // Whether a value of the last record read was taken out of the text (its doubled quotes made single).
+    bool valuesTakenOut() const { return !unquotedAt_.empty(); }
     // Whether the last record read ended with the text rather than a line end.
     bool recordUnended() const { return unended_; }
 

@@ -42,9 +42,14 @@ IoStatus ExclusiveFile::open() {
 }
 
 void ExclusiveFile::writeBuffer() {
+    writeBytes(buffer_);
+    buffer_.clear();
+}
+
+void ExclusiveFile::writeBytes(std::string_view bytes) {
     std::size_t done = 0;
-    while (failure_.ok() && done < buffer_.size()) {
-        const ssize_t wrote = ::write(file_.get(), buffer_.data() + done, buffer_.size() - done);
+    while (failure_.ok() && done < bytes.size()) {
+        const ssize_t wrote = ::write(file_.get(), bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) {
             failure_ = IoStatus::failure(wrote < 0 ? errno : ENOSPC, IoOperation::Write, path_);
@@ -52,11 +57,17 @@ void ExclusiveFile::writeBuffer() {
         }
         done += static_cast<std::size_t>(wrote);
     }
-    buffer_.clear();
 }
 
 void ExclusiveFile::writeLine(std::string_view line) {
     if (!failure_.ok()) return;
+    // A long line (a block of lines) goes out as it is, without a copy.
+    if (line.size() >= kBlock / 2) {
+        writeBuffer();
+        writeBytes(line);
+        buffer_ += '\n';
+        return;
+    }
     buffer_.append(line);
     buffer_ += '\n';
     if (buffer_.size() >= kBlock) writeBuffer();

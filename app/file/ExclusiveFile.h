@@ -28,6 +28,7 @@ public:
 
 private:
     void writeBuffer();
+    void writeBytes(std::string_view bytes);
 
     std::string path_;
     FileDescriptor directory_;

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -125,6 +127,15 @@ private:
     static constexpr unsigned kNeedsLook = 2;
     std::array<unsigned, 256> byteClasses_{};
     Notes notes_;
+    // Where each value of each record lies in the text, as offset and size,
+    // so that the lines are written without reading the text again; not kept
+    // (and the text read again) when a value is not a part of the text or the
+    // text is too long for 32-bit offsets.
+    std::unique_ptr<std::uint32_t[]> spans_;
+    std::size_t spansUsed_ = 0;
+    std::size_t spansRoom_ = 0;
+    bool spansKept_ = false;
+    void keepSpans(const std::vector<CsvField>& fields, bool takenOut);
     std::vector<Column> columns_;
     std::vector<std::size_t> keyColumns_;
     std::size_t rows_ = 0;
