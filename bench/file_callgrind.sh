@@ -33,15 +33,7 @@ build_targets dbms dbms-file
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-file-callgrind.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-awk -v rows="$rows" 'BEGIN {
-  srand(20240601)
-  print "id,word,count,tag,amount"
-  for (i = 1; i <= rows; i++) {
-    w = ""; n = 4 + int(rand() * 12)
-    for (k = 0; k < n; k++) w = w sprintf("%c", 97 + int(rand() * 26))
-    printf "%d,%s,%d,t%d,%d\n", i, w, int(rand() * 1000), i % 977, int(rand() * 2000000000) - 1000000000
-  }
-}' >data.csv
+file_bench_csv "$rows" >data.csv
 head -2 data.csv >one.csv
 "$build/dbms-file" import data.csv db
 "$build/dbms-file" import one.csv one
