@@ -206,23 +206,15 @@ void keptLinesInto(RoomText& text, std::size_t count) noexcept {
     reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
 }
 
-std::string_view storeTyped(std::string_view line, DBEngine& engine) {
-    const memory_limit::StatementHeadroom headroom;
-    return engine.storeLine(line);
-}
-
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
-[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session, bool typed) {
-    if (typed) {
-        TokenList tokens = [&] {
-            const memory_limit::StatementHeadroom headroom;
-            return tokensOf(stored, true, session);
-        }();
-        par_line(std::move(tokens), engine);
-        return;
-    }
-    par_line(tokensOf(stored, true, session), engine);
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
+    TokenList tokens = [&] {
+        // Split also when memory is full, so that a statement can give memory back.
+        const memory_limit::StatementHeadroom headroom;
+        return tokensOf(stored, true, session);
+    }();
+    par_line(std::move(tokens), engine);
 }
 
 }  // namespace
@@ -233,8 +225,7 @@ void parseLine(std::string_view line, DBEngine& engine) {
     Session& session = sessionOf(engine);
     const StatementCall call(session);
     ReplayGuard& guard = session.replayGuard();
-    const bool typed = !guard.replaying();
-    if (typed) {
+    if (!guard.replaying()) {
         // A statement typed at the prompt.
         guard.beginStatement(engine.viewCommands().size());
         session.scratch.memoryReported = false;
@@ -243,11 +234,9 @@ void parseLine(std::string_view line, DBEngine& engine) {
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        // A statement typed at the prompt is recorded and split also when
-        // memory is full, so that one can give memory back.
-        const std::string_view stored = typed ? storeTyped(line, engine) : engine.storeLine(line);
+        const std::string_view stored = engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        parseTokens(stored, engine, session, typed);
+        parseTokens(stored, engine, session);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many

@@ -15,6 +15,7 @@
 #include "store/io/FileDescriptor.h"
 #include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 #include "store/io/PathStatus.h"
@@ -97,6 +98,8 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     std::optional<RelationCensus> before;
     if (session.hintsOn() && typed) before.emplace(engine);
     ReplayGuard::Replay replay = guard.replay();
+    // Its lines take no headroom of the memory limit: that is for the lines typed next.
+    const memory_limit::ReplayScope replayScope;
     std::string_view line;
     // Each replayed line is a statement of its own: a Ctrl-C stops the replay
     // after the line that runs, or within it, or while a line is read.

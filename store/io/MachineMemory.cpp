@@ -134,8 +134,8 @@ const char* MachineMemory::source() const {
 
 MachineMemory readMachineMemory() {
     MachineMemory memory;
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const auto pages = ::sysconf(_SC_PHYS_PAGES);
+    const auto pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)
         memory.physical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
     memory.cgroupRoom = cgroupRoom();
