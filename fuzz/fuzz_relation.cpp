@@ -168,7 +168,7 @@ void attributeStep(uint8_t op, Input& input, dbms::Attribute& attribute, std::ve
             break;
         }
         case 4: {
-            if (values.size() * 2 > kMostValues) break;
+            if (values.size() * 2 > kMostValues || attribute.textSize() * 2 > kMostText) break;
             const dbms::Attribute copy = attribute;
             attribute.appendValues((input.byte() & 1) != 0 ? attribute : copy);
             const std::vector<std::string> before = values;
@@ -422,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     while (!input.empty()) {
         const uint8_t op = input.byte();
         if ((op & 0x80) != 0) {
-            if (values.size() > kMostValues) break;
+            if (values.size() > kMostValues || attribute.textSize() > kMostText) break;
             attributeStep(op & 0x7f, input, attribute, values, step);
             check(attribute, values, step);
             // A copy is independent of what it was copied from.

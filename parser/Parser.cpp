@@ -227,7 +227,7 @@ void parseLine(std::string_view line, DBEngine& engine) {
     ReplayGuard& guard = session.replayGuard();
     if (!guard.replaying()) {
         // A statement typed at the prompt.
-        guard.beginStatement(engine.viewCommands().size());
+        guard.beginStatement();
         session.scratch.memoryReported = false;
         session.beginStatus();
     }

@@ -62,20 +62,107 @@ TokenList saveCMD(TokenList tokens, DBEngine& engine) {
             fillText(fileExists(path) ? Message::SaveLeftAsItWas : Message::SaveNotWritten, {path}));
         throw;
     }
-    // A file saved within a replay may be opened again by the same statement.
-    if (guard.replaying() && engine.getSavedCount() != savedBefore)
-        guard.noteSaved(name + ".txt", engine.getLastSaveBytes());
+    // A file that a SAVE within a replay rewrote is another file to OPEN.
+    if (guard.replaying() && engine.getSavedCount() != savedBefore) guard.noteSaved(name + ".txt");
+    if (!engine.savesWriteFiles()) guard.noteUnwrittenSave(name + ".txt");
     tokens.popFront();
     return tokens;
 }
+
+namespace {
+
+// A Ctrl-C that stopped a line of each of the files below depth: each
+// stopped within the line that opened the one above it.
+void noteCancelledLines(Interrupted& cancelled, const ReplayGuard& guard, std::size_t depth) {
+    for (std::size_t k = depth; k-- > 0;) {
+        const ReplayGuard::File& file = guard.at(k);
+        const std::string inner = cancelled.consequence();
+        cancelled.setConsequence(
+            fillText(Message::LineCancelled,
+                     {std::to_string(file.line), file.path,
+                      inner.empty() ? "" : fillText(Message::InnerConsequence, {inner}), linesBefore(file.line - 1)}));
+    }
+}
+
+// A Ctrl-C noted between two lines of the innermost file: its replay stops
+// there, and each file below it within the line that opened the one above.
+void stopIfInterrupted(ReplayGuard& guard) {
+    if (interruptRequested == 0) return;
+    const ReplayGuard::File& innermost = guard.innermost();
+    Interrupted cancelled;
+    cancelled.setConsequence(
+        innermost.line == 0 ? fillText(Message::OpenStoppedBeforeFirst, {innermost.path})
+                            : fillText(Message::OpenStoppedAfter, {std::to_string(innermost.line), innermost.path}));
+    clearInterrupt();
+    noteCancelledLines(cancelled, guard, guard.depth() - 1);
+    throw cancelled;
+}
+
+// The innermost file has no line left: what went wrong with it is said, and
+// it leaves the stack.
+void endInnermost(ReplayGuard& guard, DBEngine& engine, Session& session) {
+    const LineReader& reader = guard.innermost().reader;
+    if (reader.skippedLines() != 0) engine.markOutOfMemory();
+    stopIfInterrupted(guard);
+    if (const IoStatus& read = reader.status(); !read.ok()) {
+        session.noteStatus(StatementStatus::OpenFailed);
+        reportError(fillText(Message::ReadFailed, {read.path, read.reason()}));
+    }
+    guard.leave();
+}
+
+// Takes every file off the stack when the replay ends, however it ends.
+class ReplayEnd {
+public:
+    explicit ReplayEnd(ReplayGuard& guard) : guard_(guard) {}
+    ~ReplayEnd() { guard_.leaveAll(); }
+    ReplayEnd(const ReplayEnd&) = delete;
+    ReplayEnd& operator=(const ReplayEnd&) = delete;
+
+private:
+    ReplayGuard& guard_;
+};
+
+// Runs the lines of the innermost file of the stack until no file is left:
+// a line that opens a file puts it on the stack, and its lines run next.
+void replayFiles(DBEngine& engine, Session& session, ReplayGuard& guard) {
+    const ReplayEnd end(guard);
+    std::string_view line;
+    while (guard.replaying()) {
+        ReplayGuard::File& file = guard.innermost();
+        // Each line is read straight into the command history's room for it.
+        if (!file.reader.nextLine(line, engine.lineRoom())) {
+            endInnermost(guard, engine, session);
+            continue;
+        }
+        // A line that could not be held is a statement that did not run.
+        if (file.reader.skippedLines() != 0) engine.markOutOfMemory();
+        // Each replayed line is a statement of its own: a Ctrl-C stops the
+        // replay after the line that runs, or within it, or while a line is
+        // read. Tested here, so that a line pays no call for it.
+        if (interruptRequested.load(std::memory_order_relaxed) != 0) stopIfInterrupted(guard);
+        guard.countLine();
+        if (session.stopsBeforeEndingLines()) stopIfEndingLine(line, file.line, engine);
+        try {
+            parseLine(line, engine);
+        } catch (Interrupted& cancelled) {
+            // The line opened no file: an OPEN puts its file on the stack only once it has opened it.
+            noteCancelledLines(cancelled, guard, guard.depth());
+            throw;
+        }
+    }
+}
+
+}  // namespace
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "OPEN");
     const std::string path = std::string(tokens.front()) + ".txt";
     Session& session = sessionOf(engine);
     ReplayGuard& guard = session.replayGuard();
-    if (!guard.mayOpen(path)) {
-        session.noteStatus(StatementStatus::OpenFailed);
+    // An engine whose SAVEs write nothing cannot tell what such a file would hold.
+    if (!engine.savesWriteFiles() && guard.unwrittenSaveOf(path)) {
+        reportError(fillText(Message::OpenUnwrittenSave, {path}));
         return tokens;
     }
     auto [file, opened] = openForReading(path);
@@ -88,58 +175,20 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         return tokens;
     }
     const bool typed = !guard.replaying();
-    LineReader reader(file.get());
-    reader.limitLineLength(ReplayGuard::kMaxLineLength, path);
-    if (!guard.enter(file, reader, path)) {
+    // At a terminal, a typed OPEN says which relations it made again.
+    std::optional<RelationCensus> before;
+    if (typed && session.hintsOn()) before.emplace(engine);
+    // Nothing that may throw comes between the file's entering the stack and the replay that takes it off.
+    if (!guard.enter(std::move(file), path)) {
         session.noteStatus(StatementStatus::OpenFailed);
         return tokens;
     }
-    // At a terminal, a typed OPEN says which relations it made again.
-    std::optional<RelationCensus> before;
-    if (session.hintsOn() && typed) before.emplace(engine);
-    ReplayGuard::Replay replay = guard.replay();
-    // Its lines take no headroom of the memory limit: that is for the lines typed next.
-    const memory_limit::ReplayScope replayScope;
-    std::string_view line;
-    // Each replayed line is a statement of its own: a Ctrl-C stops the replay
-    // after the line that runs, or within it, or while a line is read.
-    auto stopIfInterrupted = [&] {
-        if (interruptRequested == 0) return;
-        const std::size_t done = replay.line();
-        Interrupted cancelled;
-        cancelled.setConsequence(done == 0 ? fillText(Message::OpenStoppedBeforeFirst, {path})
-                                           : fillText(Message::OpenStoppedAfter, {std::to_string(done), path}));
-        clearInterrupt();
-        throw cancelled;
-    };
-    // Each line is read straight into the command history's room for it.
-    while (reader.nextLine(line, engine.lineRoom())) {
-        // A line that could not be held is a statement that did not run.
-        if (reader.skippedLines() != 0) engine.markOutOfMemory();
-        // Tested here, so that a line pays no call for it.
-        if (interruptRequested.load(std::memory_order_relaxed) != 0) stopIfInterrupted();
-        if (!replay.mayRunLine()) {
-            session.noteStatus(StatementStatus::OpenFailed);
-            break;
-        }
-        if (session.stopsBeforeEndingLines()) stopIfEndingLine(line, replay.line(), engine);
-        try {
-            parseLine(line, engine);
-        } catch (Interrupted& cancelled) {
-            const std::size_t number = replay.line();
-            std::string inner = cancelled.consequence();
-            cancelled.setConsequence(
-                fillText(Message::LineCancelled,
-                         {std::to_string(number), path,
-                          inner.empty() ? "" : fillText(Message::InnerConsequence, {inner}), linesBefore(number - 1)}));
-            throw;
-        }
-    }
-    if (reader.skippedLines() != 0) engine.markOutOfMemory();
-    stopIfInterrupted();
-    if (const IoStatus& read = reader.status(); !read.ok()) {
-        session.noteStatus(StatementStatus::OpenFailed);
-        reportError(fillText(Message::ReadFailed, {read.path, read.reason()}));
+    // Within a replay, the loop of the OPEN typed at the prompt runs the file's lines next.
+    if (!typed) return tokens;
+    {
+        // The replayed lines take no headroom of the memory limit: that is for the lines typed next.
+        const memory_limit::ReplayScope replayScope;
+        replayFiles(engine, session, guard);
     }
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Measures line coverage of store/ and parser/ with clang's source-based
-# coverage: builds BUILD_DIR with it, runs every CTest test (unit tests,
-# transcripts, hostile and terminal tests) and replays each fuzz target's
-# corpus once, then writes BUILD_DIR/coverage.txt (llvm-cov report of store/
-# and parser/), BUILD_DIR/coverage-all.txt (every source of the program) and
-# BUILD_DIR/coverage-fuzz.txt (store/ and parser/ by the fuzz corpora alone).
+# Measures line coverage of store/, parser/ and app/ (dbms and dbms-file) with
+# clang's source-based coverage: builds BUILD_DIR with it, runs every CTest
+# test (unit tests, transcripts, hostile, file and terminal tests) and replays
+# each fuzz target's corpus once, then writes BUILD_DIR/coverage.txt (llvm-cov
+# report of store/, parser/ and app/ by the whole suite),
+# BUILD_DIR/coverage-all.txt (the same with fuzz/) and
+# BUILD_DIR/coverage-fuzz.txt (store/, parser/ and app/ by the fuzz corpora
+# alone).
 # Usage: coverage.sh BUILD_DIR [JOBS]
 set -euo pipefail
 build=$1
@@ -43,7 +45,8 @@ for target in "$build"/fuzz/fuzz_*; do
   rm -rf "$scratch"
   objects+=(-object "$target")
 done
-for program in "$build"/tests/unit_tests "$build"/tests/allocation_failure_tests "$build"/tests/embedding_example; do
+for program in "$build"/dbms-file "$build"/tests/unit_tests "$build"/tests/allocation_failure_tests \
+  "$build"/tests/sync_failure_tests "$build"/tests/file_tests "$build"/tests/embedding_example; do
   [[ -x $program ]] && objects+=(-object "$program")
 done
 
@@ -51,12 +54,17 @@ done
 llvm-profdata merge -sparse --failure-mode=all "$profiles"/*.profraw -o "$build/coverage.profdata" 2>"$build/coverage-merge.log" ||
   { cat "$build/coverage-merge.log" >&2; exit 1; }
 llvm-cov report "$build/dbms" "${objects[@]}" -instr-profile="$build/coverage.profdata" \
-  "$here/store" "$here/parser" >"$build/coverage.txt"
+  "$here/store" "$here/parser" "$here/app" >"$build/coverage.txt"
 llvm-cov report "$build/dbms" "${objects[@]}" -instr-profile="$build/coverage.profdata" \
   "$here/store" "$here/parser" "$here/app" "$here/fuzz" >"$build/coverage-all.txt"
 # What the fuzz corpora reach by themselves.
 llvm-profdata merge -sparse --failure-mode=all "$profiles"/fuzz-*.profraw -o "$build/coverage-fuzz.profdata" 2>/dev/null &&
   llvm-cov report "$build/dbms" "${objects[@]}" -instr-profile="$build/coverage-fuzz.profdata" \
-    "$here/store" "$here/parser" >"$build/coverage-fuzz.txt"
-echo "coverage of store/ and parser/ (lines: the 10th column; $build/coverage.txt):"
+    "$here/store" "$here/parser" "$here/app" >"$build/coverage-fuzz.txt"
+echo "coverage of store/, parser/ and app/ with dbms-file (lines: the 10th column)"
+echo "by the whole suite ($build/coverage.txt):"
 grep '^TOTAL' "$build/coverage.txt"
+if [[ -f $build/coverage-fuzz.txt ]]; then
+  echo "by the fuzz corpora alone ($build/coverage-fuzz.txt):"
+  grep '^TOTAL' "$build/coverage-fuzz.txt"
+fi

@@ -120,6 +120,7 @@ public:
     // replays a database only to read it, whose SAVE lines must leave every
     // file as it is. On unless turned off.
     void setSavesWriteFiles(bool on) { savesWriteFiles_ = on; }
+    bool savesWriteFiles() const { return savesWriteFiles_; }
 
     // The session that runs this engine's statements (parser/Session.h):
     // the one made for it, else the engine's own once it has one; null

@@ -82,7 +82,9 @@ list       Each relation of NAME.txt with its attributes, types, key and tuples.
 
 check      Runs the statement script SCRIPT in a scratch engine, writing no file,
            and lists each line that writes an error message, is rejected or ends
-           the run, as FILE:LINE: message, with the hint dbms gives at a terminal.
+           the run, as FILE:LINE: message, with the hint dbms gives at a terminal;
+           also an OPEN that dbms refuses or cannot open, and one of a file that a
+           SAVE before it would have written, whose replay it cannot tell.
 
 Exit status: 0 when all went well; 1 when an import was refused, show left a
 relation out or its replay ended early, or check found a problem; 2 for a

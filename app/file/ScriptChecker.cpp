@@ -72,6 +72,21 @@ private:
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// How a refused OPEN begins its line, which dbms writes on standard output alone.
+constexpr std::string_view kOpenRefused = kText<Message::OpenItself>.substr(0, kText<Message::OpenItself>.find("{1}"));
+
+// The lines of text that are OPEN's refusals, in their order.
+std::vector<std::string> refusedOpens(std::string_view text) {
+    std::vector<std::string> refusals;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (startsWith(line, kOpenRefused)) refusals.emplace_back(line);
+    }
+    return refusals;
+}
+
 // The messages within what a statement wrote on standard output: the text
 // less its announcements, each line trimmed of trailing blanks, joined by blanks.
 std::string messagesIn(std::string_view text) {
@@ -82,7 +97,7 @@ std::string messagesIn(std::string_view text) {
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
         if (line.empty() || line == "Passing the following arguments to dbEngine:" || startsWith(line, "Command: ") ||
-            line == "Passing query to dbEngine.") {
+            line == "Passing query to dbEngine." || startsWith(line, kOpenRefused)) {
             continue;
         }
         if (!messages.empty()) messages += ' ';
@@ -149,6 +164,7 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
             findings.push_back({number, startsWith(error.text, "dbms: ") ? error.text.substr(6) : error.text, ""});
         }
     }
+    for (std::string& refusal : refusedOpens(output.text)) findings.push_back({number, std::move(refusal), ""});
     // The store's own refusal, which no hint follows.
     constexpr std::string_view kSizes = kText<Message::SizeMismatch>;
     if (output.text.find(kSizes, from) != std::string::npos) findings.push_back({number, std::string(kSizes), ""});

@@ -37,8 +37,6 @@ enum class Message {
     InsertInteger,
     InsertTooMany,
     ValuesShouldBe,
-    OpenTooOften,
-    OpenTooDeep,
     OpenItself,
     // The store.
     LookupFailure,
@@ -59,6 +57,7 @@ enum class Message {
     ReadInputFailed,
     OpenFailed,
     ReadFailed,
+    OpenUnwrittenSave,
     SaveFailed,
     SavedNotDurable,
     LineTooLong,
@@ -73,9 +72,6 @@ enum class Message {
     LineReplayedKept,
     LinesReplayedKept,
     OutOfMemoryEndsRun,
-    OpenStopped,
-    StopFedBackLines,
-    StopSavedBytes,
     ReplayPlace,
     ReplayPlaceOpenedBy,
     // At a terminal only.
@@ -132,9 +128,6 @@ inline constexpr MessageEntry kMessages[] = {
     // No line end: the type listing follows on the same line.
     {Message::InsertTooMany, "Too many values trying to be inserted. Only insert {1} values."},
     {Message::ValuesShouldBe, "The values should be: "},
-    {Message::OpenTooOften,
-     "Failure to open: {1}: the database files of this statement already open one another too deep or too often.\n"},
-    {Message::OpenTooDeep, "Failure to open: {1} would nest database files more than {2} deep.\n"},
     {Message::OpenItself, "Failure to open: {1} opens itself again, directly or through other files.\n"},
 
     // No line end: what follows the failed lookup writes one.
@@ -158,6 +151,10 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::ReadInputFailed, "cannot read standard input: {1}"},
     {Message::OpenFailed, "cannot open {1}: {2}"},
     {Message::ReadFailed, "cannot read {1}: {2}"},
+    // Only where SAVE writes nothing (dbms-file check).
+    {Message::OpenUnwrittenSave,
+     "cannot tell what OPEN replays from {1}: a SAVE before it would have written the file, and here SAVE writes "
+     "nothing"},
     {Message::SaveFailed, "cannot save {1}: {2}"},
     {Message::SavedNotDurable, "saved {1}, but it may not be on the disk yet: {2}"},
     // {3} is RestNotRead or nothing.
@@ -177,11 +174,6 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::LinesReplayedKept, "the {1} lines it replayed keep their effects"},
     // Memory ran out outside a statement: at start, or reading the input.
     {Message::OutOfMemoryEndsRun, "not enough memory to go on; the run ends here"},
-    // {1} is one of the two that follow it.
-    {Message::OpenStopped, "OPEN stopped: {1}; the rest of the statement was not run"},
-    {Message::StopFedBackLines,
-     "the database files of this statement replayed or saved more than {1} lines of files that its own SAVEs wrote"},
-    {Message::StopSavedBytes, "the SAVEs within the replays of this statement wrote more than {1} bytes"},
     // Where OPEN's replay is: the innermost file first, then each that opened it.
     {Message::ReplayPlace, "line {1} of {2}"},
     {Message::ReplayPlaceOpenedBy, ", opened by line {1} of {2}"},

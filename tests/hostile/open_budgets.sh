@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# OPEN stops only runaway replays: opens that replay no line count toward no
-# limit, nor do files that open only files that open nothing; a file that
-# saves itself while another opens it again and again (the history doubling
-# with every open) ends its statement with one message, and so does a driver
-# whose SAVEs double a file of long lines, within the time limit of the test
-# (a hang check, not a timing); a file as long as the whole session, saved
-# and opened again by a replay, runs whole; running out of memory is said
-# once a statement however many replayed lines run out, with what the lines
-# before kept, and ends the run with status 2; a line too long to hold is
-# reported when its skipping begins, and so is a line longer than any
-# database holds, before memory runs out.
+# OPEN counts nothing: opens of a missing file and of files that open
+# nothing all run; a file as long as a session of more than 4,194,304 lines,
+# saved and opened again by a replay, runs whole, and so do 2,000 failed
+# SAVEs after it; a file that saves itself while another opens it again and
+# again (the history doubling with every open), and a driver whose SAVEs
+# double a file of long lines, run until memory runs out, within the time
+# limit of the test (a hang check, not a timing); running out of memory is
+# said once a statement however many replayed lines run out, with what the
+# lines before kept, and ends the run with status 2; a line too long to hold
+# is reported when its skipping begins, and so is a line longer than any
+# database holds (1 GiB), before memory runs out.
 # Usage: open_budgets.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -39,26 +39,7 @@ grep -q 'Failure to open' out && fail "opens of a file that opens nothing were r
 [[ $(grep -c -x 'Command: CLOSE' out) == 20002 ]] || fail "opens of a file that opens nothing: not every CLOSE ran"
 expect_quiet "opens of a file that opens nothing"
 
-# x.txt saves itself every time the driver opens it again: without a limit
-# the history would double with every one of the 40 opens.
-printf 'CREATE TABLE T ( a INTEGER ) ;\n' >x.txt
-for ((i = 0; i < 40; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
-printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\nSHOW After ;\n' >script
-timeout 100 "$program" <script >out 2>err
-expect_status "a file saving itself while opened again" 0 $?
-expect_text "a file saving itself while opened again, standard error" \
-  $'dbms: OPEN stopped: the database files of this statement replayed or saved more than 4194304 lines of files that its own SAVEs wrote; the rest of the statement was not run\n' err
-{
-  command_echo SHOW
-  relation_ruler
-  printf 'After\n'
-  attribute_block a INTEGER
-  relation_ruler
-  printf '%s' "$prompt"
-} >expected
-expect_ending "a file saving itself while opened again, the statement after"
-
-# A session as long as the fed-back limit: a file that saves it and opens
+# A session longer than 4,194,304 lines: a file that saves it and opens
 # what it saved replays it whole. Blank lines are saved and replayed, and
 # write nothing.
 {
@@ -88,25 +69,39 @@ expect_status "failed SAVEs within a replay" 2 $?
 { command_echo CREATE; printf '%s' "$prompt"; } >expected
 expect_ending "failed SAVEs within a replay, the last line"
 
-# x.txt is one line of 100 KB, saved again with all the history by every
-# open the driver makes: 2^20 copies if nothing stopped it. The SAVEs within
-# the statement write at most 1 GiB once it replays what they wrote.
-{ printf '%s' ' '; head -c 100000 /dev/zero | tr '\0' ' '; printf '\n'; } >x.txt
-for ((i = 0; i < 20; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
-printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\n' >script
-timeout 100 "$program" <script >out 2>err
-expect_status "a driver doubling long lines" 0 $?
-expect_text "a driver doubling long lines, standard error" \
-  $'dbms: OPEN stopped: the SAVEs within the replays of this statement wrote more than 1073741824 bytes; the rest of the statement was not run\n' err
-{ printf '%s' "$prompt"; command_echo CREATE; printf '%s' "$prompt"; } >expected
-expect_ending "a driver doubling long lines, the statement after"
-rm -f x.txt
-
 if sanitized; then
   echo "the memory checks are skipped: a memory limit cannot be set under AddressSanitizer"
   finish
 fi
 limit_kib=300000
+
+# runs_out_of_memory WHAT: script, which opens driver.txt, which opens and
+# saves x.txt again and again, runs until memory runs out: one message for
+# the line of x.txt that ran out first, no count stops it, and the session
+# goes on to its end (the statements after it find no memory either).
+runs_out_of_memory() {
+  (ulimit -v 120000 -f 400000 && exec timeout 100 "$program") <script >out 2>err
+  expect_status "$1" 2 $?
+  [[ $(head -n 1 err) == 'dbms: not enough memory to carry out line '*' of x.txt, opened by line '*' of driver.txt, which changed nothing; '*', and the replay goes on' ]] ||
+    fail "$1: the first line on standard error is not the replay's memory message: $(head -c 300 err)"
+  grep -q 'OPEN stopped' err && fail "$1 was stopped by a count"
+  [[ $(tail -c ${#prompt} out) == "$prompt" ]] || fail "$1: the session did not go on to its end"
+}
+
+# x.txt saves itself every time the driver opens it again, doubling the
+# history with every one of the 40 opens: finite, and no file opens itself.
+printf 'CREATE TABLE T ( a INTEGER ) ;\n' >x.txt
+for ((i = 0; i < 40; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
+printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\nSHOW After ;\n' >script
+runs_out_of_memory "a file saving itself while opened again"
+
+# x.txt is one line of 100 KB, saved again with all the history by every
+# open the driver makes: 2^20 copies, which memory does not hold.
+{ printf '%s' ' '; head -c 100000 /dev/zero | tr '\0' ' '; printf '\n'; } >x.txt
+for ((i = 0; i < 20; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
+printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\n' >script
+runs_out_of_memory "a driver doubling long lines"
+rm -f x.txt
 
 # Replayed lines that each run out of memory: one message for the statement,
 # and one for the typed statement after it.

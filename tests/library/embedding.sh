@@ -22,6 +22,8 @@ meals() {
     ------------- dish 'VARCHAR(20)' '' Pancakes ------------- --------------------------
 }
 
+no_profile() { if [[ -n ${LLVM_PROFILE_FILE:-} ]]; then export LLVM_PROFILE_FILE=/dev/null; fi; }
+
 # check SCENARIO STATUS [TEXT_OF_STANDARD_ERROR]: the expected output on standard input.
 check() {
   local scenario=$1 expected_status=$2 error=${3:-}
@@ -74,7 +76,9 @@ fi
 printf 'old\n' >"$work/old.txt"
 printf 'old\n' >"$work/linked.txt"
 ln "$work/linked.txt" "$work/other.txt"
-(cd "$work" && ulimit -f 4 && exec "$program" sizelimit) 2>"$work/limit.err" | cat >"$work/limit.out"
+# A coverage build writes its profile at the end, which the limit would stop
+# with SIGXFSZ: that run's profile goes to /dev/null, which no limit reaches.
+(cd "$work" && ulimit -f 4 && no_profile && exec "$program" sizelimit) 2>"$work/limit.err" | cat >"$work/limit.out"
 status=${PIPESTATUS[0]}
 limit_errors=$'dbms: cannot save fresh.txt: File too large\ndbms: cannot save old.txt: File too large
 dbms: cannot save linked.txt: File too large\nthe program went on after the SAVEs'
