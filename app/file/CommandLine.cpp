@@ -88,7 +88,8 @@ check      Runs the statement script SCRIPT in a scratch engine, writing no file
 
 Exit status: 0 when all went well; 1 when an import was refused, show left a
 relation out or its replay ended early, or check found a problem; 2 for a
-command line that cannot run, or a file that cannot be read or written.
+command line that cannot run, a file that cannot be read or written, or
+memory that ran out (in the command or in its replay).
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop
