@@ -91,7 +91,7 @@ TEST(MachineMemory, TheReservesTable) {
     EXPECT_EQ(processMemoryReserve(40 * kMiB), 16 * kMiB);
     EXPECT_EQ(processMemoryReserve(8 * gib), gib);
     EXPECT_EQ(machineReserveFor(512 * kMiB), 256 * kMiB);
-    EXPECT_EQ(machineReserveFor(16 * gib), 4 * gib);
+    EXPECT_EQ(machineReserveFor(12 * gib), 4 * gib);
     EXPECT_EQ(machineReserveFor(256 * gib), 8 * gib);
     EXPECT_EQ(machineReserveFor(kUnknownMemory), 256 * kMiB);
 }
