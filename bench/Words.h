@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "store/detail/SplitMix.h"
+#include "store/io/SplitMix.h"
 
 namespace bench {
 

@@ -43,6 +43,7 @@ StatementInput::~StatementInput() { guard_.watchInput(nullptr, {}); }
 
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "SAVE");
+    hintNameMissing(tokens, "SAVE");
     const std::string name(tokens.front());
     Session& session = sessionOf(engine);
     ReplayGuard& guard = session.replayGuard();
@@ -157,6 +158,7 @@ void replayFiles(DBEngine& engine, Session& session, ReplayGuard& guard) {
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 2, "OPEN");
+    hintNameMissing(tokens, "OPEN");
     const std::string path = std::string(tokens.front()) + ".txt";
     Session& session = sessionOf(engine);
     ReplayGuard& guard = session.replayGuard();

@@ -3,7 +3,8 @@
 #   install-deps.sh build   what building the program needs
 #   install-deps.sh test    ... and what the tests need
 #   install-deps.sh deb     ... and what make deb needs
-#   install-deps.sh ci      ... and what CI adds (fuzzing, benchmark smoke run)
+#   install-deps.sh arm64   ... and the cross build for arm64 (make test-arm64)
+#   install-deps.sh ci      ... and what CI adds (fuzzing, benchmark smoke run, arm64)
 # As root it runs apt-get; otherwise it names what is missing and goes on.
 # With --check first it only names what is missing, as root too (make run
 # does so after the build, where the name is seen).
@@ -28,13 +29,17 @@ deb=(dpkg-dev file)
 # time for the benchmark's smoke run; clang-format and clang-tidy for the
 # checks of the sources; lintian for Debian's checks of the package.
 ci=(clang libclang-rt-14-dev sqlite3 time clang-format clang-tidy lintian)
+# Debian's cross compiler for arm64 and qemu-user to run what it builds;
+# GoogleTest is built for arm64 from the sources of libgtest-dev.
+arm64=(g++-aarch64-linux-gnu qemu-user libgtest-dev file)
 
 case ${1:-build} in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" "${test[@]}") ;;
   deb) wanted=("${build[@]}" "${deb[@]}") ;;
-  ci) wanted=("${build[@]}" "${test[@]}" "${deb[@]}" "${ci[@]}") ;;
-  *) echo "usage: $0 build|test|deb|ci" >&2; exit 2 ;;
+  arm64) wanted=("${build[@]}" "${test[@]}" "${arm64[@]}") ;;
+  ci) wanted=("${build[@]}" "${test[@]}" "${deb[@]}" "${ci[@]}" "${arm64[@]}") ;;
+  *) echo "usage: $0 build|test|deb|arm64|ci" >&2; exit 2 ;;
 esac
 
 command -v dpkg >/dev/null 2>&1 || exit 0

@@ -39,12 +39,26 @@ void startScratchEngine(DBEngine& engine) {
 DatabaseReplay::DatabaseReplay() { startScratchEngine(engine_); }
 
 bool DatabaseReplay::open(const std::string& name) {
+    return replay([&] { parse("OPEN " + name + " ;", engine_); });
+}
+
+bool DatabaseReplay::run(std::string_view script) {
+    return replay([&] {
+        while (!script.empty()) {
+            const std::size_t end = script.find('\n');
+            parseLine(script.substr(0, end), engine_);
+            script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
+        }
+    });
+}
+
+bool DatabaseReplay::replay(const std::function<void()>& statements) {
     DiscardedOutput discarded;
     OutputRedirect redirect(discarded.stream());
     StandardErrorCapture capture(errors_);
     RunEndCatcher catcher;
     try {
-        parse("OPEN " + name + " ;", engine_);
+        statements();
     } catch (const RunEnd& end) {
         endStatus_ = end.status();
         const CommandHistory& history = engine_.viewCommands();
@@ -54,13 +68,15 @@ bool DatabaseReplay::open(const std::string& name) {
     return true;
 }
 
-std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const {
+std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const { return relationsOf(engine_, withDemos); }
+
+std::vector<const Relation*> relationsOf(const DBEngine& engine, bool withDemos) {
     std::vector<const Relation*> all;
-    engine_.forEachRelation([&](const Relation& relation) { all.push_back(&relation); });
+    engine.forEachRelation([&](const Relation& relation) { all.push_back(&relation); });
     if (withDemos) return all;
     // The demonstration relations come first, made by no statement; only a
     // CLOSE of their name removes them.
-    const auto [foodClosed, moarFoodClosed] = demosClosed(engine_.viewCommands());
+    const auto [foodClosed, moarFoodClosed] = demosClosed(engine.viewCommands());
     std::size_t demos = (foodClosed ? 0 : 1) + (moarFoodClosed ? 0 : 1);
     if (demos > all.size()) demos = all.size();
     all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(demos));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/DBEngine.h"
@@ -14,6 +16,11 @@ namespace dbms {
 // (whose display is kept from the screen), and with SAVE lines that write no
 // file: the engine of a replay or of a check.
 void startScratchEngine(DBEngine& engine);
+
+// The relations of an engine so started, in registry order: those its
+// statements made, and the demonstration relations that are left before
+// them when withDemos. They stay valid until the engine changes.
+std::vector<const Relation*> relationsOf(const DBEngine& engine, bool withDemos);
 
 // An engine of its own in which a database file is replayed to be read: it
 // starts as a dbms run starts, with the demonstration relations, replays
@@ -27,6 +34,9 @@ public:
 
     // Replays name + ".txt"; false when a line of it ended the run.
     bool open(const std::string& name);
+    // Runs the lines of script as the prompt loop runs piped lines, each a
+    // statement of its own; false when one of them ended the run.
+    bool run(std::string_view script);
 
     const DBEngine& engine() const { return engine_; }
     // The relations in registry order: those the file made, and the
@@ -41,6 +51,8 @@ public:
     std::string errorText() const { return errors_.str(); }
 
 private:
+    bool replay(const std::function<void()>& statements);
+
     DBEngine engine_;
     int endStatus_ = 0;
     std::string endLine_;

@@ -25,7 +25,7 @@ void cell(std::string_view value, OutputSink& sink) {
 
 }  // namespace
 
-void MarkdownFormat::write(const Relation& relation, OutputSink& sink) {
+void MarkdownFormat::write(const Relation& relation, OutputSink& sink, std::optional<std::size_t> limit) {
     const std::vector<Attribute>& attributes = relation.viewAttributes();
     sink.append("### ");
     sink.append(printable(relation.viewTableName()));
@@ -40,11 +40,14 @@ void MarkdownFormat::write(const Relation& relation, OutputSink& sink) {
     for (const Attribute& attribute : attributes) sink.append(attribute.isInteger() ? " ---: |" : " --- |");
     sink.append('\n');
     const auto rows = static_cast<std::size_t>(relation.getRowCount());
-    for (std::size_t row = 0; row < rows; ++row) {
+    const std::size_t shown = limit && *limit < rows ? *limit : rows;
+    for (std::size_t row = 0; row < shown; ++row) {
         sink.append('|');
         for (const Attribute& attribute : attributes) cell(attribute.viewValue(row), sink);
         sink.append('\n');
     }
+    if (shown < rows)
+        sink.append("\n(" + std::to_string(rows) + " tuples, the first " + std::to_string(shown) + " shown)\n");
 }
 
 }  // namespace dbms

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 #include "app/file/OutputSink.h"
 #include "store/Relation.h"
 
@@ -7,10 +10,11 @@ namespace dbms {
 
 // A relation as a Markdown table under a heading of its name: a header row
 // of the attribute names, INTEGER columns aligned right; "|" and "\" in a
-// cell are escaped with a backslash, control bytes written as \xNN.
+// cell are escaped with a backslash, control bytes written as \xNN. With a
+// limit, the first limit tuples, and a line that says how many there are.
 class MarkdownFormat {
 public:
-    static void write(const Relation& relation, OutputSink& sink);
+    static void write(const Relation& relation, OutputSink& sink, std::optional<std::size_t> limit = {});
 };
 
 }  // namespace dbms

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/file/CommandLine.h"
+#include "app/file/CompareCommand.h"
 #include "app/file/FileCommands.h"
 #include "store/io/MachineMemory.h"
 
@@ -21,10 +22,14 @@ int runCommand(const dbms::CommandLine& command) {
             return dbms::runImport(command);
         case Action::Show:
             return dbms::runShow(command);
+        case Action::Run:
+            return dbms::runScript(command);
         case Action::List:
             return dbms::runList(command);
         case Action::Check:
             return dbms::runCheck(command);
+        case Action::Compare:
+            return dbms::runCompare(command);
     }
     return 2;
 }

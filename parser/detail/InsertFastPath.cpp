@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "parser/detail/QuotedValue.h"
-#include "parser/detail/SpaceBits.h"
 #include "store/detail/LinePadding.h"
 #include "store/detail/TextBlock.h"
+#include "store/io/ByteScan.h"
 #include "store/io/Bytes.h"
 #include "store/io/Output.h"
 
@@ -33,10 +33,10 @@ constexpr std::string_view kValuesFrom = "VALUES FROM ( ";
 // when there is none before it. A token of the plain form ends at a blank,
 // so one found to end at any other such byte sends the line to the general
 // path. Reads up to 16 bytes past end.
-const char* tokenEnd(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* tokenEnd(const char* p, const char* end) {
     for (;;) {
-        const uint64_t space = space_bits::atMostBlank(p);
-        if (space != 0) return p + std::countr_zero(space);
+        const std::size_t space = byte_scan::Scan::firstAtMostBlank16(p);
+        if (space != 16) return p + space;
         p += 16;
         if (p >= end) return end;
     }

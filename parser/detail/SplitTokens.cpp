@@ -1,5 +1,5 @@
 // The tokenizer looks at many bytes at a time: it computes which bytes are
-// white space sixteen at a time (parser/detail/SpaceBits.h), one bit a byte, and it
+// white space sixteen at a time (store/io/ByteScan.h), one bit a byte, and it
 // finds where tokens begin and end from the bits of 64 bytes at once. A
 // statement line costs a few instructions per word and per token rather than
 // several per character.
@@ -11,16 +11,14 @@
 #include <cstring>
 #include <utility>
 
-#include "parser/detail/SpaceBits.h"
 #include "store/detail/LinePadding.h"
+#include "store/io/ByteScan.h"
 
 namespace dbms {
 namespace {
 
-using space_bits::littleEndian;
-using space_bits::ofEight;
-using space_bits::ofSixteen;
-using space_bits::ofWord;
+uint64_t ofSixteen(const char* bytes) { return byte_scan::Scan::whiteSpace16(bytes); }
+using byte_scan::whiteSpaceOfEight;
 
 // The white space of the count (< 64) bytes at bytes, the last of the line;
 // past its end, all white space.
@@ -29,13 +27,14 @@ uint64_t lastSpaceBits(const char* bytes, std::size_t count) {
     std::size_t at = 0;
     for (; count - at >= 16; at += 16) known |= ofSixteen(bytes + at) << at;
     if (count - at >= 8) {
-        known |= ofEight(bytes + at) << at;
+        known |= whiteSpaceOfEight(bytes + at) << at;
         at += 8;
     }
     if (at < count) {
-        uint64_t word = space_bits::kOnes * ' ';
-        std::memcpy(&word, bytes + at, count - at);
-        known |= ofWord(littleEndian(word)) << at;
+        char word[8];
+        std::memset(word, ' ', 8);
+        std::memcpy(word, bytes + at, count - at);
+        known |= whiteSpaceOfEight(word) << at;
         at += 8;
     }
     return at >= 64 ? known : known | (~uint64_t{0} << at);

@@ -56,4 +56,18 @@ std::string_view CommandHistory::appendSlowly(std::string_view line) {
     return {to, line.size()};
 }
 
+void CommandHistory::truncate(std::size_t count) noexcept {
+    if (count >= size()) return;
+    const std::size_t block = blockOf(count);
+    // The blocks after the one of the first line dropped hold dropped lines only.
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, blocks_.end());
+    firstLines_.resize(block + 1);
+    chunkBlocks_.resize((count + kChunkMask) >> kChunkBits);
+    Block& last = blocks_.back();
+    last.used = starts_[count];
+    starts_.truncate(count);
+    std::memset(last.text.get() + last.used, 0, kReadableAfter);
+    noteRoom(last);
+}
+
 }  // namespace dbms

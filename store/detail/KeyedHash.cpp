@@ -3,7 +3,7 @@
 #include <chrono>
 #include <random>
 
-#include "store/detail/SplitMix.h"
+#include "store/io/SplitMix.h"
 
 namespace dbms {
 namespace {

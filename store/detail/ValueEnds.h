@@ -6,31 +6,9 @@
 #include <cstring>
 
 #include "store/detail/GrowingArray.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "store/io/ByteScan.h"
 
 namespace dbms {
-
-namespace value_ends {
-
-constexpr std::size_t kSub = 16;
-
-// Row n: n bytes of all ones, then zeros.
-struct alignas(16) FirstBytes {
-    uint8_t rows[kSub + 1][kSub];
-};
-constexpr FirstBytes makeFirstBytes() {
-    FirstBytes masks{};
-    for (std::size_t n = 0; n <= kSub; ++n) {
-        for (std::size_t k = 0; k < kSub; ++k) masks.rows[n][k] = k < n ? UINT8_MAX : 0;
-    }
-    return masks;
-}
-inline constexpr FirstBytes kFirstBytes = makeFirstBytes();
-
-}  // namespace value_ends
 
 // The ends of a column's values, in order: value i's text ends at (*this)[i],
 // an offset into the column's text (at most 4 GiB). Ends never decrease.
@@ -141,7 +119,7 @@ private:
     static constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;
     static constexpr std::size_t kGroupMask = kGroup - 1;
     static constexpr int kSubBits = 4;
-    static constexpr std::size_t kSub = value_ends::kSub;
+    static constexpr std::size_t kSub = 16;
     static_assert(kSub == std::size_t{1} << kSubBits);
     static constexpr std::size_t kSubMask = kSub - 1;
     // The shortest length that a narrow group cannot hold. A subgroup of a
@@ -170,16 +148,7 @@ private:
     }
     // The sum of the first count (at most kSub) of the kSub bytes at block.
     static uint32_t sumOfLengths(const char8_t* block, std::size_t count) {
-#if defined(__SSE2__)
-        const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
-        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(value_ends::kFirstBytes.rows[count]));
-        const __m128i sums = _mm_sad_epu8(_mm_and_si128(lengths, mask), _mm_setzero_si128());
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-#else
-        uint32_t sum = 0;
-        for (std::size_t k = 0; k < count; ++k) sum += block[k];
-        return sum;
-#endif
+        return byte_scan::Scan::sumFirst16(block, count);
     }
     void pushSlow(uint32_t end);
     // span() of a value of a wide group, out of the way of the narrow case.

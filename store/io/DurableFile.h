@@ -1,14 +1,18 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "store/io/FileDescriptor.h"
+#include "store/io/CreateWriter.h"
+#include "store/io/InPlaceWriter.h"
 #include "store/io/IoStatus.h"
-#include "store/io/LinkProtection.h"
+#include "store/io/ReplaceWriter.h"
+#include "store/io/SaveTarget.h"
+#include "store/io/StreamWriter.h"
+#include "store/io/TargetResolution.h"
 
 namespace dbms {
 
@@ -39,6 +43,12 @@ namespace dbms {
 // truncates to the new length last: a failure that can be known before the
 // first byte is written leaves the old file as it was, and a kill within the
 // write leaves the new text's first part over the old text.
+//
+// The path is resolved by resolveTarget (TargetResolution.h) into a
+// SaveTarget, which the routes share; each route has a writer of its own,
+// which knows no other. DurableFile chooses the writer, holds the text not yet
+// written, and makes the one move between routes: a Replace that cannot go
+// on falls back to InPlace.
 class DurableFile {
 public:
     enum class Route {
@@ -49,16 +59,20 @@ public:
         Stream,   // a FIFO, a device or a file of /proc, written as the text comes
     };
 
-    explicit DurableFile(std::string path);
-    ~DurableFile();
+    explicit DurableFile(std::string path) : target_(std::move(path)) {}
     DurableFile(const DurableFile&) = delete;
     DurableFile& operator=(const DurableFile&) = delete;
+    ~DurableFile() = default;
 
     // Chooses the route. Fails exactly where an open for writing would, with
     // its errno; nothing on disk has changed then. A failure's path is the
     // one the file was made with.
     IoStatus open();
-    void writeLine(std::string_view line);
+    void writeLine(std::string_view line) {
+        if (route_ != Route::InPlace && buffer_.size() + line.size() + 1 > kBlock) writeBuffer();
+        buffer_.insert(buffer_.end(), line.begin(), line.end());
+        buffer_.push_back('\n');
+    }
     // Fails when the text could not all be written under the name. On the
     // Create and Replace routes nothing named has changed then, nor in place
     // when the failure could be known before writing. The first failure is
@@ -68,63 +82,34 @@ public:
     Route route() const { return route_; }
     // After a commit() that succeeded: why the file may not be on the disk
     // yet (its directory could not be synced, IoOperation::Sync); ok when it is.
-    const IoStatus& warning() const { return warning_; }
+    const IoStatus& warning() const { return target_.warning(); }
 
 private:
-    // How far choosing a route got: chosen, failed, to be chosen again (the
-    // name changed under it), or to be made with one descriptor.
-    enum class Step { Done, Failed, Again, Lean };
+    // Text is written in blocks of this size (except in place, where it is held whole).
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
 
     // Records the failure (the first one counts) and leaves the route.
-    IoStatus fail(int error, IoOperation operation);
     IoStatus fail(const IoStatus& failure);
-    Step failStep(int error, IoOperation operation);
-    Step failStep(const IoStatus& failure);
     void clearRoute();
-    Step followLinks(std::string& where, bool& kernelFollows);
-    Step openDirectory(const std::string& where);
-    Step chooseRoute();
-    IoStatus chooseReplacement(const struct stat& status);
-    bool nameCanBeReplaced() const;
-    IoStatus openByPath(const std::string& where, bool kernelFollows);
-    IoStatus makeUnnamedFile(unsigned mode);
-    void dropNewFile();
+    // Takes the route for what resolving the path found; Found::Lean where a
+    // new file found no descriptor, else Failed or what was found.
+    Found chooseWriter(Found found);
     void writeBuffer();
     IoStatus writeBlock();
-    bool switchToInPlace();
-    bool reopenExisting();
-    IoStatus commitReplacement();
+    // The one move between routes: from Replace to InPlace, with the text
+    // written so far read back from the new file, which is dropped.
+    bool fallBackToInPlace();
     IoStatus commitInPlace();
-    void syncDirectory();
+    void flushWhereStandardOutput() const;
 
-    std::string path_;
-    LinkProtection protection_;
-    // The file that the path leads to once symbolic links are followed: its
-    // directory, and its name within it.
-    FileDescriptor directory_;
-    std::string name_;
-    // The file as it is (InPlace, Stream), or the new one (Create, Replace).
-    FileDescriptor file_;
-    // On the Replace route, the file as it is, for writing in place after
-    // all; closed where no descriptor was left for it, and then known by its
-    // identity.
-    FileDescriptor existing_;
-    FileIdentity existingIdentity_;
-    // A name the new file holds on its way to the target's; removed unless
-    // it was renamed.
-    std::string temporaryName_;
-    // A file that open() made by its name, with one descriptor: removed
-    // unless the text was committed.
-    std::string createdPath_;
-    FileIdentity createdIdentity_;
+    // Declared first: the writers' temporary names are removed in its directory.
+    SaveTarget target_;
+    std::variant<std::monostate, CreateWriter, ReplaceWriter, InPlaceWriter, StreamWriter> writer_;
     Route route_ = Route::None;
     // Text not yet written; on the InPlace route, all of it.
     std::vector<char> buffer_;
-    off_t written_ = 0;
     // A write that failed before commit(), reported by it.
     IoStatus writeFailure_;
-    IoStatus status_;
-    IoStatus warning_;
 };
 
 }  // namespace dbms

@@ -1,5 +1,8 @@
 #include "store/io/ExtendedAttributes.h"
 
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -51,12 +54,33 @@ IoStatus readValue(int fd, const std::string& name, std::string& value) {
     }
 }
 
+// Whether the file system keeps attributes for fd, of whatever namespace,
+// listed or not (FIEMAP_FLAG_XATTR maps where they are); false where it
+// cannot say.
+bool holdsAttributes(int fd) {
+    struct fiemap map {};
+    map.fm_flags = FIEMAP_FLAG_XATTR;
+    map.fm_length = FIEMAP_MAX_OFFSET;
+    return ::ioctl(fd, FS_IOC_FIEMAP, &map) == 0 && map.fm_mapped_extents > 0;
+}
+
+// Whether the process may give fd a trusted attribute, and so sees them all.
+bool seesTrusted(int fd) {
+    static constexpr const char* kProbe = "trusted.dbms-probe";
+    if (::fsetxattr(fd, kProbe, "", 0, XATTR_CREATE) != 0) return false;
+    ::fremovexattr(fd, kProbe);
+    return true;
+}
+
 }  // namespace
 
 IoStatus ExtendedAttributes::readFrom(int fd) {
     attributes_.clear();
     std::vector<std::string> names;
     if (IoStatus listed = listNames(fd, names); !listed.ok()) return listed;
+    mayHoldUnlisted_ = std::none_of(names.begin(), names.end(),
+                                    [](const std::string& name) { return name.starts_with("trusted."); }) &&
+                       holdsAttributes(fd);
     for (std::string& name : names) {
         std::string value;
         if (IoStatus read = readValue(fd, name, value); !read.ok()) return read;
@@ -66,6 +90,7 @@ IoStatus ExtendedAttributes::readFrom(int fd) {
 }
 
 IoStatus ExtendedAttributes::giveTo(int fd) const {
+    if (mayHoldUnlisted_ && !seesTrusted(fd)) return IoStatus::failure(EPERM, IoOperation::Attributes);
     std::vector<std::string> present;
     if (IoStatus listed = listNames(fd, present); !listed.ok()) return listed;
     for (const std::string& name : present) {

@@ -18,11 +18,15 @@ public:
     IoStatus readFrom(int fd);
     // Gives fd exactly these attributes: sets each and removes any other it
     // has (such as an ACL inherited from its directory). Fails when that
-    // cannot be done.
+    // cannot be done, and where the file read may hold attributes that the
+    // process cannot even list (trusted.*, which only a privileged process
+    // sees): the file system says it holds some, none of the trusted ones
+    // was listed, and the process may not give fd one.
     IoStatus giveTo(int fd) const;
 
 private:
     std::vector<std::pair<std::string, std::string>> attributes_;
+    bool mayHoldUnlisted_ = false;
 };
 
 }  // namespace dbms

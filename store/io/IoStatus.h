@@ -29,22 +29,6 @@ struct [[nodiscard]] IoStatus {
         return IoStatus{error, operation, std::move(path)};
     }
 
-    IoStatus() = default;
-    IoStatus(int error, IoOperation operation, std::string path)
-        : error(error), operation(operation), path(std::move(path)) {}
-    ~IoStatus() = default;
-    IoStatus(const IoStatus&) = default;
-    IoStatus(IoStatus&&) noexcept = default;
-    IoStatus& operator=(const IoStatus&) = default;
-    // The path moves only when one of the two has one: a call that succeeds
-    // returns an ok status, and SAVE takes a few dozen of them.
-    IoStatus& operator=(IoStatus&& other) noexcept {
-        error = other.error;
-        operation = other.operation;
-        if (!path.empty() || !other.path.empty()) path = std::move(other.path);
-        return *this;
-    }
-
     bool ok() const { return error == 0; }
     // The errno as the system words it (strerror); "" when ok.
     std::string reason() const;

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "store/io/ByteScan.h"
 #include "store/io/IoStatus.h"
 #include "store/io/MemoryLimit.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace dbms {
 
@@ -40,40 +38,22 @@ public:
     bool nextLine(std::string& line);
     // As nextLine, with the line as a view, valid until the next call: of the
     // reader's own block when the line lies within it, so that it is not copied.
-    // Inline for a line that ends within the block, found sixteen bytes at a
-    // time: the step that every statement of a script or a database file takes.
+    // Inline for a line that ends within the block, found 32 bytes at a time
+    // (store/io/ByteScan.h): the step that every statement of a script or a
+    // database file takes.
     bool nextLine(std::string_view& line) {
-#if defined(__SSE2__)
         const char* const begin = buffer_.data() + start_;
         const char* const stop = buffer_.data() + end_;
-        const __m128i feed = _mm_set1_epi8('\n');
-        auto feedsAt = [&](const char* at) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            return _mm_cmpeq_epi8(bytes, feed);
-        };
-        auto found = [&](const char* at, unsigned feeds) {
-            const auto length = static_cast<std::size_t>(at - begin) + static_cast<std::size_t>(__builtin_ctz(feeds));
-            if (length > maxLength_) return false;
-            start_ += length + 1;
-            line = std::string_view(begin, length);
-            return true;
-        };
-        // Thirty-two bytes a step, as most lines are longer than sixteen.
         const char* at = begin;
         for (; stop - at >= 32; at += 32) {
-            const __m128i low = feedsAt(at);
-            const __m128i high = feedsAt(at + 16);
-            if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) continue;
-            const auto feeds =
-                static_cast<unsigned>(_mm_movemask_epi8(low)) | (static_cast<unsigned>(_mm_movemask_epi8(high)) << 16);
-            if (found(at, feeds)) return true;
-            return nextLineSlowly(line);
+            const std::size_t feed = byte_scan::Scan::firstFeed32(at);
+            if (feed == 32) continue;
+            return takeLine(line, begin, static_cast<std::size_t>(at - begin) + feed) || nextLineSlowly(line);
         }
         if (stop - at >= 16) {
-            const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(feedsAt(at)));
-            if (feeds != 0 && found(at, feeds)) return true;
+            const std::size_t feed = byte_scan::Scan::firstFeed16(at);
+            if (feed != 16 && takeLine(line, begin, static_cast<std::size_t>(at - begin) + feed)) return true;
         }
-#endif
         return nextLineSlowly(line);
     }
     // As nextLine, with the line copied into room while its line feed is
@@ -83,29 +63,20 @@ public:
     // history) need not copy it again. Up to 31 bytes past the line's end in
     // room may be written. Otherwise, as nextLine.
     bool nextLine(std::string_view& line, std::span<char> room) {
-#if defined(__SSE2__)
         const char* const begin = buffer_.data() + start_;
         const std::size_t most = std::min(end_ - start_, room.size());
         const char* const stop = begin + most;
-        const __m128i feed = _mm_set1_epi8('\n');
         char* to = room.data();
         for (const char* at = begin; stop - at >= 32; at += 32, to += 32) {
-            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
-            const __m128i lowFeeds = _mm_cmpeq_epi8(low, feed);
-            const __m128i highFeeds = _mm_cmpeq_epi8(high, feed);
-            if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) continue;
-            const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(lowFeeds)) |
-                               (static_cast<unsigned>(_mm_movemask_epi8(highFeeds)) << 16);
-            const auto length = static_cast<std::size_t>(at - begin) + static_cast<std::size_t>(__builtin_ctz(feeds));
+            std::memcpy(to, at, 32);
+            const std::size_t feed = byte_scan::Scan::firstFeed32(at);
+            if (feed == 32) continue;
+            const std::size_t length = static_cast<std::size_t>(at - begin) + feed;
             if (length > maxLength_) break;
             start_ += length + 1;
             line = std::string_view(room.data(), length);
             return true;
         }
-#endif
         return nextLine(line);
     }
     // Reads what is left of the input into memory, up to its end: the lines
@@ -122,6 +93,14 @@ public:
     std::size_t skippedLines() const { return skipped_; }
 
 private:
+    // Takes the length bytes at begin, the start of the rest of the block, as
+    // the line, unless they are more than the limit.
+    bool takeLine(std::string_view& line, const char* begin, std::size_t length) {
+        if (length > maxLength_) return false;
+        start_ += length + 1;
+        line = std::string_view(begin, length);
+        return true;
+    }
     bool nextLineSlowly(std::string_view& line);
     bool fill();
     // False at end of input; sets tooLong, and keeps no text, for a line

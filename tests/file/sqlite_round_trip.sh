@@ -68,29 +68,8 @@ from_sqlite() {
 compare from_sqlite
 echo "sqlite3 loads the SQL export of ${#relations[@]} relations, and SELECT gives what the CSV export gives"
 
-# PostgreSQL, when its server programs are installed: a cluster of its own in
-# the scratch directory, reached through a socket there.
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
-if [[ -z $bin || ! -x $bin/initdb ]]; then
-  echo "SKIPPED PostgreSQL: no server programs (Debian package postgresql)"
-  exit 0
-fi
-as=()
-if [[ $(id -u) == 0 ]]; then
-  id postgres >/dev/null 2>&1 && command -v runuser >/dev/null || { echo "SKIPPED PostgreSQL: root without a postgres user"; exit 0; }
-  as=(runuser -u postgres --)
-  chmod 755 "$work"
-  mkdir pg && chown postgres pg
-else
-  mkdir pg
-fi
-cleanup_pg() { "${as[@]}" "$bin/pg_ctl" -D "$work/pg/data" -m immediate stop >/dev/null 2>&1; }
-trap 'cleanup_pg; rm -rf "$work"' EXIT
-"${as[@]}" "$bin/initdb" -D "$work/pg/data" -A trust -U tester -E UTF8 --locale=C.UTF-8 >pg.log 2>&1 ||
-  { echo "SKIPPED PostgreSQL: initdb failed: $(tail -3 pg.log)"; exit 0; }
-"${as[@]}" "$bin/pg_ctl" -D "$work/pg/data" -o "-k $work/pg -c listen_addresses=''" -w start >>pg.log 2>&1 ||
-  { echo "SKIPPED PostgreSQL: the server did not start: $(tail -3 pg.log)"; exit 0; }
-psql=(psql -h "$work/pg" -U tester -d postgres -X -q -v ON_ERROR_STOP=1)
+# PostgreSQL, when its server programs are installed.
+start_postgres || exit 0
 "${psql[@]}" -f db.sql >psql.log 2>&1 || fail "PostgreSQL does not load the SQL export: $(cat psql.log)"
 from_postgres() {
   "${psql[@]}" -c "COPY (SELECT * FROM \"$1\") TO STDOUT WITH (FORMAT csv, HEADER)" | {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What a file is beyond its text, and where SAVE may and may not write: a
-# replaced file keeps its ACL and extended attributes, and gets no ACL from
-# its directory; in a sticky world-writable directory SAVE refuses exactly
+# replaced file keeps its ACL, extended attributes and inode flags (chattr),
+# and gets no ACL from its directory; a file with an attribute that the user
+# cannot list is written in place; in a sticky world-writable directory SAVE refuses exactly
 # where the kernel refuses the shell's own `>` (fs.protected_symlinks,
 # fs.protected_regular; the settings are read, never changed); links that the
-# kernel follows to an open file (/dev/stderr to a pipe, /proc/self/fd/N of
-# a deleted file) reach that file; a file of /proc takes the text without a
+# kernel follows to an open file (/dev/stderr to a pipe, /proc/self/fd/1 of
+# a pipe, after what was printed before, /proc/self/fd/N of a deleted file)
+# reach that file; a file of /proc takes the text without a
 # false failure; a directory that may be written but not read, a process with
 # few descriptors left, and a link swapped for a file and back while SAVE
 # runs all save; a name with control bytes is escaped on standard error.
@@ -117,6 +119,52 @@ else
   expect_saved "directory that may be written but not read, replacing" blind/db.txt
 fi
 
+# Inode flags (chattr) go with the new file.
+if ! { printf 'old\n' >flagged.txt && chattr +S +d +A flagged.txt; } 2>"$work/.chattr-error"; then
+  skip "inode flags" "chattr +S +d +A is refused here: $(head -1 "$work/.chattr-error")"
+else
+  ran=$((ran + 1))
+  flags_before=$(lsattr -d flagged.txt | cut -d' ' -f1)
+  inode_before=$(stat -c %i flagged.txt)
+  save_script 3 kept flagged >flagged-script
+  run flagged-script
+  expect_saved "file with inode flags" flagged.txt
+  [[ $(lsattr -d flagged.txt | cut -d' ' -f1) == "$flags_before" ]] ||
+    fail "file with inode flags: $(lsattr -d flagged.txt | cut -d' ' -f1), expected $flags_before"
+  [[ $(stat -c %i flagged.txt) != "$inode_before" ]] || fail "file with inode flags: it was not replaced"
+fi
+
+# An attribute that the user cannot even list (trusted.*, root's alone): the
+# file is written in place, and keeps it.
+if [[ $(id -u) != 0 ]] || ! command -v setpriv >/dev/null || ! command -v setfattr >/dev/null; then
+  skip "hidden attributes" "needs root, setpriv and setfattr"
+elif ! setfattr -n trusted.note -v kept expected 2>"$work/.trusted-error"; then
+  skip "hidden attributes" "this file system takes no trusted attribute: $(head -1 "$work/.trusted-error")"
+else
+  ran=$((ran + 1))
+  setfattr -x trusted.note expected
+  mkdir hidden
+  for visible in none user; do
+    printf 'old\n' >hidden/db.txt
+    setfattr -n trusted.note -v kept hidden/db.txt
+    [[ $visible == user ]] && setfattr -n user.note -v seen hidden/db.txt
+    chown -R nobody:nogroup hidden
+    inode_before=$(stat -c %i hidden/db.txt)
+    (cd hidden && setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" <../script >/dev/null 2>"$work/err")
+    status=$?
+    expect_saved "file with a hidden attribute (other attributes: $visible)" hidden/db.txt
+    [[ $(getfattr --only-values -n trusted.note hidden/db.txt 2>/dev/null) == kept ]] ||
+      fail "file with a hidden attribute (other attributes: $visible): trusted.note is lost"
+    [[ $(stat -c %i hidden/db.txt) == "$inode_before" ]] ||
+      fail "file with a hidden attribute (other attributes: $visible): it was replaced"
+  done
+  # Root lists it, and the file is replaced with it.
+  (cd hidden && run ../script)
+  expect_saved "file with a trusted attribute, saved by root" hidden/db.txt
+  [[ $(getfattr --only-values -n trusted.note hidden/db.txt 2>/dev/null) == kept ]] ||
+    fail "file with a trusted attribute, saved by root: trusted.note is lost"
+fi
+
 # Links that the kernel follows to an open file, whatever they read as.
 if [[ ! -e /proc/self/fd ]]; then
   skip "links of /proc" "/proc is not mounted"
@@ -128,6 +176,17 @@ else
   expect_status "link to standard error, a pipe" 0 "${PIPESTATUS[0]}"
   expect_same "link to standard error, a pipe" expected received
   [[ -L stderr.txt ]] || fail "link to standard error: it is no longer a link"
+
+  # Standard output itself: what was printed before the SAVE comes first.
+  ln -s /proc/self/fd/1 stdout.txt
+  save_script 3 kept stdout >stdout-script
+  printf 'SHOW T ;\nEXIT ;\n' >>stdout-script
+  mkdir reference-run
+  (cd reference-run && "$program" <../stdout-script >../reference 2>&1)
+  awk -v saved="$work/expected" '{ print } /^Command: SAVE$/ { while ((getline line <saved) > 0) print line }' \
+    reference >expected-stdout
+  "$program" <stdout-script 2>&1 | cat >received
+  expect_same "link to standard output, a pipe" expected-stdout received
 
   ln -s /proc/self/fd/3 deleted.txt
   save_script 3 kept deleted >deleted-script
@@ -161,7 +220,7 @@ for limit in "${limits[@]}"; do
   printf 'old\n' >"few$limit/db.txt"
   { statements 3 kept; printf 'SAVE db ;\nSAVE new ;\n'; } >few-script
   inode=$(stat -c %i "few$limit/db.txt")
-  (cd "few$limit" && ulimit -n "$limit" && exec "$program") <few-script >/dev/null 2>"$work/err"
+  (cd "few$limit" && close_inherited_descriptors && ulimit -n "$limit" && exec "$program") <few-script >/dev/null 2>"$work/err"
   status=$?
   expect_saved "ulimit -n $limit, replacing" "few$limit/db.txt"
   # Two descriptors are enough to replace the file whole; with one it is written in place.

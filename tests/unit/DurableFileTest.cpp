@@ -2,11 +2,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "store/io/DurableFile.h"
 #include "store/io/LinkProtection.h"
 #include "store/io/PrintableName.h"
+#include "store/io/SignalsHeld.h"
 
 namespace dbms {
 namespace {
@@ -188,6 +192,53 @@ TEST_F(DurableFileTest, KeepsExtendedAttributesAndAddsNone) {
     EXPECT_EQ(std::string(value), "kept");
     EXPECT_EQ(::listxattr(at("db.txt").c_str(), value, sizeof value), 10);  // "user.note" and its NUL
     EXPECT_EQ(read("db.txt"), "new\n");
+}
+
+TEST_F(DurableFileTest, KeepsInodeFlags) {
+    put("db.txt", "old\n");
+    const int wanted = FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL;
+    {
+        FileDescriptor old(::open(at("db.txt").c_str(), O_RDONLY));
+        int flags = 0;
+        if (::ioctl(old.get(), FS_IOC_GETFLAGS, &flags) != 0) {
+            GTEST_SKIP() << "this file system has no inode flags: " << std::strerror(errno);
+        }
+        flags |= wanted;
+        if (::ioctl(old.get(), FS_IOC_SETFLAGS, &flags) != 0) GTEST_SKIP() << "chattr +S +d +A is refused here";
+    }
+    DurableFile file(at("db.txt"));
+    ASSERT_TRUE(succeeded(file.open()));
+    EXPECT_EQ(file.route(), Route::Replace);
+    file.writeLine("new");
+    ASSERT_TRUE(succeeded(file.commit()));
+    FileDescriptor saved(::open(at("db.txt").c_str(), O_RDONLY));
+    int flags = 0;
+    ASSERT_EQ(::ioctl(saved.get(), FS_IOC_GETFLAGS, &flags), 0);
+    EXPECT_EQ(flags & wanted, wanted);
+    EXPECT_EQ(read("db.txt"), "new\n");
+}
+
+namespace {
+volatile std::sig_atomic_t signalsCaught = 0;
+void countSignal(int) { signalsCaught = signalsCaught + 1; }
+}  // namespace
+
+// A signal sent while held acts when the hold ends, once.
+TEST(SignalsHeldTest, ASignalWaitsForTheEndOfTheHold) {
+    for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        struct sigaction counting {};
+        counting.sa_handler = countSignal;
+        struct sigaction saved {};
+        ASSERT_EQ(::sigaction(signal, &counting, &saved), 0);
+        signalsCaught = 0;
+        {
+            SignalsHeld held;
+            ::raise(signal);
+            EXPECT_EQ(signalsCaught, 0) << ::strsignal(signal);
+        }
+        EXPECT_EQ(signalsCaught, 1) << ::strsignal(signal);
+        ::sigaction(signal, &saved, nullptr);
+    }
 }
 
 // Links of /proc name an open file, not a path: a pipe, a file no longer in any directory.

@@ -71,8 +71,9 @@ TEST(Formats, MarkdownEscapesThePipe) {
 TEST(Formats, SqlQuotesIdentifiersAndStringsAndKeepsTheText) {
     EXPECT_EQ(rendered([](OutputSink& sink) { SqlFormat::write(meals(), sink); }),
               "CREATE TABLE \"Meals\" (\"id\" INTEGER, \"dish\" VARCHAR(8), PRIMARY KEY (\"id\"));\n"
-              "INSERT INTO \"Meals\" VALUES (7, 'a|b,\"c\"');\n"
-              "INSERT INTO \"Meals\" VALUES (12, 'été');\n");
+              "INSERT INTO \"Meals\" VALUES\n"
+              "(7, 'a|b,\"c\"'),\n"
+              "(12, 'été');\n");
     // INTEGER attributes whose text a database would change become VARCHAR;
     // a key that repeats is left out.
     Attribute n("n", "INTEGER", true, 0);
@@ -85,9 +86,10 @@ TEST(Formats, SqlQuotesIdentifiersAndStringsAndKeepsTheText) {
     });
     EXPECT_EQ(sql,
               "CREATE TABLE \"we\"\"ird\" (\"n\" VARCHAR(3), \"it's\" VARCHAR(2));\n"
-              "INSERT INTO \"we\"\"ird\" VALUES ('007', '''');\n"
-              "INSERT INTO \"we\"\"ird\" VALUES ('abc', '''''');\n"
-              "INSERT INTO \"we\"\"ird\" VALUES ('007', 'x');\n");
+              "INSERT INTO \"we\"\"ird\" VALUES\n"
+              "('007', ''''),\n"
+              "('abc', ''''''),\n"
+              "('007', 'x');\n");
     EXPECT_TRUE(outcome.written);
     EXPECT_NE(outcome.note.find("without PRIMARY KEY"), std::string::npos);
     // What SQL cannot hold is left out whole.
@@ -97,9 +99,9 @@ TEST(Formats, SqlQuotesIdentifiersAndStringsAndKeepsTheText) {
 }
 
 TEST(Formats, SqlIntegersAreThoseADatabaseWritesTheSame) {
-    for (const char* value : {"0", "7", "-7", "2147483647", "-2147483648"}) EXPECT_TRUE(SqlFormat::isSqlInteger(value));
+    for (const char* value : {"0", "7", "-7", "2147483647", "-2147483648"}) EXPECT_TRUE(SqlTable::isSqlInteger(value));
     for (const char* value : {"", "-", "-0", "007", "+7", "2147483648", "-2147483649", "1e3", "99999999999"}) {
-        EXPECT_FALSE(SqlFormat::isSqlInteger(value)) << value;
+        EXPECT_FALSE(SqlTable::isSqlInteger(value)) << value;
     }
 }
 

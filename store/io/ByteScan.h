@@ -1,0 +1,181 @@
+#pragma once
+
+// Questions asked of a run of bytes many at a time: which are white space,
+// where the first byte at most a blank is, where the first line feed is, what the first
+// few of sixteen bytes sum to. Each is answered in two forms that give the
+// same results: Portable, a few operations on whole 64-bit words in which no
+// byte's result can spill into its neighbour's, which builds on every
+// processor; and Sse2, sixteen bytes an instruction, where the processor has
+// SSE2. Both are always compiled where they can be, and the tests hold one to
+// the other; Scan, at the end, is the one the program uses. A build with
+// DBMS_PORTABLE_SCAN defined (cmake -DDBMS_VECTOR=OFF) uses Portable on every
+// processor.
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace dbms::byte_scan {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHigh = 0x8080808080808080ULL;
+constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+
+// The high bit of every byte of x that is at least n (1 <= n <= 128).
+constexpr uint64_t atLeast(uint64_t x, uint64_t n) { return (((x & kLow7) + kOnes * (0x80 - n)) | x) & kHigh; }
+// The high bit of every byte of x that is zero, and of no other.
+constexpr uint64_t zeroBytes(uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); }
+// Byte k's high bit (the others clear) to bit k, without carries.
+constexpr uint64_t gatherHigh(uint64_t high) { return ((high >> 7) * 0x0102040810204080ULL) >> 56; }
+
+// Bit k set when byte k of word (the k-th in memory) is white space: blank,
+// tab, line feed, vertical tab, form feed, carriage return.
+constexpr uint64_t whiteSpaceOfWord(uint64_t word) {
+    const uint64_t isBlank = zeroBytes(word ^ (kOnes * ' '));
+    const uint64_t tabToReturn = atLeast(word, '\t') & ~atLeast(word, '\r' + 1);
+    return gatherHigh((isBlank | tabToReturn) & kHigh);
+}
+
+// The eight bytes at bytes as a word whose low byte is the first in memory.
+inline uint64_t loadWord(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The white space of the eight bytes at bytes, one bit a byte.
+inline uint64_t whiteSpaceOfEight(const char* bytes) { return whiteSpaceOfWord(loadWord(bytes)); }
+
+// Row n: n bytes of all ones, then zeros.
+struct alignas(16) FirstBytes {
+    uint8_t rows[17][16];
+};
+constexpr FirstBytes makeFirstBytes() {
+    FirstBytes masks{};
+    for (std::size_t n = 0; n <= 16; ++n) {
+        for (std::size_t k = 0; k < 16; ++k) masks.rows[n][k] = k < n ? UINT8_MAX : 0;
+    }
+    return masks;
+}
+inline constexpr FirstBytes kFirstBytes = makeFirstBytes();
+
+struct Portable {
+    // Bit k set when byte k of the sixteen at bytes is white space.
+    static uint64_t whiteSpace16(const char* bytes) {
+        return whiteSpaceOfEight(bytes) | (whiteSpaceOfEight(bytes + 8) << 8);
+    }
+    // Where the first byte of the sixteen at bytes that is at most a blank
+    // (as an unsigned byte: white space and the control bytes below the blank)
+    // is, 16 with none.
+    static std::size_t firstAtMostBlank16(const char* bytes) {
+        const uint64_t low = belowFirst(loadWord(bytes), ' ' + 1);
+        if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) / 8;
+        const uint64_t high = belowFirst(loadWord(bytes + 8), ' ' + 1);
+        return high != 0 ? 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8 : 16;
+    }
+    // Where the first line feed of the 32 bytes at bytes is, 32 with none.
+    static std::size_t firstFeed32(const char* bytes) {
+        // Each word's flags are masked to the high bits once, for all four.
+        const uint64_t first = feedFlags(loadWord(bytes));
+        const uint64_t second = feedFlags(loadWord(bytes + 8));
+        const uint64_t third = feedFlags(loadWord(bytes + 16));
+        const uint64_t fourth = feedFlags(loadWord(bytes + 24));
+        if (((first | second | third | fourth) & kHigh) == 0) return 32;
+        if (((first | second) & kHigh) != 0) return firstOf16(first & kHigh, second & kHigh);
+        return 16 + firstOf16(third & kHigh, fourth & kHigh);
+    }
+    // The same of 16 bytes, 16 with none.
+    static std::size_t firstFeed16(const char* bytes) {
+        return firstOf16(feedFirst(loadWord(bytes)), feedFirst(loadWord(bytes + 8)));
+    }
+    // The sum of the first count (at most 16) of the sixteen bytes at block.
+    static uint32_t sumFirst16(const char8_t* block, std::size_t count) {
+        uint64_t low;
+        uint64_t high;
+        uint64_t lowMask;
+        uint64_t highMask;
+        std::memcpy(&low, block, 8);
+        std::memcpy(&high, block + 8, 8);
+        std::memcpy(&lowMask, kFirstBytes.rows[count], 8);
+        std::memcpy(&highMask, kFirstBytes.rows[count] + 8, 8);
+        low &= lowMask;
+        high &= highMask;
+        // Bytes paired into 16-bit lanes (each at most 2 * 255), the two words
+        // added, then the four lanes summed into the top one.
+        constexpr uint64_t kEven = 0x00ff00ff00ff00ffULL;
+        const uint64_t lanes = (low & kEven) + ((low >> 8) & kEven) + (high & kEven) + ((high >> 8) & kEven);
+        return static_cast<uint32_t>((lanes * 0x0001000100010001ULL) >> 48);
+    }
+
+private:
+    // The high bit of the first byte of x below n (1 <= n <= 128), and of no
+    // byte before it; bytes after it may have theirs set too (a borrow
+    // carries only upwards). Zero when no byte is below n.
+    static constexpr uint64_t belowFirst(uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; }
+    static constexpr uint64_t feedFirst(uint64_t x) { return belowFirst(x ^ (kOnes * '\n'), 1); }
+    // feedFirst but for the mask to the high bits.
+    static constexpr uint64_t feedFlags(uint64_t x) {
+        x ^= kOnes * '\n';
+        return (x - kOnes) & ~x;
+    }
+    // The byte of the first high bit of low, else 8 and that of high, else 16.
+    static std::size_t firstOf16(uint64_t low, uint64_t high) {
+        if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) / 8;
+        if (high != 0) return 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        return 16;
+    }
+};
+
+#if defined(__SSE2__)
+struct Sse2 {
+    static __m128i load(const char* bytes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)); }
+    static uint64_t whiteSpace16(const char* bytes) {
+        const __m128i v = load(bytes);
+        const __m128i blank = _mm_cmpeq_epi8(v, _mm_set1_epi8(' '));
+        // Tab to carriage return: 9 to 13, that is, at most 4 once 9 is taken off (wrapping).
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('\t'));
+        const __m128i tabToReturn = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8('\r' - '\t')), offset);
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(blank, tabToReturn)));
+    }
+    static std::size_t firstAtMostBlank16(const char* bytes) {
+        const __m128i v = load(bytes);
+        const auto low =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+        return static_cast<std::size_t>(std::countr_zero(low | (uint32_t{1} << 16)));
+    }
+    static std::size_t firstFeed32(const char* bytes) {
+        const __m128i feed = _mm_set1_epi8('\n');
+        const __m128i lowFeeds = _mm_cmpeq_epi8(load(bytes), feed);
+        const __m128i highFeeds = _mm_cmpeq_epi8(load(bytes + 16), feed);
+        // Most steps find none: one mask tells.
+        if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) return 32;
+        const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lowFeeds));
+        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(highFeeds));
+        return static_cast<std::size_t>(std::countr_zero(low | (high << 16)));
+    }
+    static std::size_t firstFeed16(const char* bytes) {
+        const auto feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes), _mm_set1_epi8('\n'))));
+        return static_cast<std::size_t>(std::countr_zero(feeds | (uint32_t{1} << 16)));
+    }
+    static uint32_t sumFirst16(const char8_t* block, std::size_t count) {
+        const __m128i lengths = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstBytes.rows[count]));
+        const __m128i sums = _mm_sad_epu8(_mm_and_si128(lengths, mask), _mm_setzero_si128());
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+};
+#endif
+
+// The one place where the form the program uses is chosen.
+#if defined(__SSE2__) && !defined(DBMS_PORTABLE_SCAN)
+using Scan = Sse2;
+#else
+using Scan = Portable;
+#endif
+
+}  // namespace dbms::byte_scan
