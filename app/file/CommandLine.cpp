@@ -31,11 +31,17 @@ const std::vector<Subcommand>& subcommands() {
          2,
          "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME"},
         {"show", CommandLine::Action::Show, kShowOptions, 1, std::string::npos,
-         "dbms-file show [--format F] [--all] [box and SQL options] NAME [RELATION...]"},
+         "dbms-file show [--format F] [--all] [--map M] [box and SQL options] NAME [RELATION...]"},
         {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
-         "dbms-file run [--format F] [--all] [box and SQL options] FILE|- [RELATION...]"},
+         "dbms-file run [--format F] [--all] [--map M] [box and SQL options] FILE|- [RELATION...]"},
         {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
         {"check", CommandLine::Action::Check, {}, 1, 1, "dbms-file check SCRIPT"},
+        {"compare",
+         CommandLine::Action::Compare,
+         {"--unordered", "--set", "--format"},
+         2,
+         std::string::npos,
+         "dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]"},
     };
     return kSubcommands;
 }
@@ -56,10 +62,11 @@ std::vector<std::string> splitNames(std::string_view list) {
 const char* CommandLine::usage() {
     return R"(Usage:
   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
-  dbms-file show [--format F] [--all] [OPTIONS] NAME [RELATION...]
-  dbms-file run [--format F] [--all] [OPTIONS] FILE|- [RELATION...]
+  dbms-file show [--format F] [--all] [--map M] [OPTIONS] NAME [RELATION...]
+  dbms-file run [--format F] [--all] [--map M] [OPTIONS] FILE|- [RELATION...]
   dbms-file list NAME
   dbms-file check SCRIPT
+  dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]
   dbms-file --help | --version
 
 Works on the database files of dbms. NAME is a database name as OPEN takes
@@ -103,7 +110,6 @@ show       Replays NAME.txt as dbms would, saving nothing, and writes each
                  byte, bytes that are not UTF-8, names alike once case is
                  ignored or in their first 63 bytes) is left out with a note
   --all          the demonstration relations Food and MoarFood too
-  --map M        turn each TEXT of import's --map M back into its white space
   --empty-as-null  sql, pgcopy: write empty values as NULL
   --max-width N  box: lines of at most N columns, wider cells cut with "…"
                  (default: the terminal's width at a terminal, else no bound)
@@ -114,6 +120,7 @@ show       Replays NAME.txt as dbms would, saving nothing, and writes each
 
 run        Runs the statement script FILE (- for standard input) in an engine
            of its own, writing no file, and shows its relations as show does.
+  --map M        turn each TEXT of import's --map M back into its white space
 
 list       Each relation of NAME.txt with its attributes, types, key and tuples.
 
@@ -126,9 +133,24 @@ check      Runs the statement script SCRIPT in a scratch engine, writing no file
 A FIFO or a device is not read where a database file or script is named or
 where a replayed OPEN would reach one (status 2).
 
+compare    Runs EXPECTED and ACTUAL, each a database file or any script
+           (FILE as named, else FILE.txt; - for standard input), each in an
+           engine of its own as dbms runs a script, saving nothing, and says
+           for each relation of EXPECTED (or each RELATION) whether
+           ACTUAL holds one of that name with the same attributes (names and
+           types, in order) and the same tuples: a line a relation, "R: equal"
+           or what differs first. A script that ends its run early counts
+           with what it had made by then; the report says where it ended.
+  --unordered    tuples compared as multisets (any order, repeats counted)
+  --set          tuples compared as sets (any order, repeats ignored);
+                 without either, as lists in order, as a query's result is
+  --format F     text (the default) or json (one object, for graders)
+
 Exit status: 0 when all went well; 1 when an import was refused, show left a
-relation out or its replay ended early, or check found a problem; 2 for a
-command line that cannot run, or a file that cannot be read or written.
+relation out or its replay ended early, check found a problem, or compare
+found a relation that differs; 2 for a command line that cannot run, a file
+that cannot be read or written, or memory that ran out (in the command or
+in its replay).
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop
@@ -140,6 +162,7 @@ Examples:
   printf 'OPEN shop ;\nR <- shop * Food ;\n' | dbms-file run - R
   dbms-file list shop
   dbms-file check script.txt
+  dbms-file compare reference.txt answer.txt
 )";
 }
 
@@ -161,7 +184,8 @@ bool CommandLine::read(int argc, const char* const* argv) {
             return true;
         }
     }
-    if (words.empty()) return fail("no subcommand (import, show, run, list or check); dbms-file --help tells more");
+    if (words.empty())
+        return fail("no subcommand (import, show, run, list, check or compare); dbms-file --help tells more");
     const Subcommand* chosen = nullptr;
     for (const Subcommand& subcommand : subcommands()) {
         if (subcommand.name == words.front()) chosen = &subcommand;
@@ -169,7 +193,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
     if (chosen == nullptr) {
         if (words.front().starts_with("-"))
             return fail("unknown option " + words.front() + "; dbms-file --help lists them");
-        return fail("unknown subcommand \"" + words.front() + "\" (import, show, run, list or check)");
+        return fail("unknown subcommand \"" + words.front() + "\" (import, show, run, list, check or compare)");
     }
     action = chosen->action;
     bool optionsEnd = false;
@@ -202,6 +226,15 @@ bool CommandLine::read(int argc, const char* const* argv) {
             value = words[++i];
         }
         if (!needsValue && value) return fail(option + " takes no value");
+        if (action == Action::Compare) {
+            if (option == "--format" && *value != "text" && *value != "json")
+                return fail("unknown format \"" + *value + "\" for compare (text or json)");
+            json = option == "--format" ? *value == "json" : json;
+            unordered = unordered || option == "--unordered";
+            asSets = asSets || option == "--set";
+            if (unordered && asSets) return fail("--unordered and --set exclude each other");
+            continue;
+        }
         if (option == "--tsv") tsv = true;
         if (option == "--force") force = true;
         if (option == "--all") all = true;
@@ -238,7 +271,13 @@ bool CommandLine::readValue(const std::string& option, const std::string& value)
         if (value != "\\t" && value.size() != 1) return fail("--delimiter takes one byte, or \\t for a tab");
         delimiter = value == "\\t" ? '\t' : value.front();
     }
-    if (option == "--skip" && !readNumber(option, value, skip)) return false;
+    if (option == "--skip") {
+        if (value.empty() || value.size() > 9 ||
+            !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+            return fail("--skip takes a number of lines");
+        }
+        skip = std::stoul(value);
+    }
     if (option == "--max-width" || option == "--limit") {
         std::size_t number = 0;
         if (!readNumber(option, value, number)) return false;

@@ -12,11 +12,12 @@ namespace dbms {
 //   dbms-file run [SHOW OPTIONS] FILE|- [RELATION...]
 //   dbms-file list NAME
 //   dbms-file check SCRIPT
+//   dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]
 // and --help and --version. Options may stand anywhere after the
 // subcommand, as --opt VALUE or --opt=VALUE; "--" ends them.
 class CommandLine {
 public:
-    enum class Action { Help, Version, Import, Show, Run, List, Check };
+    enum class Action { Help, Version, Import, Show, Run, List, Check, Compare };
     enum class Format { Box, Csv, Markdown, Sql, PgCopy };
 
     // Reads argv; false, with error() set, for a line that asks for nothing that can run.
@@ -49,6 +50,10 @@ public:
     bool expanded = false;
     std::optional<std::size_t> maxWidth;
     std::optional<std::size_t> limit;
+    // compare: tuples as multisets or as sets rather than lists; the report as JSON.
+    bool unordered = false;
+    bool asSets = false;
+    bool json = false;
 
     const std::string& error() const { return error_; }
     static const char* usage();

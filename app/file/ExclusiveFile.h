@@ -5,21 +5,19 @@
 
 #include "store/io/FileDescriptor.h"
 #include "store/io/IoStatus.h"
+#include "store/io/NewFile.h"
 
 namespace dbms {
 
 // Writes a file under a name that no file may hold before it: the text goes
-// to an unnamed file in the name's directory, which is synced and then takes
-// the name with linkat, which fails (EEXIST) rather than replace a file that
-// took the name meanwhile. Where the file system has no unnamed files, the
-// file is made under its name with O_EXCL and removed again when the text
-// cannot all be written. The mode is that of a new file (0666 less umask).
+// to a new file in the name's directory (store/io/NewFile: unnamed where the
+// file system can, else under a temporary name), which is synced and then
+// takes the name with a link, which fails (EEXIST) rather than replace a file
+// that took the name meanwhile. The mode is that of a new file (0666 less
+// umask); nothing is left behind when the text cannot all be written.
 class ExclusiveFile {
 public:
     explicit ExclusiveFile(std::string path);
-    ~ExclusiveFile();
-    ExclusiveFile(const ExclusiveFile&) = delete;
-    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
     IoStatus open();
     void writeLine(std::string_view line);
@@ -28,14 +26,11 @@ public:
 
 private:
     void writeBuffer();
-    void writeBytes(std::string_view bytes);
+    IoStatus failed(const IoStatus& status);
 
     std::string path_;
     FileDescriptor directory_;
-    FileDescriptor file_;
-    // Where the file was made under its own name, which is removed unless committed.
-    bool named_ = false;
-    bool committed_ = false;
+    NewFile file_;
     std::string buffer_;
     IoStatus failure_;
 };

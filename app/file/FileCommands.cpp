@@ -224,7 +224,6 @@ std::size_t linesOf(const std::vector<const Relation*>& relations, const Command
     return lines;
 }
 
-// Writes the relations of replay that command names (those made by the file when it names none).
 // Copies of relations with each value and name read back through map, held in room.
 std::vector<const Relation*> decoded(const std::vector<const Relation*>& relations, const WhiteSpaceMap& map,
                                      std::vector<Relation>& room) {
@@ -246,15 +245,19 @@ std::vector<const Relation*> decoded(const std::vector<const Relation*>& relatio
     return copies;
 }
 
-// The --map of show and run; false after the message when it cannot be read.
+// Reads show's --map into map; false, after the message, when it cannot be used.
 bool readMap(const CommandLine& command, WhiteSpaceMap& map) {
-    std::string why = map.read(command.map);
-    if (why.empty()) why = map.whyUnusable();
-    if (!why.empty()) say(why);
-    return why.empty();
+    if (std::string why = map.read(command.map); !why.empty() || !(why = map.whyUnusable()).empty()) {
+        say(why);
+        return false;
+    }
+    return true;
 }
 
-int showRelations(const DatabaseReplay& replay, const CommandLine& command, const std::string& source, int status) {
+// Writes the relations of replay that command names (those made by the file when it names none), their
+// names and values read back through map.
+int showRelations(const DatabaseReplay& replay, const CommandLine& command, const WhiteSpaceMap& map,
+                  const std::string& source, int status) {
     std::vector<const Relation*> relations;
     if (command.operands.size() == 1) {
         relations = replay.relations(command.all);
@@ -276,9 +279,8 @@ int showRelations(const DatabaseReplay& replay, const CommandLine& command, cons
             }
         }
     }
-    WhiteSpaceMap map;
     std::vector<Relation> room;
-    if (readMap(command, map) && !map.empty()) relations = decoded(relations, map, room);
+    if (!map.empty()) relations = decoded(relations, map, room);
     TerminalPager pager;
     BoxOptions box;
     box.maxWidth = command.maxWidth.value_or(pager.columns());
@@ -449,7 +451,7 @@ int runShow(const CommandLine& command) {
     int status = 0;
     const std::string& name = command.operands[0];
     if (!replayed(name, replay, status)) return 2;
-    return showRelations(replay, command, name + ".txt", status);
+    return showRelations(replay, command, map, name + ".txt", status);
 }
 
 int runScript(const CommandLine& command) {
@@ -461,7 +463,7 @@ int runScript(const CommandLine& command) {
     DatabaseReplay replay;
     int status = 0;
     reportReplay(replay, !replay.run(text), "the run of " + printable(script), script, status);
-    return showRelations(replay, command, script, status);
+    return showRelations(replay, command, map, script, status);
 }
 
 int runList(const CommandLine& command) {

@@ -57,7 +57,7 @@ cannot open no_script: No such file or directory|run no_script
 --limit goes with the box and markdown formats|show --format sql --limit 3 db
 --empty-as-null goes with the sql and pgcopy formats|show --empty-as-null db
 --delimiter takes one byte|import --delimiter ;; a.csv db
---skip takes a whole number of 0 or more, not "-1"|import --skip -1 a.csv db
+--skip takes a number of lines|import --skip -1 a.csv db
 --map takes blank=TEXT|show --map space=_ db
 CASES
 
