@@ -168,10 +168,10 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
     Session& session = sessionOf(engine_);
     const bool hintsBefore = session.hintsOn();
     session.setHints(true);
-    std::size_t lastStatement = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (holdsToken(lines[i])) lastStatement = i;
-    }
+    // The last line that holds a token, looked for from the end.
+    std::size_t lastStatement = lines.size();
+    while (lastStatement > 0 && !holdsToken(lines[lastStatement - 1])) --lastStatement;
+    lastStatement = lastStatement == 0 ? 0 : lastStatement - 1;
     LineOutput written;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         written.clear();
