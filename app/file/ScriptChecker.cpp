@@ -173,9 +173,13 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
     while (lastStatement > 0 && !holdsToken(lines[lastStatement - 1])) --lastStatement;
     lastStatement = lastStatement == 0 ? 0 : lastStatement - 1;
     LineOutput written;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        written.clear();
-        checkLine(lines[i], i + 1, i < lastStatement, written, findings);
+    {
+        OutputRedirect redirect(written.outputStream);
+        StandardErrorCapture capture(written.errorStream);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            written.clear();
+            checkLine(lines[i], i + 1, i < lastStatement, written, findings);
+        }
     }
     session.setHints(hintsBefore);
     return findings;
@@ -185,13 +189,12 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
                               std::vector<Finding>& findings) {
     const TextBuffer& output = written.output;
     const MarkedErrors& errors = written.errors;
-    std::ostream& outputStream = written.outputStream;
-    std::ostream& errorStream = written.errorStream;
     bool ended = false;
     int status = 0;
     {
-        OutputRedirect redirect(outputStream);
-        StandardErrorCapture capture(errorStream);
+        // Standard output and standard error point at written's streams for
+        // the whole script (check() points them); their buffers hold nothing
+        // back, so what the line wrote is all in them now.
         RunEndCatcher catcher;
         try {
             parseLine(line, engine_);
@@ -201,7 +204,6 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
         } catch (const std::bad_alloc&) {
             std::cerr << "dbms: " << kText<Message::OutOfMemory> << '\n';
         }
-        flushOutput();
     }
     const bool plain = errors.lines.empty() && !ended;
     if (plain && output.text == written.quiet) return;
