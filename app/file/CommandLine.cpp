@@ -77,7 +77,9 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
            a record, so that OPEN NAME ; rebuilds the relation, named after the
            last part of NAME. A column of whole numbers is INTEGER, any other
            VARCHAR of its longest value. Nothing is written when a value cannot
-           be carried; the message gives the file, line and column.
+           be carried; the message gives the file, line and column. The names
+           Food and MoarFood, which dbms gives its own relations at start, are
+           refused (OPEN would add the rows to those): --as names another.
   --tsv          FILE is tab-separated, without quoting
   --key A,B      the attributes A and B make the PRIMARY KEY (their values must not repeat)
   --blank-as C   write each blank of a value or a header name as C (a value cannot hold a blank)
