@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace dbms {
 namespace {
@@ -58,15 +59,10 @@ IoStatus readValue(int fd, const std::string& name, std::string& value) {
 // listed or not (FIEMAP_FLAG_XATTR maps where they are); false where it
 // cannot say.
 bool holdsAttributes(int fd) {
-#if defined(__clang__)
-#pragma clang diagnostic push
-// The kernel's struct ends in an array of no length, for the extents that none are asked for here.
-#pragma clang diagnostic ignored "-Wzero-length-array"
-#endif
-    struct fiemap map {};
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
+    // Cleared by hand: an initializer of a struct that ends in a
+    // zero-length array is an extension that clang warns of.
+    struct fiemap map;
+    std::memset(&map, 0, sizeof map);
     map.fm_flags = FIEMAP_FLAG_XATTR;
     map.fm_length = FIEMAP_MAX_OFFSET;
     return ::ioctl(fd, FS_IOC_FIEMAP, &map) == 0 && map.fm_mapped_extents > 0;
