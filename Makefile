@@ -17,6 +17,8 @@ ARM64_BUILD ?= build-arm64
 LINTIAN ?= lintian
 CLANG_FORMAT ?= clang-format
 CLANG_TIDY ?= clang-tidy
+# The builds that CMake runs through make say nothing of the directories they enter.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build run test configure-tests test-noedit test-portable test-arm64 update-transcripts install uninstall deb lintian format check-format tidy sanitize fuzz fuzz-build fuzz-release fuzz-long coverage clean
 
@@ -53,9 +55,11 @@ configure-tests:
 	bash scripts/install-deps.sh test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
+# Quietly (scripts/run-tests.sh): one line for each group of tests, and the
+# whole output of every test that failed; ctest's own output is kept in
+# $(BUILD)/Testing/ctest.log.
 test: configure-tests
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@bash scripts/run-tests.sh $(BUILD) $(JOBS)
 
 # Rewrites what every transcript expects from what the program does now
 # (tests/run_transcript.sh --update); review the change with git diff.
@@ -68,8 +72,7 @@ update-transcripts: $(BUILD)/CMakeCache.txt
 # Ctrl-C, the held lines, the hints and the start-up line work as with it.
 test-noedit:
 	cmake -S . -B $(NOEDIT_BUILD) -DCMAKE_BUILD_TYPE=Release -DDBMS_EDITLINE=OFF
-	cmake --build $(NOEDIT_BUILD) -j $(JOBS) --target dbms
-	ctest --test-dir $(NOEDIT_BUILD) --output-on-failure -j $(JOBS) -R '^(transcript|transcripts|terminal)\.'
+	@bash scripts/run-tests.sh $(NOEDIT_BUILD) $(JOBS) --target dbms -R '^(transcript|transcripts|terminal)\.'
 
 # The program and every test with the byte scans in their portable form
 # (store/io/ByteScan.h), as on a processor with no vector form written for
@@ -96,9 +99,11 @@ install: $(BUILD)/CMakeCache.txt
 
 # Removes what make install put in place, given the same PREFIX and DESTDIR:
 # make uninstall PREFIX=/usr DESTDIR=/tmp/stage
+# The directory of the manual pages goes too when they were all it held.
 uninstall:
 	rm -f "$(DESTDIR)$(PREFIX)/bin/dbms" "$(DESTDIR)$(PREFIX)/bin/dbms-file" \
 	  "$(DESTDIR)$(PREFIX)/share/man/man1/dbms.1" "$(DESTDIR)$(PREFIX)/share/man/man1/dbms-file.1"
+	if [ -d "$(DESTDIR)$(PREFIX)/share/man/man1" ]; then rmdir --ignore-fail-on-non-empty "$(DESTDIR)$(PREFIX)/share/man/man1"; fi
 
 # The Debian package $(DEB_BUILD)/dbms_<version>_<arch>.deb, made by CPack: the
 # programs, their manual pages, the changelog and the copyright file, depending on

@@ -14,6 +14,7 @@
 
 #include "app/Completion.h"
 #include "store/detail/WhiteSpace.h"
+#include "store/io/Interrupt.h"
 
 namespace dbms {
 namespace {
@@ -165,7 +166,10 @@ LineEditor::Read LineEditor::nextLine(std::string& line) {
     int count = 0;
     errno = 0;
     const char* read = editline()->gets(editor_, &count);
-    if (read == nullptr && count < 0 && errno == EINTR) return Read::Interrupted;
+    // Ctrl-C, in any state of the editor: a search (Ctrl-R) breaks off
+    // without the EINTR of the plain line, and as if at the end of input.
+    // The flag tells: the prompt loop clears it before each line.
+    if (read == nullptr && ((count < 0 && errno == EINTR) || interruptRequested != 0)) return Read::Interrupted;
     if (read == nullptr || count <= 0) return Read::End;
     line.assign(read, static_cast<std::size_t>(count));
     if (!line.empty() && line.back() == '\n') line.pop_back();

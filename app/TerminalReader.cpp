@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "app/Prompt.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
@@ -12,7 +13,8 @@
 namespace dbms {
 namespace {
 
-bool hasText(const std::string& line) { return line.find_first_not_of(" \t\r") != std::string::npos; }
+// The cursor to the top left corner, then the screen erased (ECMA-48).
+constexpr std::string_view kClearScreen = "\033[H\033[2J";
 
 }  // namespace
 
@@ -29,7 +31,13 @@ LineRead TerminalReader::nextLine(std::string& line) {
         if (feed != std::string::npos) {
             line.assign(pending_, 0, feed);
             pending_.erase(0, feed + 1);
-            if (!hasText(line) && !kept.empty()) line = kept;
+            // Ctrl-L, which the line discipline hands over as a form feed
+            // (white space to the tokenizer), clears the screen once the
+            // line is entered.
+            if (line.find('\f') != std::string::npos) writeOut(kClearScreen);
+            // The terminal echoed the Enter: the cursor begins a line.
+            noteLineStarted();
+            if (!holdsToken(line) && !kept.empty()) line = kept;
             return LineRead::Line;
         }
         char block[4096];

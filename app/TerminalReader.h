@@ -19,9 +19,10 @@ public:
 
     // Writes the prompt to out(); the caller flushes it before nextLine().
     void prompt() const;
-    // Reads one line, without its line feed. When the line typed is empty
-    // and a line was kept, that line is the one read: Enter on the empty
-    // line runs it as it is.
+    // Reads one line, without its line feed. When the line typed holds no
+    // token (white space alone, as the tokenizer sees it) and a line was
+    // kept, that line is the one read: Enter on the empty line runs it as
+    // it is. A line with a form feed (Ctrl-L) clears the screen first.
     LineRead nextLine(std::string& line);
     // The line that Enter on the next, empty line runs.
     void keep(const std::string& text) { kept_ = text; }

@@ -1,24 +1,26 @@
 #include "app/TerminalSession.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 
+#include "app/Arguments.h"
 #include "app/Prompt.h"
+#include "app/ScriptNotes.h"
 #include "app/TerminalReader.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
 #include "parser/detail/Hints.h"
 #include "parser/detail/LineGuard.h"
+#include "store/detail/WhiteSpace.h"
 #include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
-#include "store/io/PathStatus.h"
 
 #ifdef DBMS_HAVE_EDITLINE
 #include "app/LineEditor.h"
@@ -27,12 +29,13 @@
 namespace dbms {
 namespace {
 
-// The statement as the person typed it, for messages: without the blanks around it.
+// The statement as the person typed it, for messages: without the white
+// space around it, by the rule that splits tokens.
 std::string trimmed(const std::string& line) {
-    const char* blanks = " \t\r";
-    std::size_t first = line.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+    const auto first = std::ranges::find_if_not(line, isWhiteSpace);
+    if (first == line.end()) return "";
+    const auto last = std::find_if_not(line.rbegin(), line.rend(), isWhiteSpace).base();
+    return {first, last};
 }
 
 // "3 statements since the last SAVE are", for the messages about work not saved.
@@ -41,6 +44,14 @@ std::string unsavedSince(const DBEngine& engine, std::size_t count) {
         engine.hasSaved() ? kText<Message::SinceLastSave> : kText<Message::SinceSessionBegan>;
     return count == 1 ? fillText(Message::UnsavedOne, {since})
                       : fillText(Message::UnsavedMany, {std::to_string(count), since});
+}
+
+bool lacksSemicolon(const std::string& line) {
+    try {
+        return !whyLineDidNotRun(line).empty();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Runs one line typed at the terminal. Ctrl-C while it runs cancels it, and
@@ -64,11 +75,16 @@ void runTyped(const std::string& line, DBEngine& engine) {
 
 // Whether to hold back line, which would end the run; if so, says why on
 // standard error. A line held back once runs when it is entered again.
-bool holdBack(const std::string& line, const DBEngine& engine, std::string& heldBack, std::string_view rerun) {
+// After a line that lacked its ";" (afterUnended), a line that begins no
+// statement is the rest of one split over two lines, as SQL allows: the
+// warning says that the line before did not run.
+bool holdBack(const std::string& line, const DBEngine& engine, std::string& heldBack, std::string_view rerun,
+              bool afterUnended) {
     if (line == heldBack) return false;
     try {
-        const std::string why = whyLineEndsRun(line, engine);
+        std::string why = whyLineEndsRun(line, engine);
         if (why.empty()) return false;
+        if (afterUnended && lineIsNoStatement(line)) why += splitStatementNote(kText<Message::LineBefore>);
         const std::size_t unsaved = unsavedStatements(engine);
         std::string lost;
         if (unsaved > 0) lost = fillText(Message::UnsavedLost, {unsavedSince(engine, unsaved)});
@@ -92,25 +108,13 @@ bool askBeforeEnd(const DBEngine& engine, bool& asked) {
     return true;
 }
 
-bool isDatabaseFile(const std::string& path) {
-    struct stat status {};
-    return statPath(path, status) && S_ISREG(status.st_mode);
-}
-
 // Says, before the first prompt, how the language is written and where help
-// is; and that the arguments are ignored, with what each may have meant.
-void greet(const std::vector<std::string>& arguments) {
-    if (!arguments.empty()) {
-        std::string named;
-        for (const std::string& argument : arguments) named += (named.empty() ? "" : " ") + argument;
-        reportError(fillText(Message::ArgumentsIgnored, {named}));
-        for (const std::string& argument : arguments) {
-            std::string name = argument.ends_with(".txt") ? argument.substr(0, argument.size() - 4) : argument;
-            if (!name.empty() && isDatabaseFile(name + ".txt"))
-                reportError(fillText(Message::DatabaseFileArgument, {name}));
-        }
-    }
-    reportError(std::string(kText<Message::Greeting>));
+// is; and, when the line editor cannot serve (editingOff says why), that
+// line editing is off and how to turn it on.
+void greet(std::string_view editingOff) {
+    std::string greeting(kText<Message::Greeting>);
+    if (!editingOff.empty()) greeting += fillText(Message::EditingOff, {editingOff});
+    reportError(greeting);
 }
 
 // Reads and runs the person's lines through reader until the run ends. The
@@ -123,6 +127,8 @@ int runSession(Reader& reader, DBEngine& engine) {
         std::string line;
         std::string heldBack;
         bool asked = false;
+        // Whether the last line run lacked its ";".
+        bool afterUnended = false;
         for (;;) {
             if (!outputAtLineStart()) out() << '\n';
             reader.prompt();
@@ -149,12 +155,13 @@ int runSession(Reader& reader, DBEngine& engine) {
                 continue;
             }
             asked = false;
-            if (holdBack(line, engine, heldBack, Reader::rerunAdvice())) {
+            if (holdBack(line, engine, heldBack, Reader::rerunAdvice(), afterUnended)) {
                 reader.keep(line);
                 continue;
             }
             heldBack.clear();
             runTyped(line, engine);
+            afterUnended = lastStatus(engine) == StatementStatus::Invalid && lacksSemicolon(line);
         }
     } catch (const RunEnd& end) {
         status = end.status();
@@ -167,7 +174,7 @@ int runSession(Reader& reader, DBEngine& engine) {
 
 int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments) {
     flushOutput();
-    greet(arguments);
+    answerArguments(arguments);
     catchInterrupts();
     Session& session = sessionOf(engine);
     session.setHints(true);
@@ -179,7 +186,13 @@ int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments) {
     } catch (const std::runtime_error&) {
         editor.reset();
     }
-    if (editor) return runSession(*editor, engine);
+    if (editor) {
+        greet("");
+        return runSession(*editor, engine);
+    }
+    greet(kText<Message::EditlineNotLoaded>);
+#else
+    greet(kText<Message::EditlineNotBuilt>);
 #endif
     TerminalReader reader(STDIN_FILENO);
     return runSession(reader, engine);

@@ -12,11 +12,13 @@ namespace dbms {
 // was built in and can be set up, else through the terminal's own line
 // discipline. Beyond what a piped run does, and only here:
 //  - one line on standard error before the first prompt says how statements
-//    are written, how to leave and where help is; arguments, which the
-//    program ignores, are answered there too;
-//  - Ctrl-C discards the line being typed, or cancels the statement that
-//    runs (also one that waits on a FIFO or reads without end); it never
-//    ends the run;
+//    are written, how to leave and where help is, and that line editing is
+//    off when the line editor cannot serve; arguments, which the program
+//    ignores, are answered there first, as in every run (app/Arguments.h);
+//  - Ctrl-C discards the line being typed (and leaves a search of the
+//    editor), or cancels the statement that runs (also one that waits on a
+//    FIFO or reads without end), which then leaves no line in the command
+//    history; it never ends the run;
 //  - a line that would end the session (neither a command nor a query, or
 //    an INSERT that would be rejected) is held with a warning and runs when
 //    it is entered again; EXIT and Ctrl-D with unsaved work ask first;

@@ -2,7 +2,9 @@
 // statement a line from standard input until end of input or EXIT. When both
 // standard input and standard output are terminals the session is the
 // terminal's (app/TerminalSession.h); any other input is read by the plain
-// line reader, and the output is then the same in either build.
+// line reader, and the output is then the same in either build. Standard
+// error says which line ended a script, and which lines did not run
+// (app/ScriptNotes.h).
 #include <unistd.h>
 
 #include <csignal>
@@ -13,8 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/Arguments.h"
 #include "app/DemoTables.h"
 #include "app/Prompt.h"
+#include "app/ScriptNotes.h"
 #include "app/TerminalSession.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -40,6 +44,10 @@ int runPlain(dbms::DBEngine& engine) {
     });
     // A script that saves itself goes on with the statements it held.
     const dbms::StatementInput statementsFrom(input, STDIN_FILENO, engine);
+    // What standard error says about the lines, which are numbered for it.
+    dbms::ScriptNotes notes;
+    std::size_t linesRead = 0;
+    std::size_t number = 0;
     try {
         dbms::writeOut(dbms::kPrompt);
         std::string_view line;
@@ -47,13 +55,16 @@ int runPlain(dbms::DBEngine& engine) {
         while (input.nextLine(line, engine.lineRoom())) {
             // A line too long to hold is a statement that did not run.
             if (input.skippedLines() != 0) engine.markOutOfMemory();
+            number = ++linesRead + input.skippedLines();
             // Handed over as it is, not copied: a copy made here could run out of
             // memory outside parse, and the line's room serves the next line. The
             // history takes a line already in its room without a copy.
             dbms::parseLine(line, engine);
+            notes.afterLine(number, line, engine);
             dbms::writeOut(dbms::kPrompt);
         }
     } catch (const dbms::RunEnd& end) {
+        notes.atRunEnd(number, end.status(), engine);
         return dbms::finishRun(end.status(), engine);
     } catch (const OutputFailed&) {
         // finishRun says that standard output cannot be written, and ends with 2.
@@ -83,11 +94,10 @@ int runProgram(int argc, char** argv) {
     // The prompt loops catch the end of the run and end with its status.
     dbms::RunEndCatcher catchesRunEnd;
 
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) {
-        // Ignored, as in every run; at a terminal the person is told so.
-        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-        return dbms::runAtTerminal(engine, arguments);
-    }
+    // Ignored, as in every run; standard error says so, at a terminal and off it.
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) return dbms::runAtTerminal(engine, arguments);
+    dbms::answerArguments(arguments);
     return runPlain(engine);
 }
 

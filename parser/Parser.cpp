@@ -29,7 +29,8 @@ using Handler = TokenList (*)(TokenList, DBEngine&);
 struct Command {
     std::string_view keyword;
     Handler handler;
-    // Whether the statement is work that a run ending unsaved loses.
+    // Whether the statement is work that a run ending unsaved loses: OPEN's
+    // work is in the file it opens.
     bool isWork;
 };
 
@@ -37,7 +38,7 @@ struct Command {
 const Command kCommands[] = {
     {"INSERT", insertCMD, true}, {"CREATE", createCMD, true}, {"DELETE", deleteCMD, true},
     {"UPDATE", updateCMD, true}, {"SHOW", showCMD, false},    {"EXIT", exitCMD, false},
-    {"OPEN", openCMD, true},     {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, true},
+    {"OPEN", openCMD, false},    {"SAVE", saveCMD, false},    {"CLOSE", closeCMD, true},
 };
 
 // The command echo of kCommands[index], made once and written with one call.
@@ -158,8 +159,20 @@ Diagnosis diagnoseInvalid(const TokenList& tokens) {
             {first, "the keywords are " + commaList(statementKeywords()), std::string(tokens.at(1))}};
 }
 
+// A word typed alone to leave or for help, as other programs take it.
+bool isLeaveOrHelpWord(std::string_view word) {
+    std::string upper(word);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::string_view known : {"EXIT", "QUIT", ".QUIT", ".EXIT", "\\Q", ":Q", "HELP", "?", "MAN"}) {
+        if (upper == known) return true;
+    }
+    return false;
+}
+
 Diagnosis diagnoseMissingSemicolon(const TokenList& tokens) {
     const std::string last(tokens.back());
+    // Not "add the ;": quit ; would end the session.
+    if (tokens.size() == 1 && isLeaveOrHelpWord(last)) return {Problem::LeaveOrHelpWord, {last}};
     const std::vector<std::string> glued = gluedTokens(tokens);
     const bool semicolonAlone = last.size() > 1 && last.back() == ';' && !isGlued(last.substr(0, last.size() - 1));
     if (semicolonAlone && glued.size() == 1) return {Problem::GluedSemicolon, {last}};
@@ -206,23 +219,65 @@ void keptLinesInto(RoomText& text, std::size_t count) noexcept {
     reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
 }
 
-std::string_view storeTyped(std::string_view line, DBEngine& engine) {
-    const memory_limit::StatementHeadroom headroom;
-    return engine.storeLine(line);
+// The command history takes a typed line also when memory is full (its
+// headroom), so that a statement can give memory back.
+std::string_view storeTyped(std::string_view line, DBEngine& engine, Session& session) {
+    const std::string_view stored = engine.storeLine(line);
+    session.roomForReplayed();
+    return stored;
+}
+
+// No line of the command history.
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+// For a statement typed at the prompt (the line numbered typedLine in the
+// command history): when it ends, however it ends, the lines that its OPEN
+// replayed after it are noted as replayed.
+class ReplayNote {
+public:
+    ReplayNote(Session& session, const DBEngine& engine, std::size_t typedLine)
+        : session_(session), engine_(engine), typedLine_(typedLine) {}
+    ~ReplayNote() {
+        if (typedLine_ == kNoLine) return;
+        const std::size_t lines = engine_.viewCommands().size();
+        if (lines > typedLine_ + 1) session_.noteReplayed(typedLine_ + 1, lines);
+    }
+    ReplayNote(const ReplayNote&) = delete;
+    ReplayNote& operator=(const ReplayNote&) = delete;
+
+private:
+    Session& session_;
+    const DBEngine& engine_;
+    std::size_t typedLine_;
+};
+
+// A line (numbered number in the command history) that was cancelled or ran
+// out of memory changed nothing, unless it replayed lines after it (an OPEN,
+// whose lines keep their effects): then it leaves the history as it was, and
+// no SAVE writes it.
+void forgetIfAlone(DBEngine& engine, std::size_t number) noexcept {
+    if (engine.viewCommands().size() == number + 1) engine.forgetCommandsFrom(number);
+}
+
+// The line that ends the run, and where it is, for the program to say why.
+[[gnu::cold, gnu::noinline]] void noteRunEnding(Session& session, std::string_view line,
+                                                const ReplayGuard& guard) noexcept {
+    try {
+        session.noteRunEnding(line, guard.place());
+    } catch (const std::bad_alloc&) {
+        session.noteRunEnding(line, "");
+    }
 }
 
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
-[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session, bool typed) {
-    if (typed) {
-        TokenList tokens = [&] {
-            const memory_limit::StatementHeadroom headroom;
-            return tokensOf(stored, true, session);
-        }();
-        par_line(std::move(tokens), engine);
-        return;
-    }
-    par_line(tokensOf(stored, true, session), engine);
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
+    TokenList tokens = [&] {
+        // Split also when memory is full, so that a statement can give memory back.
+        const memory_limit::StatementHeadroom headroom;
+        return tokensOf(stored, true, session);
+    }();
+    par_line(std::move(tokens), engine);
 }
 
 }  // namespace
@@ -233,6 +288,8 @@ void parseLine(std::string_view line, DBEngine& engine) {
     Session& session = sessionOf(engine);
     const StatementCall call(session);
     ReplayGuard& guard = session.replayGuard();
+    // Where the line goes in the command history.
+    const std::size_t number = engine.viewCommands().size();
     const bool typed = !guard.replaying();
     if (typed) {
         // A statement typed at the prompt.
@@ -240,24 +297,28 @@ void parseLine(std::string_view line, DBEngine& engine) {
         session.scratch.memoryReported = false;
         session.beginStatus();
     }
+    const ReplayNote note(session, engine, typed ? number : kNoLine);
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        // A statement typed at the prompt is recorded and split also when
-        // memory is full, so that one can give memory back.
-        const std::string_view stored = typed ? storeTyped(line, engine) : engine.storeLine(line);
+        const std::string_view stored = typed ? storeTyped(line, engine, session) : engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        parseTokens(stored, engine, session, typed);
+        parseTokens(stored, engine, session);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many
         // of its replayed lines run out.
         engine.markOutOfMemory();
         session.noteStatus(StatementStatus::OutOfMemory);
+        forgetIfAlone(engine, number);
         if (!session.scratch.memoryReported) reportOutOfMemory(guard);
         session.scratch.memoryReported = true;
     } catch (const Interrupted&) {
         session.noteStatus(StatementStatus::Interrupted);
+        forgetIfAlone(engine, number);
+        throw;
+    } catch (const RunEnd& end) {
+        if (end.status() == 1) noteRunEnding(session, line, guard);
         throw;
     }
 }
@@ -329,9 +390,19 @@ void par_line(TokenList tokens, DBEngine& engine) {
 
 std::size_t unsavedStatements(const DBEngine& engine) {
     const CommandHistory& history = engine.viewCommands();
+    static const std::vector<RowRun> kNoneReplayed;
+    const Session* session = engine.session();
+    const std::vector<RowRun>& replayed = session != nullptr ? session->replayedLines() : kNoneReplayed;
+    auto run = replayed.begin();
     std::size_t count = 0;
     TokenViews tokens;
     for (std::size_t i = engine.getSavedCount(); i < history.size(); ++i) {
+        // A line that OPEN replayed is in its file.
+        while (run != replayed.end() && run->last <= i) ++run;
+        if (run != replayed.end() && run->first <= i) {
+            i = run->last - 1;
+            continue;
+        }
         splitTokens(history[i], tokens);
         if (tokens.empty() || tokens[tokens.size() - 1] != ";") continue;
         const std::string_view first = tokens[0];
@@ -355,6 +426,14 @@ TokenList lookAt(std::string_view line) {
 }
 
 }  // namespace
+
+std::string whyLineDidNotRun(std::string_view line) {
+    const TokenList tokens = lookAt(line);
+    if (dispatchOf(tokens).kind != Dispatch::Kind::MissingSemicolon) return "";
+    return hintText(diagnoseMissingSemicolon(tokens));
+}
+
+bool lineIsNoStatement(std::string_view line) { return dispatchOf(lookAt(line)).kind == Dispatch::Kind::Invalid; }
 
 bool lineExits(std::string_view line) {
     const TokenList tokens = lookAt(line);

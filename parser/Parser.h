@@ -40,16 +40,23 @@ TokenList tokenize(std::string line);
 void par_line(TokenList tokens, DBEngine& engine);
 // The nine keywords that start a command statement, in the order the dispatcher tests them.
 const std::vector<std::string>& statementKeywords();
-// The statements typed or replayed since the last SAVE that succeeded,
-// other than SHOW, SAVE and EXIT (and lines without a token, or without the
-// final ";", which did nothing): the work that a run ending now would lose.
-// Counted from the command history when asked.
+// The statements typed since the last SAVE that succeeded, other than SHOW,
+// SAVE, EXIT and OPEN (and lines without a token, or without the final ";",
+// which did nothing; a cancelled statement leaves no line): the work that a
+// run ending now would lose. The lines that OPEN replayed are in their files
+// and do not count. Counted from the command history when asked.
 std::size_t unsavedStatements(const DBEngine& engine);
 // Why running line would end the run at once: a statement that is neither
 // a command nor a query, or an INSERT that would be rejected (decided by the
 // code that INSERT runs). Found with no output and no change; "" when the
 // line would not end the run.
 std::string whyLineEndsRun(std::string_view line, const DBEngine& engine);
+// Why line runs nothing and the run goes on, as its hint says: a line of
+// tokens without the final ";". "" for any other line.
+std::string whyLineDidNotRun(std::string_view line);
+// Whether line ends with ";" but begins with neither a statement keyword
+// nor a query's "<-": as the rest of a statement split over two lines does.
+bool lineIsNoStatement(std::string_view line);
 // Whether line is an EXIT statement, which ends the run when it runs.
 bool lineExits(std::string_view line);
 // For its lifetime, declares that the statements typed at the prompt are

@@ -70,6 +70,27 @@ public:
     }
     void setStatus(StatementStatus status) { lastStatus_ = status; }
 
+    // The lines of the command history that OPEN replayed from database
+    // files, as runs of line numbers [first, last) in order: they are in a
+    // file already, so no run that ends loses them. Noted by the parser when
+    // a statement typed at the prompt ends; a run that cannot be noted (no
+    // memory for it) is left out.
+    void noteReplayed(std::size_t first, std::size_t last) noexcept;
+    // Room for one run more, made before a typed statement runs, so that
+    // noting its lines needs none: running out of it is the statement's.
+    void roomForReplayed() {
+        if (replayed_.size() == replayed_.capacity()) replayed_.reserve(2 * replayed_.size() + 4);
+    }
+    const std::vector<RowRun>& replayedLines() const { return replayed_; }
+
+    // The line that ended the run with status 1 (an invalid statement, a
+    // rejected INSERT), and where it was: replayPlace() for a line that OPEN
+    // replayed, "" for one typed. The first one noted counts: the innermost
+    // line, before the OPEN that replayed it. Empty until one is noted.
+    void noteRunEnding(std::string_view line, std::string place) noexcept;
+    const std::string& endingLine() const { return endingLine_; }
+    const std::string& endingPlace() const { return endingPlace_; }
+
     ReplayGuard& replayGuard() { return guard_; }
     const ReplayGuard& replayGuard() const { return guard_; }
 
@@ -92,6 +113,10 @@ public:
 private:
     DBEngine* engine_ = nullptr;
     ReplayGuard guard_;
+    std::vector<RowRun> replayed_;
+    std::string endingLine_;
+    std::string endingPlace_;
+    bool endingNoted_ = false;
     StatementStatus lastStatus_ = StatementStatus::Ran;
     bool hints_ = false;
     bool stopsBeforeEndingLines_ = false;

@@ -14,8 +14,12 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
     const std::string name = relation.getName();
     const Relation* shown = std::as_const(engine).lookupTable(name);
     if (hintsOn() && (shown == nullptr || shown->viewTableName() != name)) {
-        hint(Problem::ShowNotFound,
-             {name, nearNames(engine, name), shown == nullptr ? "none" : std::string_view(shown->viewTableName())});
+        const std::string instead =
+            shown == nullptr ? "" : "; the first relation, " + shown->viewTableName() + ", is shown instead";
+        if (!hintNameMissing(tokens, "SHOW", instead)) {
+            hint(Problem::ShowNotFound,
+                 {name, nearNames(engine, name), shown == nullptr ? "none" : std::string_view(shown->viewTableName())});
+        }
     }
     if (shown != nullptr) {
         shown->display();
@@ -27,6 +31,7 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 
 TokenList closeCMD(TokenList tokens, DBEngine& engine) {
     reportExtraTokens(tokens, 3, "CLOSE");
+    hintNameMissing(tokens, "CLOSE");
     engine.deleteRelation(std::string(tokens.front()));
     tokens.popFront();
     return tokens;

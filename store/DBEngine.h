@@ -77,6 +77,10 @@ public:
     // Where the history would copy the next line; a reader may put it there (CommandHistory::room).
     std::span<char> lineRoom() { return commands.room(); }
     const CommandHistory& viewCommands() const { return commands; }
+    // Drops the entries of the command history from index first on: the
+    // lines of a statement that changed nothing (cancelled, or refused for
+    // lack of memory), which no SAVE may then write. Allocates nothing.
+    void forgetCommandsFrom(std::size_t first) noexcept;
     // The entries of the command history that the last SAVE to succeed had
     // seen, its own line included; 0 when none has succeeded. What follows
     // them is the work that a run ending now would lose.

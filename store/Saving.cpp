@@ -80,6 +80,17 @@ void DBEngine::findKeptRuns() {
     }
 }
 
+void DBEngine::forgetCommandsFrom(std::size_t first) noexcept {
+    if (first >= commands.size()) return;
+    commands.truncate(first);
+    if (keptRunsCover_ > first) {
+        while (!keptRuns_.empty() && keptRuns_.back().first >= first) keptRuns_.pop_back();
+        if (!keptRuns_.empty() && keptRuns_.back().last > first) keptRuns_.back().last = first;
+        keptRunsCover_ = first;
+    }
+    savedCount_ = std::min(savedCount_, first);
+}
+
 void DBEngine::save(std::string name) {
     if (!savesWriteFiles_) return;
     // The last entry is the SAVE statement itself.

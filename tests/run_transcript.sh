@@ -22,9 +22,11 @@
 #   run_transcript.sh --update PROGRAM NAME.in...
 #
 # --pipe feeds the script through a pipe and reads standard output from one; then
-# standard error must also hold nothing but the text of NAME.err and the
+# standard error must also hold nothing but the text of NAME.err, the
 # program's own reports of files and memory ("dbms: cannot ...", "dbms: not
-# enough ..."): no hint or other line meant for a terminal.
+# enough ...") and its notes on the lines of the script ("dbms: line 4 did
+# not run: ...", "dbms: line 7: ...; the run ends here (status 1)"): no hint
+# or other line meant for a terminal.
 #
 # --update rewrites startup.display from a run on empty input (what the
 # program writes before its first prompt), then runs each script and rewrites
@@ -166,7 +168,7 @@ check() {
   if ((pipe)); then
     local unexpected
     unexpected=$(grep -vxF -f <([[ -f $base.err ]] && cat "$base.err" || true) "$work/.stderr" |
-      grep -vE '^dbms: (cannot|not enough)' || true)
+      grep -vE '^dbms: (cannot|not enough|line [0-9]+( of |: | did not run: ))' || true)
     if [[ -n $unexpected ]]; then
       echo "standard error holds lines meant for a terminal only:"
       printf '%s\n' "$unexpected" | head -20

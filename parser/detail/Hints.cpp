@@ -11,6 +11,7 @@
 #include "parser/detail/CommaList.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/PrintableName.h"
 
 namespace dbms {
 namespace {
@@ -35,6 +36,8 @@ constexpr Entry kEntries[] = {
      "the \";\" is glued to \"{1}\": put a blank before it, so that \";\" is a token of its own"},
     {Problem::GluedTokens, Message::MissingSemicolon,
      "{1} {2} glued to punctuation: every token, \"(\", \",\", \")\" and \";\" included, needs blanks around it"},
+    {Problem::LeaveOrHelpWord, Message::MissingSemicolon,
+     "\"{1}\" is not a statement: EXIT ; leaves; man dbms describes every statement"},
     {Problem::HelpWord, Message::InvalidStatement,
      "\"{1}\" is not a statement: man dbms describes the statements ({2}), and EXIT ; ends the session"},
     {Problem::LowerCaseKeyword, Message::InvalidStatement,
@@ -87,6 +90,7 @@ constexpr Entry kEntries[] = {
 
     {Problem::ExtraTokens, Message::SyntaxError,
      "{1} takes one name before \";\" ({2}); it runs with \"{3}\", and \"{4}\" and what follows are ignored"},
+    {Problem::NameMissing, kNoMessage, "{1} needs a name before \";\" ({2}){3}"},
     {Problem::OpenWithSuffix, kNoMessage, "OPEN adds \".txt\" to the name it is given: OPEN {1} ; opens {1}.txt"},
     {Problem::OpenRecreates, kNoMessage,
      "{1} made relations that existed already: {2} (each name now has a relation more; CLOSE name ; "
@@ -255,6 +259,10 @@ void writeHint(std::string_view place, Problem problem, Words words) {
         "dbms: hint: " + (place.empty() ? "" : "in " + std::string(place) + ": ") + hintText(problem, words);
     const Session::Scratch& scratch = currentSession().scratch;
     text += notesFor(text, scratch.lineGlued, scratch.lineSplit);
+    // The tokens quoted are the person's bytes: a control byte (the escape
+    // of an arrow key typed without the line editor) is shown as \xNN, as
+    // in every other message, so that none reaches the terminal as a code.
+    text = printableName(text);
     // On the screen the hint goes below what standard output has written,
     // also when that ends within a line.
     flushOutput();
@@ -336,6 +344,12 @@ std::string gluedNote(std::string_view token, char expected) {
 void reportExtraTokens(const TokenList& tokens, std::size_t most, std::string_view keyword) {
     if (tokens.size() > most)
         report(Problem::ExtraTokens, {keyword, statementForm(keyword), tokens.at(0), tokens.at(1)});
+}
+
+bool hintNameMissing(const TokenList& tokens, std::string_view keyword, std::string_view consequence) {
+    if (!hintsOn() || tokens.size() != 1 || tokens.front() != ";") return false;
+    hint(Problem::NameMissing, {keyword, statementForm(keyword), consequence});
+    return true;
 }
 
 std::string attributeList(const Relation& relation) {

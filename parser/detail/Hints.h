@@ -31,6 +31,7 @@ enum class Problem {
     MissingSemicolon,
     GluedSemicolon,
     GluedTokens,
+    LeaveOrHelpWord,
     HelpWord,
     LowerCaseKeyword,
     MistypedKeyword,
@@ -58,8 +59,9 @@ enum class Problem {
     // The relation lookup of SHOW and INSERT.
     ShowNotFound,
     InsertNotFound,
-    // SHOW, CLOSE, SAVE and OPEN with tokens past the name.
+    // SHOW, CLOSE, SAVE and OPEN with tokens past the name, or none.
     ExtraTokens,
+    NameMissing,
     // OPEN and SAVE.
     OpenWithSuffix,
     OpenRecreates,
@@ -128,6 +130,11 @@ std::string nearNames(const DBEngine& engine, std::string_view name);
 // For a hint, when token begins with the punctuation expected and more is
 // glued to it: "; the "(" must stand apart, with blanks around it"; else "".
 std::string gluedNote(std::string_view token, char expected);
+// For SHOW, CLOSE, SAVE and OPEN, which take the token after the keyword
+// for the name: when hints are on and that token is the final ";" (SHOW ;),
+// hints that the statement needs a name, followed by consequence ("; ...",
+// or ""), and returns true.
+bool hintNameMissing(const TokenList& tokens, std::string_view keyword, std::string_view consequence = "");
 // For SHOW, CLOSE, SAVE and OPEN, which run with their first token even when
 // more follow: reports ExtraTokens when tokens (those after keyword) are more
 // than most.

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "store/io/MemoryLimit.h"
+
 namespace dbms {
 namespace {
 
@@ -16,6 +18,8 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 }  // namespace
 
 std::string_view CommandHistory::appendSlowly(std::string_view line) {
+    // A typed statement is recorded also when memory is full, so that it can give memory back.
+    const memory_limit::StatementHeadroom headroom;
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size() ||
         blocks_.back().used > kMaxStart) {
         std::size_t capacity = std::max(kBlockBytes, line.size());
@@ -50,6 +54,20 @@ std::string_view CommandHistory::appendSlowly(std::string_view line) {
     last.used += line.size();
     noteRoom(last);
     return {to, line.size()};
+}
+
+void CommandHistory::truncate(std::size_t count) noexcept {
+    if (count >= size()) return;
+    const std::size_t block = blockOf(count);
+    // The blocks after the one of the first line dropped hold dropped lines only.
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(block) + 1, blocks_.end());
+    firstLines_.resize(block + 1);
+    chunkBlocks_.resize((count + kChunkMask) >> kChunkBits);
+    Block& last = blocks_.back();
+    last.used = starts_[count];
+    starts_.truncate(count);
+    std::memset(last.text.get() + last.used, 0, kReadableAfter);
+    noteRoom(last);
 }
 
 }  // namespace dbms

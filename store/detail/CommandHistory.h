@@ -112,6 +112,10 @@ public:
         return {last.text.get() + last.used, roomLimit_ - 1};
     }
 
+    // Drops every line from index count on, as if they had never come; views
+    // of the lines kept stay valid. Allocates nothing.
+    void truncate(std::size_t count) noexcept;
+
     std::size_t size() const { return starts_.size(); }
     bool empty() const { return starts_.empty(); }
     // The line at index, which must be below size().

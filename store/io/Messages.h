@@ -74,10 +74,19 @@ enum class Message {
     OutOfMemoryEndsRun,
     ReplayPlace,
     ReplayPlaceOpenedBy,
-    // At a terminal only.
-    Greeting,
+    ScriptLine,
+    ScriptLineOpenedBy,
+    RunEndsHere,
+    LineDidNotRun,
+    SplitStatement,
+    LineBefore,
     ArgumentsIgnored,
     DatabaseFileArgument,
+    // At a terminal only.
+    Greeting,
+    EditingOff,
+    EditlineNotBuilt,
+    EditlineNotLoaded,
     Cancelled,
     NothingChanged,
     StoppedBeforeEnding,
@@ -177,13 +186,28 @@ inline constexpr MessageEntry kMessages[] = {
     // Where OPEN's replay is: the innermost file first, then each that opened it.
     {Message::ReplayPlace, "line {1} of {2}"},
     {Message::ReplayPlaceOpenedBy, ", opened by line {1} of {2}"},
+    // Where a line of a script is: on standard input, or in a file that a
+    // line of standard input opened ({1} is ReplayPlace and what follows it).
+    {Message::ScriptLine, "line {1}"},
+    {Message::ScriptLineOpenedBy, "{1}, opened by line {2}"},
+    // Off the terminal, the line that ends the run and the line that did not
+    // run: {1} is ScriptLine or ScriptLineOpenedBy, {2} why, as the hint says.
+    {Message::RunEndsHere, "{1}: {2}; the run ends here (status 1)"},
+    {Message::LineDidNotRun, "{1} did not run: {2}"},
+    // After a line without its ";": {1} is LineBefore, or ScriptLine.
+    {Message::SplitStatement, "A statement fits on one line: {1} did not run, for it lacks its final \";\""},
+    {Message::LineBefore, "the line before"},
+    {Message::ArgumentsIgnored,
+     "arguments are ignored ({1}): dbms reads statements as they are typed, and man dbms describes them"},
+    {Message::DatabaseFileArgument, "{1}.txt is a database file: OPEN {1} ; opens it"},
 
     {Message::Greeting,
      "every statement ends with \" ;\", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; "
      "man dbms describes every statement"},
-    {Message::ArgumentsIgnored,
-     "arguments are ignored ({1}): dbms reads statements as they are typed, and man dbms describes them"},
-    {Message::DatabaseFileArgument, "{1}.txt is a database file: OPEN {1} ; opens it"},
+    // Follows the greeting when the line editor cannot serve: {1} is one of the two that follow it.
+    {Message::EditingOff, "; line editing is off: {1}"},
+    {Message::EditlineNotBuilt, "this dbms was built without editline (install libedit-dev, then build it again)"},
+    {Message::EditlineNotLoaded, "the editline library cannot be loaded (install libedit2)"},
     // {2} is what the cancellation left, or NothingChanged.
     {Message::Cancelled, "cancelled \"{1}\": {2}"},
     {Message::NothingChanged, "nothing was changed"},

@@ -42,6 +42,12 @@ public:
         return status_;
     }
 
+    // What is held is written, and the next byte given begins a line.
+    void noteLineStart() {
+        flushAll();
+        lastWasLineEnd_ = true;
+    }
+
     // Writes count bytes, straight into the buffer when they fit.
     void put(const char* data, std::size_t count) {
         if (!tryPut(data, count)) xsputn(data, static_cast<std::streamsize>(count));
@@ -164,6 +170,8 @@ int finishOutput(int status) {
 }
 
 bool outputAtLineStart() { return standardBuffer().atLineStart(); }
+
+void noteLineStarted() { standardBuffer().noteLineStart(); }
 
 void reportError(std::string_view message) noexcept {
     static const char kHex[] = "0123456789abcdef";

@@ -82,6 +82,10 @@ int finishOutput(int status);
 // True when the last byte given to standard output (written or still held)
 // is a line end, or when nothing has been given to it yet.
 bool outputAtLineStart();
+// Writes what standard output holds, and notes that the screen's cursor
+// begins a line now: a terminal's line discipline has echoed the line end
+// of a line typed, which the program did not write itself.
+void noteLineStarted();
 
 // Writes "dbms: <message>" and a line end to standard error, after what
 // standard output holds, so that the two keep their order at a terminal.

@@ -61,9 +61,24 @@ expect_clean_run() {
   expect_quiet "$1"
 }
 
-# expect_quiet WHAT [FILE]: FILE (by default err), where standard error went, is empty.
+# close_inherited_descriptors: closes every descriptor of the calling shell
+# but standard input, output and error, so that a limit on descriptors
+# (ulimit -n) leaves the program what it says, whatever the test's runner
+# left open (/usr/bin/time -o FILE ctest ...). Call it in a subshell.
+close_inherited_descriptors() {
+  local path fd
+  for path in /proc/"$BASHPID"/fd/*; do
+    fd=${path##*/}
+    if ((fd > 2)); then eval "exec $fd>&-"; fi
+  done
+}
+
+# expect_quiet WHAT [FILE]: FILE (by default err), where standard error went,
+# holds nothing but the notes of lines that lacked their ";" and did not run.
 expect_quiet() {
-  if [[ -s ${2:-err} ]]; then fail "$1 wrote to standard error: $(head -c 200 "${2:-err}")"; fi
+  local other
+  other=$(grep -avE '^dbms: line [0-9]+ did not run: .{1,410}$' "${2:-err}")
+  if [[ -n $other ]]; then fail "$1 wrote to standard error: $(head -c 200 <<<"$other")"; fi
 }
 
 prompt='Enter DBMS Commands: '

@@ -220,7 +220,7 @@ for limit in "${limits[@]}"; do
   printf 'old\n' >"few$limit/db.txt"
   { statements 3 kept; printf 'SAVE db ;\nSAVE new ;\n'; } >few-script
   inode=$(stat -c %i "few$limit/db.txt")
-  (cd "few$limit" && ulimit -n "$limit" && exec "$program") <few-script >/dev/null 2>"$work/err"
+  (cd "few$limit" && close_inherited_descriptors && ulimit -n "$limit" && exec "$program") <few-script >/dev/null 2>"$work/err"
   status=$?
   expect_saved "ulimit -n $limit, replacing" "few$limit/db.txt"
   # Two descriptors are enough to replace the file whole; with one it is written in place.

@@ -31,13 +31,20 @@ check() {
   printf 'EXIT ;\n' | "$root/bin/dbms" >/dev/null || fail "make install $*: the installed program does not run"
   "$root/bin/dbms-file" --version >/dev/null || fail "make install $*: the installed dbms-file does not run"
 
-  # Something else installed beside it stays.
+  # Something else installed beside it stays; the directory of the pages
+  # goes with them when they were all it held, and stays when it holds more.
   touch "$root/bin/other"
+  local others=".$prefix/bin/other"
+  if [[ $name == usr ]]; then
+    touch "$root/share/man/man1/other.1"
+    others+=$'\n'".$prefix/share/man/man1/other.1"
+  fi
   make -C "$source" uninstall BUILD="$build" DESTDIR="$stage" "$@" >"$work/$name.log" 2>&1 ||
     fail "make uninstall $* failed: $(cat "$work/$name.log")"
   local left
-  left=$(cd "$stage" && find . -type f)
-  [[ $left == ".$prefix/bin/other" ]] || fail "make uninstall $* left: $left"
+  left=$(cd "$stage" && find . -type f | sort)
+  [[ $left == "$others" ]] || fail "make uninstall $* left: $left"
+  if [[ $name != usr && -d $root/share/man/man1 ]]; then fail "make uninstall $* left the empty share/man/man1"; fi
 }
 
 check default /usr/local

@@ -25,4 +25,13 @@ check() {
 
 check exit 'EXIT ;' 'Command: EXIT'
 check invalid 'bogus ;' 'Enter DBMS Commands: Not a valid command or query.'
-echo "make run ran the program and reported no failed build for its status"
+
+# Typed as the README gives it, in the checkout: make says nothing of the
+# directories its builds enter, and CMake nothing of the tests, which make
+# run does not build.
+(cd "$source" && printf 'EXIT ;\n' | make run BUILD="$build" >"$work/plain.out" 2>&1) ||
+  fail "make run in the checkout failed: $(cat "$work/plain.out")"
+if grep -E 'Entering directory|Leaving directory|GTest|GoogleTest' "$work/plain.out"; then
+  fail "make run printed the lines above"
+fi
+echo "make run ran the program quietly and reported no failed build for its status"

@@ -6,7 +6,7 @@
 # link to /dev/zero, which never ends a line) it stops it, says on standard
 # error what was cancelled, and the session goes on with the registry as it
 # was. Ctrl-C never ends the run; Ctrl-D on an empty line does, with status 0
-# (the first one asks, as there is unsaved work).
+# (nothing is unsaved after the SAVE: at once).
 # Usage: cancel.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
@@ -91,10 +91,19 @@ prompts=$((prompts + 1))
 enter_line 'SHOW A ;' $prompts
 wait_for_text '5999'
 
+# A cancelled statement changed nothing and left no line to save; the lines
+# that the cancelled OPEN replayed stay, and so does what was typed.
+prompts=$((prompts + 1))
+enter_line 'SAVE uni ;' $prompts
+wait_for_text 'dbms: saved '
+grep -qxF 'M <- A * C ;' "$work/uni.txt" || fail "SAVE did not write the statement typed: M <- A * C ;"
+grep -qxF 'INSERT INTO C VALUES FROM ( 0 ) ;' "$work/uni.txt" || fail "SAVE did not write what the cancelled OPEN replayed"
+! grep -qF 'P <- A * B' "$work/uni.txt" || fail "SAVE wrote the cancelled product P <- A * B ;"
+
 # Ctrl-C never ends the run; Ctrl-D on the empty line does, with status 0.
 press C-c
 prompts=$((prompts + 1))
 wait_for_prompts $prompts
-status=$(end_with_ctrl_d unsaved)
+status=$(end_with_ctrl_d)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
 echo "Ctrl-C discarded the line or cancelled the statement, and the session went on"

@@ -23,6 +23,11 @@ enter_line 'INSERT INTO Meals VALUES FROM ( 7 , "Soup" ) ;' 3
 enter_line 'show Meals ;' 4 "$(held 'show Meals ;')"
 wait_for_text "dbms: \"show\" is not a statement keyword (keywords are upper case: SHOW). Running this line ends the session with status 1, and 2 statements since the session began are lost. $rerun"
 [[ $(count_text 'Not a valid command or query.') == 0 ]] || fail "the held line ran"
+# The next prompt follows the warning at once, without an empty line between.
+# line_after TEXT: the line of the screen after the one that holds TEXT.
+line_after() { screen_text | grep -A1 -F -- "$1" | tail -n 1; }
+[[ $(line_after 'dbms: "show" is not a statement keyword') == "$prompt$(held ' show Meals ;')" ]] ||
+  fail "the prompt does not follow the warning at once"
 if [[ $editline == ON ]]; then
   press Home
   press -N 4 Delete
@@ -66,6 +71,8 @@ enter_line 'CREATE TABLE T ( a INTEGER ) ;' 2
 enter_line 'EXIT ;' 3
 wait_for_text 'dbms: 1 statement since the session began is not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session'
 [[ -s $work/status ]] && fail "EXIT with unsaved work ended the session at once"
+[[ $(line_after 'is not saved (SAVE name ; saves them)') == "$prompt" ]] ||
+  fail "the prompt does not follow the question at once"
 type_text 'EXIT ;'
 press Enter
 status=$(wait_for_status)

@@ -2,7 +2,10 @@
 # At a real terminal, in tmux, in either build, each terse message of the
 # statement language is followed by one hint on standard error that names
 # the token at fault and what was expected (every glued token of the line
-# at once); SAVE says what it wrote, and OPEN what it made again. Standard
+# at once); SAVE says what it wrote, and OPEN what it made again. A word
+# typed alone to leave or for help is answered, a statement that needs a
+# name says so, a line after one that lacked its ";" says that the line
+# before did not run, and a control byte is quoted as \xNN. Standard
 # error goes to a file here, so that the hints are compared exactly and
 # shown to be on standard error alone.
 # Usage: hints.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
@@ -30,6 +33,13 @@ lines=(
   'OPEN bad ;'
   'OPEN bad.txt ;'
   'SAVE kitchen ;'
+  'quit'
+  'SHOW ;'
+  'CREATE TABLE X ( a INTEGER )'
+  'held:PRIMARY KEY ( a ) ;'
+  # An escape in the line, as an arrow key puts there without editline (typed
+  # here after Ctrl-V in either build), is quoted as \x1b.
+  $'SHOW Food\x16\x1b[D'
 )
 prompts=1
 for line in "${lines[@]}"; do
@@ -50,7 +60,7 @@ status=$(wait_for_status)
 [[ $status == 1 ]] || fail "exit status $status after the rejected INSERT, expected 1"
 
 expected=$(cat <<'HINTS'
-dbms: every statement ends with " ;", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; man dbms describes every statement
+GREETING
 dbms: saved 0 lines to empty.txt
 dbms: hint: CREATE expects TABLE after it; found "INDEX"
 dbms: hint: "(a);" is glued to punctuation: every token, "(", ",", ")" and ";" included, needs blanks around it
@@ -71,6 +81,11 @@ dbms: hint: OPEN bad ; made relations that existed already: T2 (each name now ha
 dbms: cannot open bad.txt.txt: No such file or directory
 dbms: hint: OPEN adds ".txt" to the name it is given: OPEN bad ; opens bad.txt
 dbms: saved 12 lines to kitchen.txt
+dbms: hint: "quit" is not a statement: EXIT ; leaves; man dbms describes every statement
+dbms: hint: SHOW needs a name before ";" (SHOW name ;); the first relation, Food, is shown instead
+dbms: hint: a statement ends with the token ";" after a blank; this line ends with ")"
+dbms: "PRIMARY" is not a statement keyword (the keywords are INSERT, CREATE, DELETE, UPDATE, SHOW, EXIT, OPEN, SAVE, CLOSE), and the line is no query, which has "<-" as its second token (target <- R + S ;). A statement fits on one line: the line before did not run, for it lacks its final ";". Running this line ends the session with status 1. RERUN
+dbms: hint: a statement ends with the token ";" after a blank; this line ends with "Food\x1b[D"
 dbms: the value "1" for attribute a (INTEGER) is in double quotes; INTEGER values are written without them. Running this line ends the session with status 1. RERUN
 dbms: hint: the value "1" for attribute a (INTEGER) is in double quotes; INTEGER values are written without them
 HINTS
@@ -81,6 +96,10 @@ else
   rerun='Press Enter on the empty line to run it as it is, or type it corrected.'
 fi
 expected=${expected//RERUN/$rerun}
+greeting='dbms: every statement ends with " ;", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; man dbms describes every statement'
+[[ $editline == OFF ]] &&
+  greeting+='; line editing is off: this dbms was built without editline (install libedit-dev, then build it again)'
+expected=${expected/GREETING/$greeting}
 actual=$(sed 's/^\n//' "$work/stderr" | grep -v '^$')
 if [[ $actual != "$expected" ]]; then
   echo "FAILED: standard error differs from the hints expected (< expected, > written):"

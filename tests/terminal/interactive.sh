@@ -2,7 +2,7 @@
 # Runs the program at a real terminal inside tmux and types as a person would:
 # statements, the up arrow to recall one and edit it, Tab to complete keywords
 # and relation names (and to list them when several fit), Ctrl-R to search
-# back, Ctrl-D to end. Then compares what the screen shows with what the
+# back (and Ctrl-C to leave a search), Ctrl-D to end. Then compares what the screen shows with what the
 # person must see.
 # Usage: interactive.sh PROGRAM EDITLINE  (EDITLINE is ON when the program was
 # built with the line editor). Exits 77, skipped, where it cannot run.
@@ -175,9 +175,25 @@ type_text 'x ( a INTEGER ) ;'
 enter
 wait_for_text "$prompt CREATE TABLE Mox ( a INTEGER ) ;"
 
+# Ctrl-C within a Ctrl-R search leaves the search and the line, nothing
+# else: no question about unsaved work, no end of the session; the next line
+# is read afresh.
+press C-r
+type_text 'S'
+sleep 0.3
+press C-c
+expected_prompts=$((expected_prompts + 1))
+wait_for_prompt
+[[ $(count_text 'not saved') == 0 ]] || fail "Ctrl-C in a search asked about unsaved work"
+[[ -s $work/status ]] && fail "Ctrl-C in a search ended the session"
+type_text 'SHOW Mox ;'
+enter
+wait_for_text "$prompt SHOW Mox ;"
+
 # With unsaved work, the first Ctrl-D on the empty line asks; the second ends
-# the run with status 0.
+# the run with status 0. The OPEN and the line it replayed are in
+# university.txt, so they are not counted.
 status=$(end_with_ctrl_d unsaved)
 [[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
-wait_for_text 'dbms: 8 statements since the session began are not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session'
+wait_for_text 'dbms: 6 statements since the session began are not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session'
 echo "the terminal session showed what was expected"

@@ -4,11 +4,15 @@
 # statements are written, how to leave and where help is; arguments, which
 # every run ignores, are answered there (man dbms, and OPEN name ; for a
 # database file). A piped run with the same arguments writes what it writes
-# without them, and nothing on standard error.
+# without them, and the same answer on standard error. Without editline the
+# start-up line says that line editing is off and how to turn it on. Ctrl-L
+# clears the screen in either build.
 # Usage: session.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
 greeting='dbms: every statement ends with " ;", each token apart (SHOW Food ;); EXIT ; or Ctrl-D leaves; man dbms describes every statement'
+[[ $editline == OFF ]] &&
+  greeting+='; line editing is off: this dbms was built without editline (install libedit-dev, then build it again)'
 
 printf 'CREATE TABLE U ( a INTEGER ) ;\n' >"$work/uni.txt"
 start_program stderr --help --version uni.txt uni
@@ -32,9 +36,31 @@ start_program
   fail "the greeting does not follow the start-up display"
 [[ $(count_text 'arguments are ignored') == 0 ]] || fail "a run without arguments spoke of them"
 
-# Through pipes the arguments change nothing, and nothing goes to standard error.
-(cd "$work" && printf 'SHOW Food ;\n' | "$program" --help uni.txt 2>"$work/piped.err" | cat >"$work/piped.out")
-(cd "$work" && printf 'SHOW Food ;\n' | "$program" 2>/dev/null | cat >"$work/plain.out")
+# Ctrl-L clears the screen (without editline, once the line is entered), and
+# a fresh prompt waits at the top.
+start_program
+enter_line 'SHOW Food ;' 2
+press C-l
+[[ $editline == OFF ]] && press Enter
+deadline=$((SECONDS + patience))
+visible() { run_tmux capture-pane -p -t dbms | sed 's/[[:space:]]*$//' | sed '/./,$!d' | sed -e :a -e '/^\n*$/{$d;N;ba' -e '}'; }
+until [[ $(visible) == "$prompt" ]]; do
+  ((SECONDS < deadline)) || fail "Ctrl-L did not clear the screen; it shows: $(visible)"
+  sleep 0.05
+done
+
+# Through pipes the arguments change nothing the run does; standard error
+# answers them as at the terminal, without the start-up line.
+(cd "$work" && printf 'SHOW Food ;\n' | "$program" --help uni.txt 2>"$work/piped.err" | cat >"$work/piped.out"
+  echo "${PIPESTATUS[1]}" >"$work/piped.status")
+(cd "$work" && printf 'SHOW Food ;\n' | "$program" 2>"$work/plain.err" | cat >"$work/plain.out")
 cmp -s "$work/piped.out" "$work/plain.out" || fail "arguments changed what a piped run writes"
-[[ ! -s $work/piped.err ]] || fail "a piped run wrote to standard error: $(<"$work/piped.err")"
-echo "the start-up line and the answer to arguments came at the terminal only"
+[[ $(<"$work/piped.status") == 0 ]] || fail "arguments changed the status of a piped run: $(<"$work/piped.status")"
+expected=$(cat <<TEXT
+dbms: arguments are ignored (--help uni.txt): dbms reads statements as they are typed, and man dbms describes them
+dbms: uni.txt is a database file: OPEN uni ; opens it
+TEXT
+)
+[[ $(<"$work/piped.err") == "$expected" ]] || fail "a piped run answered its arguments with:"$'\n'"$(<"$work/piped.err")"
+[[ ! -s $work/plain.err ]] || fail "a piped run without arguments wrote to standard error: $(<"$work/plain.err")"
+echo "the start-up line came at the terminal only, and the answer to arguments in either run"

@@ -268,10 +268,13 @@ TEST(MemoryBudget, AResultPastTheBudgetFailsBeforeItIsBuilt) {
     EXPECT_FALSE(allocationFailed);
     allocationsLeft = -1;
 
+    // Refused, the statement changed nothing, and the history holds no line of it for a SAVE to write.
+    const std::size_t lines = engine.viewCommands().size();
     std::streambuf* savedError = std::cerr.rdbuf(&discardBuffer);
     parse("X <- Food * MoarFood ;", engine);
     std::cerr.rdbuf(savedError);
     EXPECT_EQ(testing::stateOf(engine), before);
+    EXPECT_EQ(engine.viewCommands().size(), lines);
 }
 
 // Standard error kept in room of its own, as nothing may be allocated.
@@ -328,9 +331,11 @@ TEST(ExhaustedMemory, TheMessageIsWholeWithNoMemoryToSpare) {
             std::cerr.rdbuf(savedError);
             std::cerr.clear();
             const std::string_view text = errors.text();
-            whole = ranOut ? text.starts_with("dbms: not enough memory to carry out ") && text.ends_with("\n") &&
-                                 text.find('\n') == text.size() - 1
-                           : text.empty();
+            // A failure in the session's notes after the statement (what it
+            // replayed) is absorbed there: the statement itself did not run out.
+            whole = engine.hasRunOutOfMemory() ? text.starts_with("dbms: not enough memory to carry out ") &&
+                                                     text.ends_with("\n") && text.find('\n') == text.size() - 1
+                                               : text.empty();
         }
         ASSERT_TRUE(whole) << "failing from allocation " << failAt << ": " << errors.text();
     }

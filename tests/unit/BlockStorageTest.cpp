@@ -54,6 +54,33 @@ TEST(CommandHistoryBlocks, EveryLineComesBackWhateverTheBlocksItFalls) {
     for (std::string_view line : history) ASSERT_EQ(line, lines[i++]);
 }
 
+// Lines dropped from the end, at a line within a block, at the first line
+// of a block, of a chunk and of a long line's own block: the lines kept
+// read back, and the lines appended afterwards take the places dropped.
+TEST(CommandHistoryBlocks, DroppedLinesLeaveTheHistoryAsBeforeThem) {
+    const std::vector<std::size_t> special = {65536, 65535, 1, 0, 65537, 200000, 0};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < 3000; ++i) lines.push_back(numberedLine(i, i % 53 == 0 ? special[i / 53 % 7] : i % 90));
+    std::mt19937 random(11);
+    for (std::size_t trial = 0; trial < 40; ++trial) {
+        CommandHistory history;
+        const std::size_t total = 1 + random() % lines.size();
+        for (std::size_t i = 0; i < total; ++i) history.append(lines[i]);
+        const std::size_t kept =
+            trial < 4 ? std::vector<std::size_t>{0, total - 1, 512 % total, 1024 % total}[trial] : random() % total;
+        history.truncate(kept);
+        ASSERT_EQ(history.size(), kept);
+        for (std::size_t i = 0; i < kept; ++i) ASSERT_EQ(history[i], lines[i]) << trial << " " << i;
+        // Appended again, differently: every line reads back.
+        std::vector<std::string> now(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+        for (std::size_t i = kept; i < total + 600 && i < lines.size(); ++i) {
+            now.push_back(numberedLine(i, random() % 300));
+            history.append(now.back());
+        }
+        ASSERT_EQ(testing::linesOf(history), now) << trial;
+    }
+}
+
 // A history moved from keeps no room in the blocks that moved: the lines
 // appended to it afterwards, and those of the history it moved to, stay apart.
 TEST(CommandHistoryBlocks, AMovedHistoryAndTheOneMovedFromGoOnApart) {

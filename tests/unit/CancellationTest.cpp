@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,6 +100,27 @@ TEST_F(Cancellation, AQueryOnThreadsLeavesTheRegistryAsItWas) {
     EXPECT_EQ(engine.getTableFromName("U").getRowCount(), 5000);
 }
 
+// A cancelled statement changed nothing, so nothing of it is recorded: no
+// SAVE writes it. A cancelled OPEN keeps the lines it replayed.
+TEST_F(Cancellation, ACancelledStatementLeavesTheHistoryAsItWas) {
+    parse("CREATE TABLE A ( x INTEGER ) ;", engine);
+    const std::vector<std::string> before = testing::linesOf(engine.viewCommands());
+    for (const char* line : {"P <- Food * MoarFood ;", "SHOW Food ;", "SAVE db ;"}) {
+        EXPECT_EQ(cancel(line).find("not cancelled"), std::string::npos) << line;
+        EXPECT_EQ(testing::linesOf(engine.viewCommands()), before) << line;
+    }
+    writeFile("db.txt", "CREATE TABLE B ( y INTEGER ) ;\nP <- Food * MoarFood ;\nCREATE TABLE C ( y INTEGER ) ;\n");
+    EXPECT_EQ(cancel("OPEN db ;", "Passing query"),
+              "line 2 of db.txt was cancelled; the line before it keeps its effects");
+    std::vector<std::string> opened = before;
+    opened.insert(opened.end(), {"OPEN db ;", "CREATE TABLE B ( y INTEGER ) ;"});
+    EXPECT_EQ(testing::linesOf(engine.viewCommands()), opened);
+    parse("SAVE saved ;", engine);
+    std::ifstream saved("saved.txt");
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "CREATE TABLE A ( x INTEGER ) ;\nCREATE TABLE B ( y INTEGER ) ;\n");
+}
+
 TEST_F(Cancellation, ASaveLeavesTheOldFileWhole) {
     parse("CREATE TABLE A ( x INTEGER ) ;", engine);
     parse("SAVE db ;", engine);
@@ -138,6 +160,19 @@ TEST_F(Cancellation, ANestedOpenSaysWhereItStopped) {
               "replayed); the line before it keeps its effects");
     EXPECT_FALSE(engine.isRelation("P"));
     EXPECT_TRUE(engine.isRelation("A"));
+}
+
+// Ctrl-C while a nested OPEN opens its file: the replay of that file stops
+// before its first line, and the file that opened it within that line.
+TEST_F(Cancellation, ANestedOpenStoppedBeforeItsFirstLineSaysWhere) {
+    writeFile("outer.txt", "CREATE TABLE A ( x INTEGER ) ;\nOPEN inner ;\nCREATE TABLE B ( y INTEGER ) ;\n");
+    writeFile("inner.txt", "CREATE TABLE C ( z INTEGER ) ;\n");
+    EXPECT_EQ(cancel("OPEN outer ;", "Command: CREATE\n\nPassing the following arguments to dbEngine: \nCommand: OPEN"),
+              "line 2 of outer.txt was cancelled (OPEN stopped before line 1 of inner.txt; nothing was replayed); the "
+              "line before it keeps its effects");
+    EXPECT_TRUE(engine.isRelation("A"));
+    EXPECT_FALSE(engine.isRelation("B"));
+    EXPECT_FALSE(engine.isRelation("C"));
 }
 
 // Input that never ends a line: the read stops for Ctrl-C, as a loop of the engine does.

@@ -2,6 +2,7 @@
 // that decides whether a line typed at a terminal would end the run.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -51,6 +52,17 @@ TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnSta
     report(Problem::InsertValuesFrom, {"VALUE"});
     EXPECT_EQ(takeOutput(), "Syntax error! 2\n");
     EXPECT_EQ(takeError(), "dbms: hint: INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\"\n");
+}
+
+// A token quoted in a hint is the person's bytes: a control byte (an arrow
+// key's escape sequence typed without the line editor) is shown as \xNN.
+TEST_F(Hinting, ControlBytesOfATokenAreShownPrintable) {
+    currentSession().setHints(true);
+    report(Problem::MissingSemicolon, {"Food\033[D\x7f"});
+    takeOutput();
+    EXPECT_EQ(takeError(),
+              "dbms: hint: a statement ends with the token \";\" after a blank; this line ends with "
+              "\"Food\\x1b[D\\x7f\"\n");
 }
 
 // Every message of every handler that goes on with the run, each followed
@@ -298,6 +310,51 @@ TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndE
     parse("EXIT", engine);
     parse("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine);
     EXPECT_EQ(unsavedStatements(engine), 1u);
+    takeOutput();
+}
+
+// A line without its ";" runs nothing: why, as its hint says; a word typed
+// alone to leave or for help is answered, not told to add the ";" (quit ;
+// would end the run). Any other line did not fail this way.
+TEST(LinesThatDidNotRun, TheReasonIsTheHintAndLeaveWordsAreAnswered) {
+    EXPECT_EQ(whyLineDidNotRun("SHOW Food"),
+              "a statement ends with the token \";\" after a blank; this line ends with \"Food\"");
+    for (const char* word : {"exit", "quit", ".quit", "\\q", "help", "QUIT", "  Exit  "}) {
+        const std::string why = whyLineDidNotRun(word);
+        EXPECT_NE(why.find("is not a statement: EXIT ; leaves; man dbms describes every statement"), std::string::npos)
+            << word << ": " << why;
+    }
+    EXPECT_EQ(whyLineDidNotRun("quit now"),
+              "a statement ends with the token \";\" after a blank; this line ends with \"now\"");
+    for (const char* line : {"SHOW Food ;", "", " \t", "quit ;", "PRIMARY KEY ( a ) ;"}) {
+        EXPECT_EQ(whyLineDidNotRun(line), "") << line;
+    }
+    // The rest of a statement split over two lines begins none.
+    EXPECT_TRUE(lineIsNoStatement("PRIMARY KEY ( a ) ;"));
+    EXPECT_TRUE(lineIsNoStatement("show Food ;"));
+    for (const char* line : {"SHOW Food ;", "X <- A + B ;", "CREATE TABLE X ( a INTEGER )", "", "INSERT ;"}) {
+        EXPECT_FALSE(lineIsNoStatement(line)) << line;
+    }
+}
+
+// What a run ending loses: the statements typed, not an OPEN (failed or not)
+// nor the lines it replayed, which are in their file, at any depth.
+TEST_F(EndsRun, UnsavedWorkLeavesOutOpenAndTheLinesItReplayed) {
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-unsaved-open"));
+    std::ofstream(scratch.at("three.txt")) << "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n"
+                                           << "OPEN " << scratch.at("one") << " ;\n";
+    std::ofstream(scratch.at("one.txt")) << "CREATE TABLE U ( a INTEGER ) ;\n";
+    const std::size_t typed = unsavedStatements(engine);
+    parse("OPEN " + scratch.at("nosuch") + " ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), typed);
+    parse("OPEN " + scratch.at("three") + " ;", engine);
+    EXPECT_TRUE(engine.isRelation("U"));
+    EXPECT_EQ(unsavedStatements(engine), typed);
+    parse("INSERT INTO T VALUES FROM ( 2 ) ;", engine);
+    parse("OPEN " + scratch.at("one") + " ;", engine);
+    parse("CLOSE U ;", engine);
+    EXPECT_EQ(unsavedStatements(engine), typed + 2);
     takeOutput();
 }
 

@@ -6,12 +6,14 @@
 
 #include <string>
 
+#include "TestSupport.h"
 #include "app/TerminalReader.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
 
-class TerminalReading : public ::testing::Test {
+class TerminalReading : public testing::CapturedOutput {
 protected:
     void SetUp() override { ASSERT_EQ(::pipe(fds_), 0); }
     void TearDown() override {
@@ -49,6 +51,22 @@ TEST_F(TerminalReading, ReadsTheLinesAsTypedAndAKeptLineOnAnEmptyOne) {
     EXPECT_EQ(line, "SHOW T ;");
     ASSERT_EQ(reader.nextLine(line), LineRead::Line);
     EXPECT_EQ(line, "");
+}
+
+// White space is what the tokenizer takes for it: a line of a vertical tab
+// or a form feed (Ctrl-L) alone holds no token, and runs the line kept.
+TEST_F(TerminalReading, ALineOfAnyWhiteSpaceRunsTheKeptLine) {
+    TerminalReader reader(input());
+    std::string line;
+    for (const std::string blank : {"\v", "\f", " \t\r\f"}) {
+        type(blank + "\n");
+        reader.keep("show T ;");
+        ASSERT_EQ(reader.nextLine(line), LineRead::Line);
+        EXPECT_EQ(line, "show T ;") << "after a line of " << blank.size() << " white-space bytes";
+        flushOutput();
+        // Ctrl-L clears the screen.
+        EXPECT_EQ(takeOutput(), blank.find('\f') == std::string::npos ? "" : "\033[H\033[2J");
+    }
 }
 
 TEST_F(TerminalReading, EndsAtTheEndOfInputAlsoWithinALine) {
