@@ -20,20 +20,28 @@ struct Subcommand {
 
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<std::string_view> kShowOptions = {"--format",    "--all",   "--empty-as-null",
-                                                               "--max-width", "--limit", "--expanded"};
+                                                               "--max-width", "--limit", "--expanded",
+                                                               "--map"};
     static const std::vector<Subcommand> kSubcommands = {
         {"import",
          CommandLine::Action::Import,
-         {"--tsv", "--key", "--blank-as", "--force"},
+         {"--tsv", "--key", "--blank-as", "--force", "--delimiter", "--collapse", "--comment", "--skip", "--header",
+          "--pad", "--stanzas", "--encoding", "--map", "--as"},
          2,
          2,
-         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] FILE NAME"},
+         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME"},
         {"show", CommandLine::Action::Show, kShowOptions, 1, std::string::npos,
-         "dbms-file show [--format F] [--all] [box and SQL options] NAME [RELATION...]"},
+         "dbms-file show [--format F] [--all] [--map M] [box and SQL options] NAME [RELATION...]"},
         {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
-         "dbms-file run [--format F] [--all] [box and SQL options] FILE|- [RELATION...]"},
+         "dbms-file run [--format F] [--all] [--map M] [box and SQL options] FILE|- [RELATION...]"},
         {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
         {"check", CommandLine::Action::Check, {}, 1, 1, "dbms-file check SCRIPT"},
+        {"compare",
+         CommandLine::Action::Compare,
+         {"--unordered", "--set", "--format"},
+         2,
+         std::string::npos,
+         "dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]"},
     };
     return kSubcommands;
 }
@@ -53,11 +61,12 @@ std::vector<std::string> splitNames(std::string_view list) {
 
 const char* CommandLine::usage() {
     return R"(Usage:
-  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] FILE NAME
-  dbms-file show [--format F] [--all] [OPTIONS] NAME [RELATION...]
-  dbms-file run [--format F] [--all] [OPTIONS] FILE|- [RELATION...]
+  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
+  dbms-file show [--format F] [--all] [--map M] [OPTIONS] NAME [RELATION...]
+  dbms-file run [--format F] [--all] [--map M] [OPTIONS] FILE|- [RELATION...]
   dbms-file list NAME
   dbms-file check SCRIPT
+  dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]
   dbms-file --help | --version
 
 Works on the database files of dbms. NAME is a database name as OPEN takes
@@ -72,7 +81,23 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
   --tsv          FILE is tab-separated, without quoting
   --key A,B      the attributes A and B make the PRIMARY KEY (their values must not repeat)
   --blank-as C   write each blank of a value or a header name as C (a value cannot hold a blank)
-  --force        replace NAME.txt when it exists
+  --force        replace NAME.txt when it exists (without, an import never
+                 replaces a file, even one made while it runs)
+  --as REL       name the relation REL rather than after NAME
+ Layout options (empty lines are skipped, with a note when records follow):
+  --delimiter C  fields are separated by the byte C (\t: a tab) instead of , or tab
+  --collapse     a run of delimiters separates as one, and none at a line's ends
+  --comment C    skip the lines that begin with the text C
+  --skip N       skip the first N lines
+  --header A,B   the attributes are A and B; the file's first record is data
+  --pad          fill a record shorter than the header with empty values
+  --stanzas      FILE is paragraphs of "Name: value" lines (dpkg's status,
+                 Debian control files); each paragraph is a record
+  --encoding E   convert FILE from E (latin1, CP1252, UTF-16, any iconv name)
+                 to UTF-8; a byte-order mark of UTF-16 or UTF-32 is read without
+  --map M        write white space as text, and show --map M gives it back:
+                 M is blank=TEXT,tab=TEXT,newline=TEXT,cr=TEXT (any of them);
+                 a value that already holds a TEXT is refused
 
 show       Replays NAME.txt as dbms would, saving nothing, and writes each
            relation it made (or those named RELATION), in registry order.
@@ -95,6 +120,7 @@ show       Replays NAME.txt as dbms would, saving nothing, and writes each
 
 run        Runs the statement script FILE (- for standard input) in an engine
            of its own, writing no file, and shows its relations as show does.
+  --map M        turn each TEXT of import's --map M back into its white space
 
 list       Each relation of NAME.txt with its attributes, types, key and tuples.
 
@@ -107,18 +133,36 @@ check      Runs the statement script SCRIPT in a scratch engine, writing no file
 A FIFO or a device is not read where a database file or script is named or
 where a replayed OPEN would reach one (status 2).
 
+compare    Runs EXPECTED and ACTUAL, each a database file or any script
+           (FILE as named, else FILE.txt; - for standard input), each in an
+           engine of its own as dbms runs a script, saving nothing, and says
+           for each relation of EXPECTED (or each RELATION) whether
+           ACTUAL holds one of that name with the same attributes (names and
+           types, in order) and the same tuples: a line a relation, "R: equal"
+           or what differs first. A script that ends its run early counts
+           with what it had made by then; the report says where it ended.
+  --unordered    tuples compared as multisets (any order, repeats counted)
+  --set          tuples compared as sets (any order, repeats ignored);
+                 without either, as lists in order, as a query's result is
+  --format F     text (the default) or json (one object, for graders)
+
 Exit status: 0 when all went well; 1 when an import was refused, show left a
-relation out or its replay ended early, or check found a problem; 2 for a
-command line that cannot run, or a file that cannot be read or written.
+relation out or its replay ended early, check found a problem, or compare
+found a relation that differs; 2 for a command line that cannot run, a file
+that cannot be read or written, or memory that ran out (in the command or
+in its replay).
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop
+  dbms-file import --tsv --comment '#' --header code,country --map blank=~ \
+      /usr/share/zoneinfo/iso3166.tab countries
   dbms-file show --format sql shop > shop.sql
   dbms-file show --format pgcopy shop | psql -v ON_ERROR_STOP=1
   dbms-file show --max-width 80 --limit 20 shop
   printf 'OPEN shop ;\nR <- shop * Food ;\n' | dbms-file run - R
   dbms-file list shop
   dbms-file check script.txt
+  dbms-file compare reference.txt answer.txt
 )";
 }
 
@@ -140,7 +184,8 @@ bool CommandLine::read(int argc, const char* const* argv) {
             return true;
         }
     }
-    if (words.empty()) return fail("no subcommand (import, show, run, list or check); dbms-file --help tells more");
+    if (words.empty())
+        return fail("no subcommand (import, show, run, list, check or compare); dbms-file --help tells more");
     const Subcommand* chosen = nullptr;
     for (const Subcommand& subcommand : subcommands()) {
         if (subcommand.name == words.front()) chosen = &subcommand;
@@ -148,7 +193,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
     if (chosen == nullptr) {
         if (words.front().starts_with("-"))
             return fail("unknown option " + words.front() + "; dbms-file --help lists them");
-        return fail("unknown subcommand \"" + words.front() + "\" (import, show, run, list or check)");
+        return fail("unknown subcommand \"" + words.front() + "\" (import, show, run, list, check or compare)");
     }
     action = chosen->action;
     bool optionsEnd = false;
@@ -172,18 +217,32 @@ bool CommandLine::read(int argc, const char* const* argv) {
             return fail("unknown option " + option + " for " + std::string(chosen->name) + " (" +
                         std::string(chosen->form) + ")");
         }
-        const bool needsValue = option == "--key" || option == "--blank-as" || option == "--format" ||
-                                option == "--max-width" || option == "--limit";
+        static const std::vector<std::string_view> kValued = {"--key",    "--blank-as",  "--format",  "--max-width",
+                                                              "--limit",  "--delimiter", "--comment", "--skip",
+                                                              "--header", "--encoding",  "--map",     "--as"};
+        const bool needsValue = std::ranges::find(kValued, option) != kValued.end();
         if (needsValue && !value) {
             if (i + 1 == words.size()) return fail(option + " needs a value (" + std::string(chosen->form) + ")");
             value = words[++i];
         }
         if (!needsValue && value) return fail(option + " takes no value");
+        if (action == Action::Compare) {
+            if (option == "--format" && *value != "text" && *value != "json")
+                return fail("unknown format \"" + *value + "\" for compare (text or json)");
+            json = option == "--format" ? *value == "json" : json;
+            unordered = unordered || option == "--unordered";
+            asSets = asSets || option == "--set";
+            if (unordered && asSets) return fail("--unordered and --set exclude each other");
+            continue;
+        }
         if (option == "--tsv") tsv = true;
         if (option == "--force") force = true;
         if (option == "--all") all = true;
         if (option == "--empty-as-null") emptyAsNull = true;
         if (option == "--expanded") expanded = true;
+        if (option == "--collapse") collapse = true;
+        if (option == "--pad") pad = true;
+        if (option == "--stanzas") stanzas = true;
         if (needsValue && !readValue(option, *value)) return false;
     }
     if (operands.size() < chosen->least || operands.size() > chosen->most) {
@@ -196,6 +255,22 @@ bool CommandLine::read(int argc, const char* const* argv) {
 bool CommandLine::readValue(const std::string& option, const std::string& value) {
     if (option == "--key") key = splitNames(value);
     if (option == "--blank-as") blankAs = value;
+    if (option == "--comment") comment = value;
+    if (option == "--header") header = splitNames(value);
+    if (option == "--encoding") encoding = value;
+    if (option == "--as") as = value;
+    if (option == "--map") map += (map.empty() ? "" : ",") + value;
+    if (option == "--delimiter") {
+        if (value != "\\t" && value.size() != 1) return fail("--delimiter takes one byte, or \\t for a tab");
+        delimiter = value == "\\t" ? '\t' : value.front();
+    }
+    if (option == "--skip") {
+        if (value.empty() || value.size() > 9 ||
+            !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) {
+            return fail("--skip takes a number of lines");
+        }
+        skip = std::stoul(value);
+    }
     if (option == "--max-width" || option == "--limit") {
         std::size_t number = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);

@@ -19,6 +19,15 @@ uint64_t bytesEqual(uint64_t word, unsigned char c) {
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
 
+CsvLayout layoutOf(CsvReader::Dialect dialect) {
+    CsvLayout layout;
+    if (dialect == CsvReader::Dialect::Tsv) {
+        layout.separator = '\t';
+        layout.quoting = false;
+    }
+    return layout;
+}
+
 }  // namespace
 
 TextPosition positionOf(std::string_view text, std::size_t offset) {
@@ -35,13 +44,85 @@ TextPosition positionOf(std::string_view text, std::size_t offset) {
     return position;
 }
 
-CsvReader::CsvReader(std::string_view text, Dialect dialect)
-    : text_(text), separator_(dialect == Dialect::Csv ? ',' : '\t'), quoting_(dialect == Dialect::Csv) {
+CsvReader::CsvReader(std::string_view text, Dialect dialect) : CsvReader(text, layoutOf(dialect)) {}
+
+CsvReader::CsvReader(std::string_view text, CsvLayout layout)
+    : text_(text),
+      separator_(layout.separator),
+      quoting_(layout.quoting),
+      collapse_(layout.collapse),
+      comment_(std::move(layout.comment)) {
     if (text_.starts_with("\xEF\xBB\xBF")) at_ = 3;
     stops_.fill(false);
     stops_[static_cast<unsigned char>(separator_)] = true;
     stops_['\n'] = true;
     if (quoting_) stops_['"'] = true;
+    for (std::size_t i = 0; i < layout.skip && at_ < text_.size(); ++i) skipLine();
+}
+
+void CsvReader::skipLine() {
+    const std::size_t end = text_.find('\n', at_);
+    if (end == std::string_view::npos) {
+        at_ = text_.size();
+        return;
+    }
+    at_ = end + 1;
+    ++line_;
+}
+
+void CsvReader::skipToRecord() {
+    const std::size_t size = text_.size();
+    while (at_ < size) {
+        std::size_t i = at_;
+        if (collapse_) {
+            while (i < size && text_[i] == separator_) ++i;
+        }
+        if (i + 1 < size && text_[i] == '\r' && text_[i + 1] == '\n') ++i;
+        if (i == size || text_[i] == '\n') {
+            if (blankPending_ == 0) firstPending_ = line_;
+            ++blankPending_;
+            skipLine();
+            continue;
+        }
+        if (!comment_.empty() && text_.substr(at_).starts_with(comment_)) {
+            skipLine();
+            continue;
+        }
+        at_ = i;
+        break;
+    }
+    // Empty lines followed by a record lie within the records; those at the end do not count.
+    if (at_ < size && blankPending_ > 0) {
+        if (blankWithin_ == 0) firstBlank_ = firstPending_;
+        blankWithin_ += blankPending_;
+        blankPending_ = 0;
+    }
+}
+
+// After the separator before at_: whether the record ends there. A separator
+// at the very end leaves one empty field after it, unless runs collapse.
+bool CsvReader::afterSeparator(std::vector<CsvField>& fields) {
+    const std::size_t size = text_.size();
+    if (collapse_) return collapsedRunEnds();
+    if (at_ != size) return false;
+    fields.push_back({text_.substr(size, 0), size, size});
+    unended_ = true;
+    return true;
+}
+
+bool CsvReader::collapsedRunEnds() {
+    const std::size_t size = text_.size();
+    while (at_ < size && text_[at_] == separator_) ++at_;
+    if (at_ == size) {
+        unended_ = true;
+        return true;
+    }
+    std::size_t i = at_;
+    if (i + 1 < size && text_[i] == '\r' && text_[i + 1] == '\n') ++i;
+    if (text_[i] != '\n') return false;
+    at_ = i + 1;
+    ++line_;
+    return true;
 }
 
 bool CsvReader::fail(std::size_t offset, std::string message) {
@@ -55,8 +136,11 @@ bool CsvReader::next(std::vector<CsvField>& fields) {
     fields.clear();
     unquoted_.clear();
     unquotedAt_.clear();
-    if (at_ >= text_.size() || failed()) return false;
+    if (failed()) return false;
+    skipToRecord();
+    if (at_ >= text_.size()) return false;
     recordLine_ = line_;
+    unended_ = false;
     bool recordEnds = false;
     while (!recordEnds) {
         bool read = quoting_ && text_[at_] == '"' ? readQuoted(fields, recordEnds) : readPlain(fields, recordEnds);
@@ -108,6 +192,7 @@ bool CsvReader::readPlain(std::vector<CsvField>& fields, bool& recordEnds) {
     fields.push_back({text_.substr(begin, end - begin), begin, end});
     if (i >= size) {
         recordEnds = true;
+        unended_ = true;
         at_ = size;
     } else if (text_[i] == '\n') {
         recordEnds = true;
@@ -115,11 +200,7 @@ bool CsvReader::readPlain(std::vector<CsvField>& fields, bool& recordEnds) {
         at_ = i + 1;
     } else {
         at_ = i + 1;
-        // A separator at the very end leaves one empty field after it.
-        if (at_ == size) {
-            fields.push_back({text_.substr(size, 0), size, size});
-            recordEnds = true;
-        }
+        recordEnds = afterSeparator(fields);
     }
     return true;
 }
@@ -162,16 +243,14 @@ bool CsvReader::readQuoted(std::vector<CsvField>& fields, bool& recordEnds) {
     std::size_t after = close + 1;
     if (after >= size) {
         recordEnds = true;
+        unended_ = true;
         at_ = size;
         return true;
     }
     const char c = text_[after];
     if (c == separator_) {
         at_ = after + 1;
-        if (at_ == size) {
-            fields.push_back({text_.substr(size, 0), size, size});
-            recordEnds = true;
-        }
+        recordEnds = afterSeparator(fields);
         return true;
     }
     if (c == '\r' && after + 1 < size && text_[after + 1] == '\n') ++after;

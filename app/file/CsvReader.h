@@ -24,18 +24,33 @@ struct CsvField {
     std::size_t rawEnd = 0;
 };
 
+// How the records of a text are laid out, beyond the dialect's defaults.
+struct CsvLayout {
+    char separator = ',';
+    // Double quotes enclose fields (CSV); without, a quote is a character (TSV).
+    bool quoting = true;
+    // A run of separators separates as one, and separates nothing at the start or end of a line.
+    bool collapse = false;
+    // Lines that begin with it are skipped; empty: none.
+    std::string comment;
+    // Lines skipped at the start, before any record.
+    std::size_t skip = 0;
+};
+
 // Reads records from a text held whole in memory. CSV as RFC 4180 has it:
 // fields separated by commas, records ended by CRLF or LF, a field in double
 // quotes may hold commas, line ends and doubled quotes. TSV: fields separated
 // by tabs, no quoting, a double quote is a character like any other. A line
 // end after the last record is optional; a byte-order mark at the start is
-// skipped. Malformed input (an unterminated quote, text after a closing quote,
-// a quote inside an unquoted field) stops the reader with error() set.
+// skipped. Empty lines are skipped wherever they stand (those within the
+// records are counted), and so are the lines the layout skips. Malformed input (an unterminated quote, text after a
+// closing quote, a quote inside an unquoted field) stops the reader with error() set.
 class CsvReader {
 public:
     enum class Dialect { Csv, Tsv };
 
     CsvReader(std::string_view text, Dialect dialect);
+    CsvReader(std::string_view text, CsvLayout layout);
 
     // The next record into fields; false at the end of the text or at an
     // error. The values stay valid until the next call.
@@ -46,17 +61,36 @@ public:
     const std::string& error() const { return error_; }
     // Where the error lies in the text.
     std::size_t errorOffset() const { return errorOffset_; }
+    // Empty lines skipped between records, and the line of the first of them.
+    std::size_t blankLinesWithin() const { return blankWithin_; }
+    std::size_t firstBlankLine() const { return firstBlank_; }
+    // Whether the last record read ended with the text rather than a line end.
+    bool recordUnended() const { return unended_; }
 
 private:
     bool fail(std::size_t offset, std::string message);
     bool readQuoted(std::vector<CsvField>& fields, bool& recordEnds);
     bool readPlain(std::vector<CsvField>& fields, bool& recordEnds);
+    // Moves at_ past what precedes a record: empty and skipped lines, and
+    // leading separators where runs collapse.
+    void skipToRecord();
+    bool afterSeparator(std::vector<CsvField>& fields);
+    // Past the rest of a run of separators, and whether the record ends there.
+    bool collapsedRunEnds();
+    void skipLine();
 
     std::string_view text_;
     char separator_;
     // The bytes that end the text of a field that is not quoted.
     std::array<bool, 256> stops_{};
     bool quoting_;
+    bool collapse_;
+    std::string comment_;
+    std::size_t blankWithin_ = 0;
+    std::size_t blankPending_ = 0;
+    std::size_t firstBlank_ = 0;
+    std::size_t firstPending_ = 0;
+    bool unended_ = false;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     std::size_t recordLine_ = 0;

@@ -68,13 +68,15 @@ bool DatabaseReplay::replay(const std::function<void()>& statements) {
     return true;
 }
 
-std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const {
+std::vector<const Relation*> DatabaseReplay::relations(bool withDemos) const { return relationsOf(engine_, withDemos); }
+
+std::vector<const Relation*> relationsOf(const DBEngine& engine, bool withDemos) {
     std::vector<const Relation*> all;
-    engine_.forEachRelation([&](const Relation& relation) { all.push_back(&relation); });
+    engine.forEachRelation([&](const Relation& relation) { all.push_back(&relation); });
     if (withDemos) return all;
     // The demonstration relations come first, made by no statement; only a
     // CLOSE of their name removes them.
-    const auto [foodClosed, moarFoodClosed] = demosClosed(engine_.viewCommands());
+    const auto [foodClosed, moarFoodClosed] = demosClosed(engine.viewCommands());
     std::size_t demos = (foodClosed ? 0 : 1) + (moarFoodClosed ? 0 : 1);
     if (demos > all.size()) demos = all.size();
     all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(demos));

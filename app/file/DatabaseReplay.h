@@ -17,6 +17,11 @@ namespace dbms {
 // file: the engine of a replay or of a check.
 void startScratchEngine(DBEngine& engine);
 
+// The relations of an engine so started, in registry order: those its
+// statements made, and the demonstration relations that are left before
+// them when withDemos. They stay valid until the engine changes.
+std::vector<const Relation*> relationsOf(const DBEngine& engine, bool withDemos);
+
 // An engine of its own in which a database file is replayed to be read: it
 // starts as a dbms run starts, with the demonstration relations, replays
 // the file as the statement OPEN name ; typed at the prompt does, with all

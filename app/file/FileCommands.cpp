@@ -15,14 +15,18 @@
 #include "app/file/BoxFormat.h"
 #include "app/file/CsvFormat.h"
 #include "app/file/DatabaseReplay.h"
+#include "app/file/ExclusiveFile.h"
 #include "app/file/Importer.h"
 #include "app/file/MarkdownFormat.h"
 #include "app/file/OutputSink.h"
 #include "app/file/PgCopyFormat.h"
+#include "app/file/Recoding.h"
 #include "app/file/ScriptChecker.h"
 #include "app/file/SqlFormat.h"
+#include "app/file/Stanzas.h"
 #include "app/file/TerminalPager.h"
 #include "app/file/TextCells.h"
+#include "parser/detail/CommaList.h"
 #include "store/detail/WhiteSpace.h"
 #include "store/io/DurableFile.h"
 #include "store/io/FileDescriptor.h"
@@ -30,7 +34,7 @@
 namespace dbms {
 namespace {
 
-void say(const std::string& message) { std::cerr << "dbms-file: " << message << '\n'; }
+void say(const std::string& message) { std::cerr << "dbms-file: " << printable(message) << '\n'; }
 
 // Opens the file at path ("-": standard input) for reading, status its
 // kind; a directory fails to open, as EISDIR.
@@ -220,8 +224,40 @@ std::size_t linesOf(const std::vector<const Relation*>& relations, const Command
     return lines;
 }
 
-// Writes the relations of replay that command names (those made by the file when it names none).
-int showRelations(const DatabaseReplay& replay, const CommandLine& command, const std::string& source, int status) {
+// Copies of relations with each value and name read back through map, held in room.
+std::vector<const Relation*> decoded(const std::vector<const Relation*>& relations, const WhiteSpaceMap& map,
+                                     std::vector<Relation>& room) {
+    room.reserve(relations.size());
+    std::vector<const Relation*> copies;
+    for (const Relation* relation : relations) {
+        std::vector<Attribute> attributes;
+        for (const Attribute& attribute : relation->viewAttributes()) {
+            Attribute copy = attribute.withoutValues();
+            copy.setName(map.decode(attribute.getName()));
+            const auto size = static_cast<std::size_t>(attribute.getSize());
+            copy.reserve(size, attribute.textSize());
+            for (std::size_t i = 0; i < size; ++i) copy.addCell(map.decode(attribute.viewValue(i)));
+            attributes.push_back(std::move(copy));
+        }
+        room.emplace_back(relation->getTableName(), std::move(attributes));
+        copies.push_back(&room.back());
+    }
+    return copies;
+}
+
+// Reads show's --map into map; false, after the message, when it cannot be used.
+bool readMap(const CommandLine& command, WhiteSpaceMap& map) {
+    if (std::string why = map.read(command.map); !why.empty() || !(why = map.whyUnusable()).empty()) {
+        say(why);
+        return false;
+    }
+    return true;
+}
+
+// Writes the relations of replay that command names (those made by the file when it names none), their
+// names and values read back through map.
+int showRelations(const DatabaseReplay& replay, const CommandLine& command, const WhiteSpaceMap& map,
+                  const std::string& source, int status) {
     std::vector<const Relation*> relations;
     if (command.operands.size() == 1) {
         relations = replay.relations(command.all);
@@ -243,6 +279,8 @@ int showRelations(const DatabaseReplay& replay, const CommandLine& command, cons
             }
         }
     }
+    std::vector<Relation> room;
+    if (!map.empty()) relations = decoded(relations, map, room);
     TerminalPager pager;
     BoxOptions box;
     box.maxWidth = command.maxWidth.value_or(pager.columns());
@@ -257,6 +295,74 @@ int showRelations(const DatabaseReplay& replay, const CommandLine& command, cons
     return 2;
 }
 
+// The relation dbms makes at start whose name is name, with the others; "" when none is.
+std::string demonstrationNamed(const std::string& name) {
+    const DatabaseReplay fresh;
+    std::vector<std::string> names;
+    bool named = false;
+    for (const Relation* relation : fresh.relations(true)) {
+        names.push_back(relation->getTableName());
+        named = named || relation->viewTableName() == name;
+    }
+    return named ? commaList(names) : "";
+}
+
+// "FILE:LINE:COLUMN" of offset in text, or FILE alone for npos.
+std::string placeIn(std::string_view text, const std::string& source, std::size_t offset) {
+    std::string place = source;
+    if (offset == std::string::npos) return place;
+    const TextPosition position = positionOf(text, offset);
+    return place + ':' + std::to_string(position.line) + ':' + std::to_string(position.column);
+}
+
+// "FILE:LINE", LINE that of the paragraph whose record holds offset of csv.
+std::string paragraphPlace(std::string_view csv, const std::string& source, std::size_t offset,
+                           const std::vector<std::size_t>& lines) {
+    if (offset == std::string::npos) return source;
+    CsvReader reader(csv, CsvReader::Dialect::Csv);
+    std::vector<CsvField> fields;
+    std::size_t record = 0;
+    while (reader.next(fields) && !fields.empty() && fields.back().rawEnd < offset) ++record;
+    if (record == 0 || record > lines.size()) return source;
+    return source + ':' + std::to_string(lines[record - 1]);
+}
+
+void noteImport(const Importer::Notes& notes, const std::string& source) {
+    const std::string file = printable(source);
+    auto plural = [](std::size_t count, const char* one, const char* many) {
+        return std::to_string(count) + " " + (count == 1 ? one : many);
+    };
+    if (!notes.separatorHint.empty()) {
+        const std::string shown = notes.separatorHint == "\\t" ? "tab" : "'" + notes.separatorHint + "'";
+        std::cerr << file << ": the header is one field, which holds " << shown
+                  << "; is that the separator? --delimiter '" << notes.separatorHint << "' takes it as one\n";
+    }
+    if (notes.blankLines > 0) {
+        std::cerr << file << ':' << notes.firstBlankLine << ": "
+                  << plural(notes.blankLines, "empty line", "empty lines")
+                  << " among the records skipped, the first on this line\n";
+    }
+    if (notes.padded > 0) {
+        std::cerr << file << ':' << notes.firstPaddedLine << ": "
+                  << plural(notes.padded, "short record", "short records")
+                  << " filled with empty values (--pad), the first on this line\n";
+    }
+    if (notes.unendedLine > 0) {
+        std::cerr << file << ':' << notes.unendedLine
+                  << ": the last record has no line end; if the file was still being written, it may be cut off\n";
+    }
+}
+
+// Writes the importer's lines to path through a File (DurableFile, ExclusiveFile).
+template <typename File>
+IoStatus writeWith(const std::string& path, const Importer& importer) {
+    File file(path);
+    IoStatus written = file.open();
+    if (!written.ok()) return written;
+    importer.writeLines([&](std::string_view line) { file.writeLine(line); });
+    return file.commit();
+}
+
 }  // namespace
 
 int runImport(const CommandLine& command) {
@@ -264,39 +370,74 @@ int runImport(const CommandLine& command) {
     const std::string& name = command.operands[1];
     if (!isDatabaseName(name)) return 2;
     const std::string path = name + ".txt";
-    std::string text;
-    if (!readWhole(source, text)) return 2;
+    const std::size_t slash = name.rfind('/');
+    const std::string relationName = !command.as.empty()          ? command.as
+                                     : slash == std::string::npos ? name
+                                                                  : name.substr(slash + 1);
+    if (std::string demo = demonstrationNamed(relationName); !demo.empty()) {
+        say("the relation name " + relationName + " is that of a relation dbms makes at start (" + demo +
+            "): OPEN would add the rows to it; --as REL names the relation apart from the file; nothing was written");
+        return 1;
+    }
     struct stat status {};
     if (!command.force && ::lstat(path.c_str(), &status) == 0) {
         say(path + " exists; --force replaces it");
         return 1;
     }
+    std::string text;
+    if (!readWhole(source, text)) return 2;
+    std::string encoding = command.encoding;
+    if (encoding.empty() && !encodingOfMark(text).empty()) {
+        encoding = encodingOfMark(text);
+        say(printable(source) + " is read as " + encoding + ", as its byte-order mark says");
+    }
+    if (!encoding.empty()) {
+        if (std::string why = convertToUtf8(text, encoding); !why.empty()) {
+            say("cannot read " + source + " as " + encoding + ": " + why);
+            return 2;
+        }
+    }
+    std::vector<std::size_t> paragraphLines;
+    if (command.stanzas) {
+        StanzaText stanzas = stanzasAsCsv(text);
+        if (!stanzas.error.empty()) {
+            std::cerr << printable(source + ":" + std::to_string(stanzas.errorLine) + ": " + stanzas.error)
+                      << "; nothing was written\n";
+            return 1;
+        }
+        text = std::move(stanzas.csv);
+        paragraphLines = std::move(stanzas.lines);
+    }
     ImportOptions options;
     options.dialect = command.tsv ? CsvReader::Dialect::Tsv : CsvReader::Dialect::Csv;
+    options.separator = command.delimiter;
+    options.collapse = command.collapse;
+    options.comment = command.comment;
+    options.skip = command.skip;
+    options.header = command.header;
+    options.pad = command.pad;
     options.key = command.key;
     options.blankAs = command.blankAs;
-    const std::size_t slash = name.rfind('/');
-    Importer importer(text, slash == std::string::npos ? name : name.substr(slash + 1), options);
+    if (std::string why = options.map.read(command.map); !why.empty()) {
+        say(why);
+        return 2;
+    }
+    Importer importer(text, relationName, options);
     if (!importer.check()) {
         const Importer::Refusal& refusal = importer.refusal();
-        std::string place = source;
-        if (refusal.offset != std::string::npos) {
-            TextPosition position = positionOf(text, refusal.offset);
-            place += ':';
-            place += std::to_string(position.line);
-            place += ':';
-            place += std::to_string(position.column);
-        }
-        std::cerr << place << ": " << refusal.message << "; nothing was written\n";
+        const std::string place = command.stanzas ? paragraphPlace(text, source, refusal.offset, paragraphLines)
+                                                  : placeIn(text, source, refusal.offset);
+        std::cerr << printable(place + ": " + refusal.message) << "; nothing was written\n";
         return 1;
     }
-    DurableFile file(path);
-    IoStatus written = file.open();
-    if (written.ok()) {
-        importer.writeLines([&](std::string_view line) { file.writeLine(line); });
-        written = file.commit();
-    }
+    noteImport(importer.notes(), source);
+    const IoStatus written =
+        command.force ? writeWith<DurableFile>(path, importer) : writeWith<ExclusiveFile>(path, importer);
     if (!written.ok()) {
+        if (!command.force && written.error == EEXIST && written.operation == IoOperation::Name) {
+            say(path + " was made while the import ran; it is left as it is, and --force replaces it");
+            return 1;
+        }
         say("cannot write " + written.path + ": " + written.reason());
         return 2;
     }
@@ -304,21 +445,25 @@ int runImport(const CommandLine& command) {
 }
 
 int runShow(const CommandLine& command) {
+    WhiteSpaceMap map;
+    if (!readMap(command, map)) return 2;
     DatabaseReplay replay;
     int status = 0;
     const std::string& name = command.operands[0];
     if (!replayed(name, replay, status)) return 2;
-    return showRelations(replay, command, name + ".txt", status);
+    return showRelations(replay, command, map, name + ".txt", status);
 }
 
 int runScript(const CommandLine& command) {
+    WhiteSpaceMap map;
+    if (!readMap(command, map)) return 2;
     const std::string& script = command.operands[0];
     std::string text;
     if (!isReadable(script, "a script") || !readWhole(script, text) || !opensNoBlockingFile(text, script)) return 2;
     DatabaseReplay replay;
     int status = 0;
     reportReplay(replay, !replay.run(text), "the run of " + printable(script), script, status);
-    return showRelations(replay, command, script, status);
+    return showRelations(replay, command, map, script, status);
 }
 
 int runList(const CommandLine& command) {

@@ -1,5 +1,6 @@
 #include "app/file/Importer.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 
@@ -74,17 +75,14 @@ std::size_t characters(std::string_view text) {
     return count;
 }
 
-std::string withBlanksReplaced(std::string_view value, const std::string& blankAs) {
-    std::string replaced;
-    replaced.reserve(value.size());
-    for (char c : value) {
-        if (c == ' ') {
-            replaced += blankAs;
-        } else {
-            replaced += c;
-        }
-    }
-    return replaced;
+bool mapsAny(const WhiteSpaceMap& map, std::string_view value) {
+    return !map.empty() && std::ranges::any_of(value, [&](char c) { return map.maps(c); });
+}
+
+// How a message names a separator and how --delimiter takes it.
+std::string separatorAdvice(const std::string& separator) {
+    if (separator == "\\t") return "is it tab-separated? try --delimiter '\\t'";
+    return "is it '" + separator + "'-separated? try --delimiter '" + separator + "'";
 }
 
 std::string quotedForMessage(std::string_view value) {
@@ -114,7 +112,32 @@ std::string whyNoName(std::string_view word) {
 bool isStatementName(std::string_view word) { return whyNoName(word).empty(); }
 
 Importer::Importer(std::string_view text, std::string relationName, ImportOptions options)
-    : text_(text), relationName_(std::move(relationName)), options_(std::move(options)) {}
+    : text_(text), relationName_(std::move(relationName)), options_(std::move(options)) {
+    const bool csv = options_.dialect == CsvReader::Dialect::Csv;
+    layout_.quoting = csv;
+    layout_.separator = options_.separator.value_or(csv ? ',' : '\t');
+    layout_.collapse = options_.collapse;
+    layout_.comment = options_.comment;
+    layout_.skip = options_.skip;
+    map_ = options_.map;
+    reversible_ = !map_.empty();
+    if (options_.blankAs && !reversible_) map_.set(' ', *options_.blankAs);
+}
+
+std::string Importer::separatorIn(const CsvField& header) const {
+    const std::string_view raw = text_.substr(header.rawBegin, header.rawEnd - header.rawBegin);
+    std::string best;
+    std::size_t most = 0;
+    for (char candidate : {'\t', ';', '|', ',', ':'}) {
+        if (candidate == layout_.separator) continue;
+        const auto count = static_cast<std::size_t>(std::ranges::count(raw, candidate));
+        if (count > most) {
+            most = count;
+            best = candidate == '\t' ? "\\t" : std::string(1, candidate);
+        }
+    }
+    return best;
+}
 
 bool Importer::refuse(std::size_t offset, std::string message) {
     refusal_ = {offset, std::move(message)};
@@ -132,8 +155,19 @@ bool Importer::check() {
                           "--blank-as takes a text without white space or double quotes, "
                           "such as _");
         }
+        if (reversible_) {
+            return refuse(std::string::npos,
+                          "--blank-as and --map are one too many: --map blank=C is --blank-as C "
+                          "with the way back");
+        }
     }
-    CsvReader reader(text_, options_.dialect);
+    if (std::string why = options_.map.whyUnusable(); !why.empty()) return refuse(std::string::npos, "--map: " + why);
+    const char separator = layout_.separator;
+    if (separator == '\n' || separator == '\r' || (layout_.quoting && separator == '"')) {
+        return refuse(std::string::npos,
+                      "--delimiter cannot be a line end, a carriage return or, in CSV, a double quote");
+    }
+    CsvReader reader(text_, layout_);
     std::vector<CsvField> fields;
     if (!readHeader(reader, fields)) return false;
     if (!markKey()) return false;
@@ -142,12 +176,20 @@ bool Importer::check() {
     std::string room;
     std::string joined;
     while (reader.next(fields)) {
+        if (fields.size() < columns_.size() && options_.pad) {
+            if (notes_.padded++ == 0) notes_.firstPaddedLine = reader.recordLine();
+            const std::size_t end = fields.back().rawEnd;
+            fields.resize(columns_.size(), CsvField{std::string_view(), end, end});
+        }
         if (fields.size() != columns_.size()) {
             const std::size_t at =
                 fields.size() > columns_.size() ? fields[columns_.size()].rawBegin : fields.back().rawEnd;
-            return refuse(at, "this record has " + std::to_string(fields.size()) + " field" +
+            std::string message = "this record has " + std::to_string(fields.size()) + " field" +
                                   (fields.size() == 1 ? "" : "s") + " and the header " +
-                                  std::to_string(columns_.size()));
+                                  std::to_string(columns_.size());
+            if (fields.size() < columns_.size()) message += "; --pad fills a short record with empty values";
+            if (!notes_.separatorHint.empty()) message += "; " + separatorAdvice(notes_.separatorHint);
+            return refuse(at, message);
         }
         // The values of the key, in field order, each ended by a NUL byte, which no carried value holds.
         joined.clear();
@@ -173,23 +215,40 @@ bool Importer::check() {
         ++rows_;
     }
     if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
-    if (rows_ == 0) return refuse(std::string::npos, "the header is the only record: there are no values to import");
+    if (rows_ == 0) {
+        return refuse(std::string::npos, options_.header.empty()
+                                             ? "the header is the only record: there are no values to import"
+                                             : "the file holds no record: there are no values to import");
+    }
+    notes_.blankLines = reader.blankLinesWithin();
+    notes_.firstBlankLine = reader.firstBlankLine();
+    if (reader.recordUnended()) notes_.unendedLine = reader.recordLine();
     return true;
 }
 
 bool Importer::readHeader(CsvReader& reader, std::vector<CsvField>& fields) {
-    if (!reader.next(fields)) {
+    if (!options_.header.empty()) {
+        fields.clear();
+        for (const std::string& name : options_.header) fields.push_back({name, std::string::npos, std::string::npos});
+    } else if (!reader.next(fields)) {
         if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
         return refuse(std::string::npos, "the file is empty: its first record must name the attributes");
+    } else if (fields.size() == 1) {
+        notes_.separatorHint = separatorIn(fields.front());
     }
     std::unordered_map<std::string, std::size_t> seen;
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        std::string name(fields[k].value);
-        if (options_.blankAs) name = withBlanksReplaced(name, *options_.blankAs);
-        if (std::string why = whyNoName(name); !why.empty()) {
+        std::string name = mapsAny(map_, fields[k].value) ? map_.encode(fields[k].value) : std::string(fields[k].value);
+        std::string why = whyNoName(name);
+        if (why.empty() && reversible_ && map_.decode(name) != fields[k].value) {
+            why =
+                "holds a text of --map, which show --map would not give back; choose texts that no name or value holds";
+        }
+        if (!why.empty()) {
             std::string message = "the header name " + quotedForMessage(name) + " of field " + std::to_string(k + 1);
             message += " " + why;
             if (name.find(' ') != std::string::npos) message += "; --blank-as C replaces each blank with C";
+            if (!notes_.separatorHint.empty()) message += "; " + separatorAdvice(notes_.separatorHint);
             return refuse(fields[k].rawBegin, message);
         }
         auto [at, inserted] = seen.emplace(name, k);
@@ -205,7 +264,7 @@ bool Importer::readHeader(CsvReader& reader, std::vector<CsvField>& fields) {
 
 bool Importer::markKey() {
     for (std::string name : options_.key) {
-        if (options_.blankAs) name = withBlanksReplaced(name, *options_.blankAs);
+        if (mapsAny(map_, name)) name = map_.encode(name);
         std::size_t k = 0;
         while (k < columns_.size() && columns_[k].name != name) ++k;
         if (k == columns_.size()) {
@@ -227,11 +286,13 @@ bool Importer::carried(const CsvField& field, std::string_view& value, std::stri
     // carried, whether it is a whole number, how many characters it has.
     bool whole = !value.empty();
     bool nonAscii = false;
+    bool holdsText = false;
     std::size_t blanks = 0;
     std::size_t chars = 0;
     std::size_t bad = std::string_view::npos;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
+        if (reversible_ && map_.beginsText(static_cast<char>(c))) holdsText = true;
         if (c >= 0x80) {
             nonAscii = true;
             whole = false;
@@ -241,7 +302,7 @@ bool Importer::carried(const CsvField& field, std::string_view& value, std::stri
         ++chars;
         if (c >= '0' && c <= '9') continue;
         if (!(i == 0 && c == '-' && value.size() > 1)) whole = false;
-        if (c == ' ' && options_.blankAs) {
+        if (map_.maps(static_cast<char>(c))) {
             ++blanks;
             continue;
         }
@@ -265,18 +326,28 @@ bool Importer::carried(const CsvField& field, std::string_view& value, std::stri
         const char c = value[bad];
         if (c == '\0') return refuse(offsetOf(bad), what() + ": the value holds a NUL byte");
         std::string hint = c == ' ' ? "; --blank-as C replaces each blank with C" : "";
+        if (const std::string_view name = WhiteSpaceMap::nameOf(c); c != ' ' && !name.empty()) {
+            hint += "; --map " + std::string(name) + "=TEXT writes each as TEXT, and show --map gives it back";
+        }
         return refuse(offsetOf(bad), what() + ": the value " + quotedForMessage(value) + " holds " +
                                          std::string(whiteSpaceName(c)) + ", which ends a value in a statement" + hint);
     }
     if (nonAscii) {
         if (const std::size_t at = firstNonUtf8(value); at != std::string::npos) {
-            return refuse(offsetOf(at), what() + ": the value holds bytes that are not UTF-8");
+            return refuse(offsetOf(at), what() +
+                                            ": the value holds bytes that are not UTF-8; --encoding E converts "
+                                            "a file in another encoding (such as latin1) to UTF-8");
         }
     }
-    if (blanks > 0) {
-        room = withBlanksReplaced(value, *options_.blankAs);
+    if (blanks > 0 || holdsText) {
+        room = map_.encode(value);
+        if (reversible_ && map_.decode(room) != value) {
+            return refuse(offsetOf(0), what() + ": the value " + quotedForMessage(value) +
+                                           " holds a text of --map, which show --map would not give back; "
+                                           "choose texts that no value holds");
+        }
+        chars = characters(room);
         value = room;
-        chars += blanks * (characters(*options_.blankAs) - 1);
     }
     facts.wholeNumber = whole;
     facts.characters = chars;
@@ -307,19 +378,20 @@ std::string Importer::createLine() const {
 
 void Importer::writeLines(const std::function<void(std::string_view)>& emit) const {
     emit(createLine());
-    CsvReader reader(text_, options_.dialect);
+    CsvReader reader(text_, layout_);
     std::vector<CsvField> fields;
-    reader.next(fields);
+    if (options_.header.empty()) reader.next(fields);
     const std::string head = "INSERT INTO " + relationName_ + " VALUES FROM ( ";
     std::string line;
     std::string room;
     while (reader.next(fields)) {
         line.assign(head);
+        if (fields.size() < columns_.size()) fields.resize(columns_.size());
         for (std::size_t k = 0; k < fields.size(); ++k) {
             if (k > 0) line += " , ";
             std::string_view value = fields[k].value;
-            if (options_.blankAs && value.find(' ') != std::string_view::npos) {
-                room = withBlanksReplaced(value, *options_.blankAs);
+            if (mapsAny(map_, value)) {
+                room = map_.encode(value);
                 value = room;
             }
             if (columns_[k].integer) {

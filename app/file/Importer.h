@@ -8,15 +8,28 @@
 #include <vector>
 
 #include "app/file/CsvReader.h"
+#include "app/file/WhiteSpaceMap.h"
 
 namespace dbms {
 
 struct ImportOptions {
     CsvReader::Dialect dialect = CsvReader::Dialect::Csv;
-    // The attributes of the PRIMARY KEY, as the header names them.
-    std::vector<std::string> key;
     // What each blank of a value or a header name becomes; unset, a blank is refused.
-    std::optional<std::string> blankAs;
+    std::optional<std::string> blankAs{};
+    // The dialect's separator unless set.
+    std::optional<char> separator{};
+    bool collapse = false;
+    std::string comment{};
+    std::size_t skip = 0;
+    // The attribute names, for a text whose first record is no header.
+    std::vector<std::string> header{};
+    // Records with fewer fields than the header get empty values for the rest.
+    bool pad = false;
+    // The attributes of the PRIMARY KEY, as the header names them.
+    std::vector<std::string> key{};
+    // What blanks, tabs and line ends become, so that WhiteSpaceMap::decode
+    // gives each value back: a value that already holds a text is refused.
+    WhiteSpaceMap map{};
 };
 
 // Turns a CSV or TSV text, whose first record names the attributes, into the
@@ -56,11 +69,25 @@ public:
     const std::vector<Column>& columns() const { return columns_; }
     std::size_t rows() const { return rows_; }
     const Refusal& refusal() const { return refusal_; }
+    // After check(): what was taken in a way that deserves a note.
+    struct Notes {
+        std::size_t padded = 0;
+        std::size_t firstPaddedLine = 0;
+        std::size_t blankLines = 0;
+        std::size_t firstBlankLine = 0;
+        // The line of a last record that the text ends without a line end; 0 when none.
+        std::size_t unendedLine = 0;
+        // A separator that a header of one field holds, as --delimiter takes it; empty when none.
+        std::string separatorHint;
+    };
+    const Notes& notes() const { return notes_; }
     std::string createLine() const;
 
 private:
     bool refuse(std::size_t offset, std::string message);
     bool readHeader(CsvReader& reader, std::vector<CsvField>& fields);
+    // The separator that the single field of the header seems to hold.
+    std::string separatorIn(const CsvField& header) const;
     bool markKey();
     // The value with its blanks replaced; refuses (false) what cannot be carried.
     struct ValueFacts {
@@ -73,6 +100,11 @@ private:
     std::string_view text_;
     std::string relationName_;
     ImportOptions options_;
+    CsvLayout layout_;
+    // blankAs and map together; reversible_ when map alone.
+    WhiteSpaceMap map_;
+    bool reversible_ = false;
+    Notes notes_;
     std::vector<Column> columns_;
     std::vector<std::size_t> keyColumns_;
     std::size_t rows_ = 0;

@@ -24,6 +24,23 @@ struct ColumnFacts {
     std::size_t nonUtf8At = std::string::npos;
 };
 
+// 32 or 64 when value is how SQL writes an integer of that many bits (the
+// fewest), 0 when it is no SQL integer.
+int integerBits(std::string_view value) {
+    const bool negative = value.starts_with('-');
+    const std::string_view digits = negative ? value.substr(1) : value;
+    if (digits.empty() || digits.size() > 19 || (digits.size() > 1 && digits.front() == '0')) return 0;
+    if (negative && digits == "0") return 0;
+    std::uint64_t number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        number = number * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    const std::uint64_t sign = negative ? 1 : 0;
+    if (number <= 2147483647ULL + sign) return 32;
+    return number <= 9223372036854775807ULL + sign ? 64 : 0;
+}
+
 ColumnFacts factsOf(const Attribute& attribute, bool emptyAsNull) {
     ColumnFacts facts;
     facts.integer32 = facts.integer64 = attribute.isInteger();
@@ -34,12 +51,24 @@ ColumnFacts factsOf(const Attribute& attribute, bool emptyAsNull) {
             facts.hasNull = true;
             continue;
         }
-        if (facts.integer64 && !SqlTable::isSqlInteger(value, 64)) facts.integer32 = facts.integer64 = false;
-        if (facts.integer32 && !SqlTable::isSqlInteger(value, 32)) facts.integer32 = false;
-        const std::size_t length = characterCount(value);
-        if (length > facts.longest) facts.longest = length;
-        if (facts.nulAt == std::string::npos && value.find('\0') != std::string_view::npos) facts.nulAt = row;
-        if (facts.nonUtf8At == std::string::npos && !isUtf8(value)) facts.nonUtf8At = row;
+        if (facts.integer64) {
+            const int bits = integerBits(value);
+            if (bits != 32) facts.integer32 = false;
+            if (bits == 0) facts.integer64 = false;
+        }
+        // One pass for the characters, NUL bytes and whether all is ASCII.
+        std::size_t characters = 0;
+        unsigned char high = 0;
+        bool nul = false;
+        for (char c : value) {
+            const auto byte = static_cast<unsigned char>(c);
+            characters += (byte & 0xC0U) != 0x80U ? 1 : 0;
+            high |= byte;
+            nul = nul || byte == 0;
+        }
+        facts.longest = std::max(facts.longest, characters);
+        if (nul && facts.nulAt == std::string::npos) facts.nulAt = row;
+        if ((high & 0x80U) != 0 && facts.nonUtf8At == std::string::npos && !isUtf8(value)) facts.nonUtf8At = row;
     }
     return facts;
 }
@@ -73,19 +102,8 @@ std::string badName(std::string_view name) {
 }  // namespace
 
 bool SqlTable::isSqlInteger(std::string_view value, int bits) {
-    const bool negative = value.starts_with('-');
-    std::string_view digits = negative ? value.substr(1) : value;
-    const std::size_t most = bits == 32 ? 10 : 19;
-    if (digits.empty() || digits.size() > most) return false;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return false;
-    }
-    if (digits.size() > 1 && digits.front() == '0') return false;
-    if (negative && digits == "0") return false;
-    std::uint64_t number = 0;
-    for (char c : digits) number = number * 10 + static_cast<std::uint64_t>(c - '0');
-    const std::uint64_t highest = bits == 32 ? 2147483647ULL : 9223372036854775807ULL;
-    return number <= highest + (negative ? 1 : 0);
+    const int needed = integerBits(value);
+    return needed != 0 && needed <= bits;
 }
 
 std::string SqlTable::identifier(std::string_view name) {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/file/CommandLine.h"
+#include "app/file/CompareCommand.h"
 #include "app/file/FileCommands.h"
 #include "store/io/MachineMemory.h"
 
@@ -27,6 +28,8 @@ int runCommand(const dbms::CommandLine& command) {
             return dbms::runList(command);
         case Action::Check:
             return dbms::runCheck(command);
+        case Action::Compare:
+            return dbms::runCompare(command);
     }
     return 2;
 }

@@ -98,6 +98,14 @@ IoStatus NewFile::linkTo(const std::string& name) {
     return linkUnnamed(file_.get(), directory_, name);
 }
 
+IoStatus NewFile::linkWithoutReplacing(const std::string& name) {
+    if (temporaryName_.empty()) return linkUnnamed(file_.get(), directory_, name);
+    if (::linkat(directory_, temporaryName_.c_str(), directory_, name.c_str(), 0) != 0) {
+        return IoStatus::failure(errno, IoOperation::Name);
+    }
+    return {};
+}
+
 IoStatus NewFile::renameOver(const std::string& name) {
     if (IoStatus named = takeTemporaryName(); !named.ok()) return named;
     if (::renameat(directory_, temporaryName_.c_str(), directory_, name.c_str()) != 0) {

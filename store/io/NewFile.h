@@ -37,6 +37,10 @@ public:
     // (EEXIST where one has, or where it has a temporary name already), or a
     // rename over the file there.
     IoStatus linkTo(const std::string& name);
+    // Gives it name in the directory only where no file has the name (EEXIST
+    // where one has), whether it is unnamed or has a temporary name, which
+    // drop() then removes.
+    IoStatus linkWithoutReplacing(const std::string& name);
     // A temporary name, for a rename over a file (renameOver takes one).
     IoStatus takeTemporaryName();
     IoStatus renameOver(const std::string& name);

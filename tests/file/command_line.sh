@@ -23,7 +23,8 @@ expect_status() {
 
 expect_status 0 "$file" --help
 for word in import show run list check --tsv --key --blank-as --force --format --all pgcopy --empty-as-null \
-  --max-width --limit --expanded --version Examples:; do
+  --max-width --limit --expanded --version Examples: \
+  --delimiter --collapse --comment --skip --header --pad --stanzas --encoding --map --as; do
   grep -q -- "$word" last.out || fail "--help does not mention $word"
 done
 expect_status 0 "$file" show --help
@@ -55,7 +56,46 @@ cannot open no_script: No such file or directory|run no_script
 --max-width and --expanded go with the box format|show --format csv --expanded db
 --limit goes with the box and markdown formats|show --format sql --limit 3 db
 --empty-as-null goes with the sql and pgcopy formats|show --empty-as-null db
+--delimiter takes one byte|import --delimiter ;; a.csv db
+--skip takes a number of lines|import --skip -1 a.csv db
+--map takes blank=TEXT|show --map space=_ db
 CASES
+
+# What import says on standard error: notes that keep status 0, refusals
+# with status 1; control bytes of a message as \xNN.
+printf 'a,b\n1,2\n\n3\n4,5' >notes.csv
+expect_status 0 "$file" import --pad notes.csv notes
+[[ $(cat last.err) == "notes.csv:3: 1 empty line among the records skipped, the first on this line
+notes.csv:4: 1 short record filled with empty values (--pad), the first on this line
+notes.csv:5: the last record has no line end; if the file was still being written, it may be cut off" ]] ||
+  fail "the notes of import are $(cat last.err)"
+printf 'Breakfast\nx\n' >food.csv
+expect_status 1 "$file" import food.csv Food
+grep -qF 'the relation name Food is that of a relation dbms makes at start (Food, MoarFood)' last.err ||
+  fail "the name of a demonstration relation is not refused: $(cat last.err)"
+[[ ! -e Food.txt ]] || fail "a refused import wrote Food.txt"
+expect_status 0 "$file" import --as Meals food.csv Food
+printf 'OPEN Food ;\nSHOW Meals ;\nSHOW Food ;\n' | "$dbms" >food.out || fail "dbms cannot open Food.txt"
+grep -q 'Pancakes' food.out && grep -q '^x' food.out || fail "Meals and Food are not both there: $(cat food.out)"
+printf 'a\n"x\r\ny\r"\n' >control.csv
+expect_status 1 "$file" import control.csv control
+[[ $(cat last.err) == 'control.csv:2:3: field 1 (a): the value "x\x0d\x0ay\x0d" holds a carriage return, which ends a value in a statement; --map cr=TEXT writes each as TEXT, and show --map gives it back; nothing was written' ]] ||
+  fail "the control bytes of a message are not shown as \\xNN: $(od -c last.err | head)"
+# A value with blanks, tabs and line ends comes back whole through --map.
+printf 'name,text\n"a b","one\ttwo\r\nthree"\n' >excel.csv
+expect_status 0 "$file" import --map 'blank=~s,tab=~t,newline=~n,cr=~r' excel.csv excel
+expect_status 0 "$file" show --format csv --map 'blank=~s,tab=~t,newline=~n,cr=~r' excel
+cmp -s last.out <(printf 'name,text\r\na b,"one\ttwo\r\nthree"\r\n') || fail "the mapped export is $(od -c last.out)"
+# Other encodings: named, or by a byte-order mark.
+printf 'n\nd\xe9j\xe0\n' >latin.csv
+expect_status 1 "$file" import latin.csv latin
+grep -qF 'not UTF-8; --encoding E converts' last.err || fail "bytes not UTF-8 do not name --encoding: $(cat last.err)"
+expect_status 0 "$file" import --encoding latin1 latin.csv latin
+grep -qF '"déjà"' latin.txt || fail "latin1 is not converted: $(cat latin.txt)"
+printf 'n\r\nd\xe9j\xe0\r\n' | iconv -f latin1 -t UTF-16 >utf16.csv
+expect_status 0 "$file" import utf16.csv utf16
+grep -qF 'utf16.csv is read as UTF-16, as its byte-order mark says' last.err || fail "no note of UTF-16: $(cat last.err)"
+cmp -s <(tail -1 utf16.txt) <(tail -1 latin.txt | sed 's/latin/utf16/') || fail "UTF-16 is not converted: $(cat utf16.txt)"
 
 # The round trip of the README.
 printf 'id,dish,meal\n7,Pancakes,Breakfast\n8,Fish and chips,Lunch\n' >meals.csv
@@ -130,7 +170,8 @@ if command -v groff >/dev/null 2>&1; then
   [[ ! -s page.warnings ]] || fail "the manual page warns: $(cat page.warnings)"
   groff -man -Tutf8 -P-cbou "$page" >page.txt 2>/dev/null
   for word in --tsv --key --blank-as --force --format --all pgcopy --empty-as-null --max-width --limit --expanded \
-    PAGER --help --version 'EXIT STATUS' EXAMPLES; do
+    PAGER --help --version 'EXIT STATUS' EXAMPLES \
+    --delimiter --collapse --comment --skip --header --pad --stanzas --encoding --map --as; do
     grep -q -- "$word" page.txt || fail "the manual page does not cover $word"
   done
 else

@@ -331,9 +331,11 @@ TEST(ExhaustedMemory, TheMessageIsWholeWithNoMemoryToSpare) {
             std::cerr.rdbuf(savedError);
             std::cerr.clear();
             const std::string_view text = errors.text();
-            whole = ranOut ? text.starts_with("dbms: not enough memory to carry out ") && text.ends_with("\n") &&
-                                 text.find('\n') == text.size() - 1
-                           : text.empty();
+            // A failure in the session's notes after the statement (what it
+            // replayed) is absorbed there: the statement itself did not run out.
+            whole = engine.hasRunOutOfMemory() ? text.starts_with("dbms: not enough memory to carry out ") &&
+                                                     text.ends_with("\n") && text.find('\n') == text.size() - 1
+                                               : text.empty();
         }
         ASSERT_TRUE(whole) << "failing from allocation " << failAt << ": " << errors.text();
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/file/CsvReader.h"
@@ -48,10 +49,67 @@ TEST(CsvReader, ReadsTheRecordsOfRfc4180) {
         {"\xEF\xBB\xBFid\n1\n", "id/1"},
         {"", ""},
         {"\n", ""},
-        {"a\n\nb\n", "a//b"},
+        {"a\n\nb\n", "a/b"},
+        {"a\r\n\r\n\r\n", "a"},
         {"\"a\"\"\",b", "a\"|b"},
     };
     for (const Case& c : cases) EXPECT_EQ(records(c.text), c.expected) << c.text;
+}
+
+// The records of text read with layout, as records() shows them.
+std::string laidOut(std::string_view text, CsvLayout layout) {
+    CsvReader reader(text, std::move(layout));
+    std::vector<CsvField> fields;
+    std::string shown;
+    while (reader.next(fields)) {
+        if (!shown.empty()) shown += "/";
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (k > 0) shown += "|";
+            shown.append(fields[k].value);
+        }
+    }
+    return reader.failed() ? shown + " error " + reader.error() : shown;
+}
+
+TEST(CsvReader, ReadsTheLayoutItIsGiven) {
+    CsvLayout semicolons;
+    semicolons.separator = ';';
+    CsvLayout tabRuns;
+    tabRuns.separator = '\t';
+    tabRuns.quoting = false;
+    tabRuns.collapse = true;
+    CsvLayout commented;
+    commented.comment = "#";
+    commented.skip = 2;
+    struct Case {
+        std::string text;
+        const CsvLayout& layout;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a;b\n\"x;y\";2\n1,5;3", semicolons, "a|b/x;y|2/1,5|3"},
+        {"a;b\n1;\n;", semicolons, "a|b/1|/|"},
+        {"a\t\tb\t\n\t1\t\t\t2\r\n\t\t\n3\t\"4\"\t", tabRuns, "a|b/1|2/3|\"4\""},
+        {"title\nmade 2024\n# x\na,b\n#1,2\n\n3,4\n# end", commented, "a|b/3|4"},
+        {"only\none", commented, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(laidOut(c.text, c.layout), c.expected) << c.text;
+}
+
+TEST(CsvReader, CountsEmptyLinesWithinAndKnowsAnUnendedRecord) {
+    CsvReader reader("a\n1\n\n\n2\n\n3\n\n\n", CsvReader::Dialect::Csv);
+    std::vector<CsvField> fields;
+    while (reader.next(fields)) EXPECT_FALSE(reader.recordUnended());
+    EXPECT_EQ(reader.blankLinesWithin(), 3U);
+    EXPECT_EQ(reader.firstBlankLine(), 3U);
+
+    for (std::string_view text : {"a\n1", "a\n\"1\"", "a,b\n1,"}) {
+        CsvReader cut(text, CsvReader::Dialect::Csv);
+        while (cut.next(fields)) {
+        }
+        EXPECT_TRUE(cut.recordUnended()) << text;
+        EXPECT_EQ(cut.recordLine(), 2U) << text;
+    }
 }
 
 // Fields of every length up to past two words, so that the separator falls

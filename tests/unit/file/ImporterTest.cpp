@@ -2,6 +2,7 @@
 // and where, and that OPEN's replay of its lines gives the values back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,9 +114,7 @@ TEST(Importer, AKeyOfSeveralAttributesRepeatsOnlyWhenAllItsValuesDo) {
 }
 
 TEST(Importer, BlankAsReplacesBlanksInValuesNamesAndKey) {
-    ImportOptions options;
-    options.blankAs = "_";
-    options.key = {"first name"};
+    const ImportOptions options{.blankAs = "_", .key = {"first name"}};
     Importer importer("first name,town\nAnn Lee,New York\n", "People", options);
     ASSERT_TRUE(importer.check()) << importer.refusal().message;
     EXPECT_EQ(linesOf(importer),
@@ -125,6 +124,99 @@ TEST(Importer, BlankAsReplacesBlanksInValuesNamesAndKey) {
     ImportOptions badReplacement;
     badReplacement.blankAs = "a b";
     EXPECT_EQ(refusalOf("a\n1\n", badReplacement).substr(0, 11), "--blank-as ");
+}
+
+// The options of a file that does not begin with a clean header: each case
+// the lines it writes, or its refusal.
+TEST(Importer, TakesTheLayoutOfTheOptions) {
+    struct Case {
+        std::string text;
+        std::function<void(ImportOptions&)> set;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a;b\n1;x,y\n",
+         [](ImportOptions& o) { o.separator = ';'; },
+         {"CREATE TABLE T ( a INTEGER , b VARCHAR(3) ) ;", "INSERT INTO T VALUES FROM ( 1 , \"x,y\" ) ;"}},
+        {"# made by hand\n1\tx\n\n",
+         [](ImportOptions& o) {
+             o.dialect = CsvReader::Dialect::Tsv;
+             o.comment = "#";
+             o.header = {"n", "w"};
+         },
+         {"CREATE TABLE T ( n INTEGER , w VARCHAR(1) ) ;", "INSERT INTO T VALUES FROM ( 1 , \"x\" ) ;"}},
+        {"report\n\na,b,c\n1\n2,3,4\n",
+         [](ImportOptions& o) {
+             o.skip = 2;
+             o.pad = true;
+         },
+         {"CREATE TABLE T ( a INTEGER , b VARCHAR(1) , c VARCHAR(1) ) ;",
+          "INSERT INTO T VALUES FROM ( 1 , \"\" , \"\" ) ;", "INSERT INTO T VALUES FROM ( 2 , \"3\" , \"4\" ) ;"}},
+        {"a b\n\"x y\tz\"\n\"two\nlines\"\n",
+         [](ImportOptions& o) { o.map.read("blank=~,tab=^t,newline=^n"); },
+         {"CREATE TABLE T ( a~b VARCHAR(10) ) ;", "INSERT INTO T VALUES FROM ( \"x~y^tz\" ) ;",
+          "INSERT INTO T VALUES FROM ( \"two^nlines\" ) ;"}},
+    };
+    for (const Case& c : cases) {
+        ImportOptions options;
+        c.set(options);
+        Importer importer(c.text, "T", options);
+        ASSERT_TRUE(importer.check()) << c.text << ": " << importer.refusal().message;
+        EXPECT_EQ(linesOf(importer), c.lines) << c.text;
+    }
+}
+
+TEST(Importer, RefusesWhatTheOptionsCannotGiveBack) {
+    ImportOptions tilde;
+    tilde.map.read("blank=~");
+    ImportOptions repeats;
+    repeats.map.read("blank=aa");
+    ImportOptions both = tilde;
+    both.blankAs = "_";
+    ImportOptions oneText;
+    oneText.map.read("blank=~,tab=~");
+    ImportOptions quote;
+    quote.separator = '"';
+    struct Case {
+        std::string text;
+        const ImportOptions& options;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"a\n\"x~ y\"\n", tilde, "2:2 field 1 (a): the value \"x~ y\" holds a text of --map"},
+        // "a " would be written "aaa", which reads back as " a".
+        {"v\n\"a \"\n", repeats, "2:2 field 1 (v): the value \"a \" holds a text of --map"},
+        {"~\n1\n", tilde, "1:1 the header name \"~\" of field 1 holds a text of --map"},
+        {"a\n1\n", both, "--blank-as and --map are one too many"},
+        {"a\n1\n", oneText, "--map: blank and tab have one text"},
+        {"a\n1\n", quote, "--delimiter cannot be"},
+        {"a;b;c\n1;2,5;3\n",
+         {},
+         "2:5 this record has 2 fields and the header 1; is it ';'-separated? try --delimiter ';'"},
+        {"a\tb\n1\t2\n",
+         {},
+         "1:1 the header name \"a\tb\" of field 1 holds a tab; is it tab-separated? try --delimiter '\\t'"},
+        {"a,b\n1\n", {}, "2:2 this record has 1 field and the header 2; --pad fills a short record with empty values"},
+        {"a\n\xE9\n", {}, "2:1 field 1 (a): the value holds bytes that are not UTF-8; --encoding E converts"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusalOf(c.text, c.options).substr(0, c.refusal.size()), c.refusal) << c.text;
+}
+
+TEST(Importer, NotesWhatItTookInAWayWorthSaying) {
+    ImportOptions padded;
+    padded.pad = true;
+    Importer importer("a,b\n1\n\n2,3\n4\n\n", "T", padded);
+    ASSERT_TRUE(importer.check()) << importer.refusal().message;
+    EXPECT_EQ(importer.notes().padded, 2U);
+    EXPECT_EQ(importer.notes().firstPaddedLine, 2U);
+    EXPECT_EQ(importer.notes().blankLines, 1U);
+    EXPECT_EQ(importer.notes().firstBlankLine, 3U);
+    EXPECT_EQ(importer.notes().unendedLine, 0U);
+    Importer cut("a;b\n1;2\n3", "T", {});
+    ASSERT_TRUE(cut.check());
+    EXPECT_EQ(cut.notes().unendedLine, 3U);
+    EXPECT_EQ(cut.notes().separatorHint, ";");
 }
 
 class ImportReplay : public CapturedOutput {};
