@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Ctrl-C at a real terminal, in tmux, in either build: at the prompt it
-# discards the line being typed; while a statement runs (a large product, a
+# discards the line being typed; while a statement runs (a large difference, a
 # SHOW of a million tuples, an OPEN of a long file) or waits (an OPEN of a
 # FIFO that no one writes, a SAVE into one that no one reads, an OPEN of a
 # link to /dev/zero, which never ends a line) it stops it, says on standard
@@ -10,9 +10,10 @@
 # Usage: cancel.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
-# A of 6000 rows and B of 4000 rows of 4 attributes: their product has 24
-# million tuples, which takes a good part of a second to build. C of 250
-# rows makes a relation of a million tuples with A.
+# A of 6000 rows and B of 4000 rows of 4 attributes: their product P has 24
+# million tuples, built in a blink; the difference of P and P takes more
+# than a second, long enough to be cancelled. C of 250 rows makes a
+# relation of a million tuples with A.
 {
   echo 'CREATE TABLE A ( a INTEGER ) ;'
   for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
@@ -67,11 +68,13 @@ cancel() {
   reset_screen
   prompts=1
 }
-cancel 'P <- A * B ;' 'nothing was changed'
-# The product was not registered.
 prompts=$((prompts + 1))
-enter_line 'SHOW P ;' $prompts
-wait_for_text 'dbms: hint: no relation is named "P"'
+enter_line 'P <- A * B ;' $prompts
+cancel 'D <- P - P ;' 'nothing was changed'
+# The difference was not registered.
+prompts=$((prompts + 1))
+enter_line 'SHOW D ;' $prompts
+wait_for_text 'dbms: hint: no relation is named "D"'
 
 prompts=$((prompts + 1))
 enter_line 'M <- A * C ;' $prompts
@@ -98,7 +101,7 @@ enter_line 'SAVE uni ;' $prompts
 wait_for_text 'dbms: saved '
 grep -qxF 'M <- A * C ;' "$work/uni.txt" || fail "SAVE did not write the statement typed: M <- A * C ;"
 grep -qxF 'INSERT INTO C VALUES FROM ( 0 ) ;' "$work/uni.txt" || fail "SAVE did not write what the cancelled OPEN replayed"
-! grep -qF 'P <- A * B' "$work/uni.txt" || fail "SAVE wrote the cancelled product P <- A * B ;"
+! grep -qF 'D <- P - P' "$work/uni.txt" || fail "SAVE wrote the cancelled difference D <- P - P ;"
 
 # Ctrl-C never ends the run; Ctrl-D on the empty line does, with status 0.
 press C-c
