@@ -16,6 +16,7 @@
 #include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/Progress.h"
 
 namespace dbms {
 namespace {
@@ -75,8 +76,19 @@ Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRun
             column.appendRange(from, run.first, run.last);
         }
     };
-    forEachPolled(firstRuns.size(), [&](std::size_t r) { append(a, firstRuns[r]); });
-    forEachPolled(secondRuns.size(), [&](std::size_t r) { append(b, secondRuns[r]); });
+    // The rows copied count towards the progress once a block of runs.
+    auto appendRuns = [&](const Attribute& from, const std::vector<RowRun>& runs) {
+        forEachBlockPolled(runs.size(), [&](std::size_t first, std::size_t last) {
+            std::size_t copied = 0;
+            for (std::size_t r = first; r < last; ++r) {
+                append(from, runs[r]);
+                copied += runs[r].last - runs[r].first;
+            }
+            addProgress(copied);
+        });
+    };
+    appendRuns(a, firstRuns);
+    appendRuns(b, secondRuns);
     return column;
 }
 
@@ -87,6 +99,10 @@ Relation fromRuns(const Relation& first, const std::vector<RowRun>& firstRuns, c
                   const std::vector<RowRun>& secondRuns, std::size_t threads) {
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
+    std::uint64_t rows = 0;
+    for (const RowRun& run : firstRuns) rows += run.last - run.first;
+    for (const RowRun& run : secondRuns) rows += run.last - run.first;
+    ProgressPhase::restart(rows * a.size(), a.size());
     std::vector<Attribute> columns(a.size());
     runTasks(a.size(), threads, [&](std::size_t k) { columns[k] = columnFromRuns(a[k], firstRuns, b[k], secondRuns); });
     return Relation("TEMP", std::move(columns));
@@ -127,6 +143,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
         return first;
     }
     checkMemoryBudget(footprint(first) + footprint(second));
+    const ProgressPhase phase(ProgressWork::Union, 0);
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const std::size_t threads =
         threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()), kSetRowsPerThread);
@@ -140,6 +157,7 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         return first;
     }
     checkMemoryBudget(footprint(first));
+    const ProgressPhase phase(ProgressWork::Difference, 0);
     const std::size_t threads =
         threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()),
                    kSetRowsPerThread);
@@ -160,6 +178,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
     std::vector<Attribute> columns(a.size() + b.size());
+    // Counted in values: each column adds its rows as it is built.
+    const ProgressPhase phase(ProgressWork::Product,
+                              static_cast<std::uint64_t>(firstRows) * secondRows * columns.size(), columns.size());
     runTasks(columns.size(), threadsFor(firstRows * secondRows, kProductRowsPerThread), [&](std::size_t k) {
         columns[k] = k < a.size() ? firstOperandColumn(a[k], firstRows, secondRows)
                                   : secondOperandColumn(b[k - a.size()], firstRows, secondRows);

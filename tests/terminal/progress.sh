@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The progress line at a real terminal, in tmux, in either build: a product
+# and a SAVE that run past a second show one line on standard error that says
+# how far they are and that Ctrl-C cancels; it is erased when they end (no
+# trace of it stays on the screen or in its history), and the cancel message
+# takes its place after a Ctrl-C. A short statement shows no line.
+# To make the work outlast the second on any machine, the test holds the
+# program still (SIGSTOP) for a while once it is at work, then lets it go on.
+# Usage: progress.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
+source "$(dirname "$0")/lib.sh"
+
+# A product of 24 million tuples (A of 6000 rows, B of 4000), and C, whose
+# product with A is quick.
+{
+  echo 'CREATE TABLE A ( a INTEGER ) ;'
+  for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
+  echo 'CREATE TABLE B ( b INTEGER , c INTEGER , d INTEGER , e INTEGER ) ;'
+  for ((i = 0; i < 4000; i++)); do echo "INSERT INTO B VALUES FROM ( $i $i $i $i ) ;"; done
+  echo 'CREATE TABLE C ( c INTEGER ) ;'
+  for ((i = 0; i < 10; i++)); do echo "INSERT INTO C VALUES FROM ( $i ) ;"; done
+} >"$work/big.txt"
+mkfifo "$work/slow.txt"
+
+start_program
+prompts=1
+prompts=$((prompts + 1))
+enter_line 'OPEN big ;' $prompts
+reset_screen
+prompts=1
+
+# Holds the program still for longer than the line waits, once it is at work
+# (or, with "blocked", once it waits), then lets it go on.
+hold_at_work() {
+  if [[ ${1:-} == blocked ]]; then
+    wait_until_blocked || fail "the program was not seen waiting"
+  else
+    wait_until_busy || fail "the program was not seen at work"
+  fi
+  kill -STOP "$(<"$work/pid")"
+  sleep 1.5
+  kill -CONT "$(<"$work/pid")"
+}
+# The lines of the screen, history included, that the progress line left.
+progress_left() { screen_text | grep -cE 'dbms: (product|SAVE):'; }
+
+# A short product: no line.
+prompts=$((prompts + 1))
+enter_line 'Q <- A * C ;' $prompts
+(($(progress_left) == 0)) || fail "a short product drew the progress line"
+
+# A long product: the line, with its figures, then nothing of it once it ends.
+type_text 'P <- A * B ;'
+press Enter
+hold_at_work
+wait_for_text 'Ctrl-C cancels'
+line=$(screen_text | grep -F 'dbms: product:')
+[[ $line =~ ^dbms:\ product:\ [0-9]+\ of\ 24000000\ tuples\ \([0-9]+%\)\;\ Ctrl-C\ cancels$ ]] ||
+  fail "the progress line of the product was: $line"
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+(($(progress_left) == 0)) || fail "the progress line of the product stayed on the screen"
+[[ $(screen_text | tail -n 3) == "$prompt P <- A * B ;"$'\n''Passing query to dbEngine.'$'\n'"$prompt" ]] ||
+  fail "the product's output did not follow its line as it does without the progress line"
+
+# Ctrl-C while the line is shown: the cancel message replaces it.
+type_text 'R <- A * B ;'
+press Enter
+hold_at_work
+wait_for_text 'Ctrl-C cancels'
+press C-c
+wait_for_text 'dbms: cancelled "R <- A * B ;": nothing was changed'
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+(($(progress_left) == 0)) || fail "the progress line stayed after the cancel message"
+# Erased in place: no empty line where it was.
+[[ $(screen_text | grep -B1 -F 'dbms: cancelled' | head -n 1) == 'Passing query to dbEngine.' ]] ||
+  fail "the cancel message did not follow the statement's output"
+reset_screen
+prompts=1
+
+# A long SAVE into a FIFO whose reader takes its bytes slowly.
+{
+  sleep 1.5
+  while [[ $(dd bs=65536 count=4 iflag=fullblock 2>/dev/null | wc -c) -gt 0 ]]; do sleep 0.2; done
+} <"$work/slow.txt" &
+reader=$!
+type_text 'SAVE slow ;'
+press Enter
+wait_for_text 'Ctrl-C cancels'
+line=$(screen_text | grep -F 'dbms: SAVE:')
+[[ $line =~ ^dbms:\ SAVE:\ [0-9]+\ of\ [0-9]+\ bytes\ written\ \([0-9]+%\)\;\ Ctrl-C\ cancels$ ]] ||
+  fail "the progress line of SAVE was: $line"
+wait_for_text 'dbms: saved '
+prompts=$((prompts + 1))
+wait_for_prompts $prompts
+wait "$reader"
+(($(progress_left) == 0)) || fail "the progress line of SAVE stayed on the screen"
+
+status=$(end_with_ctrl_d)
+[[ $status == 0 ]] || fail "exit status $status after Ctrl-D, expected 0"
+echo "the progress line showed during the long product and SAVE and was erased after them"
