@@ -26,10 +26,10 @@ const std::vector<Subcommand>& subcommands() {
         {"import",
          CommandLine::Action::Import,
          {"--tsv", "--key", "--blank-as", "--force", "--delimiter", "--collapse", "--comment", "--skip", "--header",
-          "--pad", "--stanzas", "--encoding", "--map", "--as"},
+          "--pad", "--stanzas", "--encoding", "--map", "--as", "--quiet"},
          2,
          2,
-         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME"},
+         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME"},
         {"show", CommandLine::Action::Show, kShowOptions, 1, std::string::npos,
          "dbms-file show [--format F] [--all] [--map M] [box and SQL options] NAME [RELATION...]"},
         {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
@@ -61,7 +61,7 @@ std::vector<std::string> splitNames(std::string_view list) {
 
 const char* CommandLine::usage() {
     return R"(Usage:
-  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
+  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME
   dbms-file show [--format F] [--all] [--map M] [OPTIONS] NAME [RELATION...]
   dbms-file run [--format F] [--all] [--map M] [OPTIONS] FILE|- [RELATION...]
   dbms-file list NAME
@@ -84,6 +84,9 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
   --force        replace NAME.txt when it exists (without, an import never
                  replaces a file, even one made while it runs)
   --as REL       name the relation REL rather than after NAME
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal and the import runs past a second: the stage, the
+                 MB of FILE done, the rows so far, the rate and the time left)
  Layout options (empty lines are skipped, with a note when records follow):
   --delimiter C  fields are separated by the byte C (\t: a tab) instead of , or tab
   --collapse     a run of delimiters separates as one, and none at a line's ends
@@ -234,6 +237,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
             if (unordered && asSets) return fail("--unordered and --set exclude each other");
             continue;
         }
+        if (option == "--quiet") quiet = true;
         if (option == "--tsv") tsv = true;
         if (option == "--force") force = true;
         if (option == "--all") all = true;

@@ -139,6 +139,11 @@ std::string Importer::separatorIn(const CsvField& header) const {
     return best;
 }
 
+void Importer::noteProgress(const std::vector<CsvField>& fields, std::size_t rows) const {
+    if (progress_ != nullptr && rows % kRowsPerNote == 0 && !fields.empty())
+        progress_->note(fields.back().rawEnd, rows);
+}
+
 bool Importer::refuse(std::size_t offset, std::string message) {
     refusal_ = {offset, std::move(message)};
     return false;
@@ -213,6 +218,7 @@ bool Importer::check() {
             }
         }
         ++rows_;
+        noteProgress(fields, rows_);
     }
     if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
     if (rows_ == 0) {
@@ -384,6 +390,7 @@ void Importer::writeLines(const std::function<void(std::string_view)>& emit) con
     const std::string head = "INSERT INTO " + relationName_ + " VALUES FROM ( ";
     std::string line;
     std::string room;
+    std::size_t written = 0;
     while (reader.next(fields)) {
         line.assign(head);
         if (fields.size() < columns_.size()) fields.resize(columns_.size());
@@ -404,6 +411,7 @@ void Importer::writeLines(const std::function<void(std::string_view)>& emit) con
         }
         line += " ) ;";
         emit(line);
+        noteProgress(fields, ++written);
     }
 }
 

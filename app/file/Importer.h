@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/file/CsvReader.h"
+#include "app/file/ImportProgress.h"
 #include "app/file/WhiteSpaceMap.h"
 
 namespace dbms {
@@ -82,9 +83,14 @@ public:
     };
     const Notes& notes() const { return notes_; }
     std::string createLine() const;
+    // Where check() and writeLines() note how far they are, once a block of rows.
+    void reportTo(ImportProgress* progress) { progress_ = progress; }
 
 private:
     bool refuse(std::size_t offset, std::string message);
+    // Notes the place after the record in fields, the rows-th, once kRowsPerNote rows.
+    static constexpr std::size_t kRowsPerNote = 1024;
+    void noteProgress(const std::vector<CsvField>& fields, std::size_t rows) const;
     bool readHeader(CsvReader& reader, std::vector<CsvField>& fields);
     // The separator that the single field of the header seems to hold.
     std::string separatorIn(const CsvField& header) const;
@@ -108,6 +114,7 @@ private:
     std::vector<Column> columns_;
     std::vector<std::size_t> keyColumns_;
     std::size_t rows_ = 0;
+    ImportProgress* progress_ = nullptr;
     Refusal refusal_;
 };
 
