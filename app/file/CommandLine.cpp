@@ -35,13 +35,13 @@ const std::vector<Subcommand>& subcommands() {
         {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
          "dbms-file run [--format F] [--all] [--map M] [box and SQL options] FILE|- [RELATION...]"},
         {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
-        {"check", CommandLine::Action::Check, {}, 1, 1, "dbms-file check SCRIPT"},
+        {"check", CommandLine::Action::Check, {"--quiet"}, 1, 1, "dbms-file check [--quiet] SCRIPT"},
         {"compare",
          CommandLine::Action::Compare,
-         {"--unordered", "--set", "--format"},
+         {"--unordered", "--set", "--format", "--quiet"},
          2,
          std::string::npos,
-         "dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]"},
+         "dbms-file compare [--unordered | --set] [--format text|json] [--quiet] EXPECTED ACTUAL [RELATION...]"},
     };
     return kSubcommands;
 }
@@ -65,8 +65,8 @@ const char* CommandLine::usage() {
   dbms-file show [--format F] [--all] [--map M] [OPTIONS] NAME [RELATION...]
   dbms-file run [--format F] [--all] [--map M] [OPTIONS] FILE|- [RELATION...]
   dbms-file list NAME
-  dbms-file check SCRIPT
-  dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]
+  dbms-file check [--quiet] SCRIPT
+  dbms-file compare [--unordered | --set] [--format text|json] [--quiet] EXPECTED ACTUAL [RELATION...]
   dbms-file --help | --version
 
 Works on the database files of dbms. NAME is a database name as OPEN takes
@@ -132,6 +132,9 @@ check      Runs the statement script SCRIPT in a scratch engine, writing no file
            the run, as FILE:LINE: message, with the hint dbms gives at a terminal;
            also an OPEN that dbms refuses or cannot open, and one of a file that a
            SAVE before it would have written, whose replay it cannot tell.
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal and the check runs past a second: the lines
+                 replayed and the MB of SCRIPT they make)
 
 A FIFO or a device is not read where a database file or script is named or
 where a replayed OPEN would reach one (status 2).
@@ -148,6 +151,9 @@ compare    Runs EXPECTED and ACTUAL, each a database file or any script
   --set          tuples compared as sets (any order, repeats ignored);
                  without either, as lists in order, as a query's result is
   --format F     text (the default) or json (one object, for graders)
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal and a side's replay runs past a second: which
+                 side, the lines replayed and the MB of its file they make)
 
 Exit status: 0 when all went well; 1 when an import was refused, show left a
 relation out or its replay ended early, check found a problem, or compare
@@ -234,6 +240,7 @@ bool CommandLine::read(int argc, const char* const* argv) {
             json = option == "--format" ? *value == "json" : json;
             unordered = unordered || option == "--unordered";
             asSets = asSets || option == "--set";
+            quiet = quiet || option == "--quiet";
             if (unordered && asSets) return fail("--unordered and --set exclude each other");
             continue;
         }

@@ -23,6 +23,7 @@
 #include "app/file/OutputSink.h"
 #include "app/file/PgCopyFormat.h"
 #include "app/file/Recoding.h"
+#include "app/file/ReplayProgress.h"
 #include "app/file/ScriptChecker.h"
 #include "app/file/SqlFormat.h"
 #include "app/file/Stanzas.h"
@@ -507,7 +508,11 @@ int runCheck(const CommandLine& command) {
     std::string text;
     if (!isReadable(script, "a script") || !readWhole(script, text) || !opensNoBlockingFile(text, script)) return 2;
     ScriptChecker checker;
+    ReplayProgress progress(!command.quiet && StatusLine::canDraw());
+    checker.reportTo(&progress);
+    progress.begin("check: " + printable(script), text.size());
     std::vector<ScriptChecker::Finding> findings = checker.check(text);
+    progress.end();
     OutputSink sink;
     ScriptChecker::write(findings, script, sink);
     if (!finish(sink)) return 2;

@@ -1,19 +1,16 @@
 #include "app/file/ImportProgress.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace dbms {
-namespace {
 
-// Megabytes with one decimal.
-std::string megabytes(double bytes) {
+std::string megabytesText(double bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", bytes / 1e6);
     return text;
 }
-
-}  // namespace
 
 ImportProgress::ImportProgress(bool shown) {
     if (shown) line_.emplace([this](std::size_t) { return text(); }, std::chrono::seconds(1));
@@ -42,16 +39,17 @@ std::string ImportProgress::text() const {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double rate = seconds > 0 ? done / seconds : 0;
     static const char* const kStages[] = {"", "reading", "checking", "writing"};
-    std::string text = std::string("dbms-file: import: ") + kStages[static_cast<int>(stage)] + " " + megabytes(offset);
+    std::string text =
+        std::string("dbms-file: import: ") + kStages[static_cast<int>(stage)] + " " + megabytesText(offset);
     if (size > 0)
-        text += " of " + megabytes(size) + " MB (" + std::to_string(offset * 100 / size) + "%)";
+        text += " of " + megabytesText(size) + " MB (" + std::to_string(offset * 100 / size) + "%)";
     else
         text += " MB";
     if (stage != Stage::Reading) text += ", " + std::to_string(rows) + " rows";
-    text += ", " + megabytes(rate) + " MB/s";
+    text += ", " + megabytesText(rate) + " MB/s";
     if (size > 0 && rate > 0) {
         const double left = (static_cast<double>(size) * 3 - done) / rate;
-        text += ", about " + std::to_string(static_cast<long long>(left + 0.5)) + " s left";
+        text += ", about " + std::to_string(std::llround(left)) + " s left";
     }
     return text;
 }

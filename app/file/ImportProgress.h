@@ -42,4 +42,7 @@ private:
     std::optional<StatusLine> line_;
 };
 
+// bytes in megabytes with one decimal: "12.5".
+std::string megabytesText(double bytes);
+
 }  // namespace dbms

@@ -55,7 +55,14 @@ bool ReplayedSide::replay(const std::string& operand, const std::string& role) {
             (bare ? " (nor is there " + printable(operand) + ".txt)" : ""));
         return false;
     }
-    return replayLines(opened.file.get(), role);
+    if (progress_ != nullptr) {
+        const bool sized = ::fstat(opened.file.get(), &status) == 0 && S_ISREG(status.st_mode);
+        progress_->begin("compare: " + role + " " + printable(file_),
+                         sized ? static_cast<std::uint64_t>(status.st_size) : 0);
+    }
+    const bool replayed = replayLines(opened.file.get(), role);
+    if (progress_ != nullptr) progress_->end();
+    return replayed;
 }
 
 bool ReplayedSide::replayLines(int fd, const std::string& role) {
@@ -84,12 +91,15 @@ void ReplayedSide::runLines(LineReader& reader) {
     std::string_view line;
     std::size_t number = 0;
     std::size_t historyBefore = 0;
+    std::uint64_t bytes = 0;
     try {
         // Each line is read straight into the command history's room for it, as dbms reads its input.
         while (reader.nextLine(line, engine_.lineRoom())) {
             ++number;
             if (reader.skippedLines() != 0) engine_.markOutOfMemory();
             historyBefore = engine_.viewCommands().size();
+            bytes += line.size() + 1;
+            if (progress_ != nullptr && number % ReplayProgress::kLinesPerNote == 0) progress_->note(number, bytes);
             parseLine(line, engine_);
         }
     } catch (const RunEnd& ended) {

@@ -4,8 +4,8 @@
 # how far they are and that Ctrl-C cancels; it is erased when they end (no
 # trace of it stays on the screen or in its history), and the cancel message
 # takes its place after a Ctrl-C. A short statement shows no line.
-# To make the work outlast the second on any machine, the test holds the
-# program still (SIGSTOP) for a while once it is at work, then lets it go on.
+# To make the work outlast the second on any machine, the test slows the
+# program down, holding it still (SIGSTOP) most of the time.
 # Usage: progress.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
@@ -28,47 +28,65 @@ enter_line 'OPEN big ;' $prompts
 reset_screen
 prompts=1
 
-# Holds the program still for longer than the line waits, once it is at work
-# (or, with "blocked", once it waits), then lets it go on.
-hold_at_work() {
-  if [[ ${1:-} == blocked ]]; then
-    wait_until_blocked || fail "the program was not seen waiting"
-  else
-    wait_until_busy || fail "the program was not seen at work"
-  fi
-  kill -STOP "$(<"$work/pid")"
-  sleep 1.5
-  kill -CONT "$(<"$work/pid")"
+patience=20
+# Runs the statement and, once it is at work, holds the program still for
+# longer than the line waits, lets it go on and waits for the progress
+# line, which goes to $line; the program is then held still until resume.
+# Usage: enter_and_wait_for_line TARGET QUERY, for TARGET <- QUERY. On a
+# machine so fast that the statement ends before it is seen at work, it is
+# tried again with TARGET2, then TARGET3; $typed is the statement that drew.
+enter_and_wait_for_line() {
+  local pid attempt deadline target=$1
+  pid=$(<"$work/pid")
+  for attempt in 1 2 3; do
+    typed="$target <- $2"
+    type_text "$typed"
+    target=$1$((attempt + 1))
+    press Enter
+    if wait_until_busy; then
+      kill -STOP "$pid"
+      sleep 1.5
+      kill -CONT "$pid"
+      deadline=$((SECONDS + patience))
+      while ((SECONDS < deadline)); do
+        kill -STOP "$pid"
+        line=$(screen_text | grep -F 'Ctrl-C cancels') && return 0
+        kill -CONT "$pid"
+        [[ $(screen_text | tail -n 1) == "$prompt" ]] && break
+        sleep 0.02
+      done
+    fi
+    prompts=$((prompts + 1))
+    wait_for_prompts $prompts
+  done
+  fail "no progress line was seen in three tries of $1 <- $2"
 }
+resume() { kill -CONT "$(<"$work/pid")"; }
 # The lines of the screen, history included, that the progress line left.
 progress_left() { screen_text | grep -cE 'dbms: (product|SAVE):'; }
-
 # A short product: no line.
 prompts=$((prompts + 1))
 enter_line 'Q <- A * C ;' $prompts
 (($(progress_left) == 0)) || fail "a short product drew the progress line"
 
 # A long product: the line, with its figures, then nothing of it once it ends.
-type_text 'P <- A * B ;'
-press Enter
-hold_at_work
-wait_for_text 'Ctrl-C cancels'
-line=$(screen_text | grep -F 'dbms: product:')
+enter_and_wait_for_line P 'A * B ;'
+resume
 [[ $line =~ ^dbms:\ product:\ [0-9]+\ of\ 24000000\ tuples\ \([0-9]+%\)\;\ Ctrl-C\ cancels$ ]] ||
   fail "the progress line of the product was: $line"
 prompts=$((prompts + 1))
 wait_for_prompts $prompts
 (($(progress_left) == 0)) || fail "the progress line of the product stayed on the screen"
-[[ $(screen_text | tail -n 3) == "$prompt P <- A * B ;"$'\n''Passing query to dbEngine.'$'\n'"$prompt" ]] ||
+[[ $(screen_text | tail -n 3) == "$prompt $typed"$'\n''Passing query to dbEngine.'$'\n'"$prompt" ]] ||
   fail "the product's output did not follow its line as it does without the progress line"
 
 # Ctrl-C while the line is shown: the cancel message replaces it.
-type_text 'R <- A * B ;'
-press Enter
-hold_at_work
-wait_for_text 'Ctrl-C cancels'
+enter_and_wait_for_line R 'A * B ;'
+# Held still, it takes the Ctrl-C when it goes on.
 press C-c
-wait_for_text 'dbms: cancelled "R <- A * B ;": nothing was changed'
+sleep 0.2
+resume
+wait_for_text "dbms: cancelled \"$typed\": nothing was changed"
 prompts=$((prompts + 1))
 wait_for_prompts $prompts
 (($(progress_left) == 0)) || fail "the progress line stayed after the cancel message"

@@ -4,8 +4,9 @@
 # the input's size, the rows so far, the rate and the time left, and erases
 # it when it ends; --quiet draws none, and neither does an import whose
 # standard error is not a terminal. To make it outlast the second on any
-# machine, the test holds the program still (SIGSTOP) once it is at work.
-# Usage: import_progress.sh DBMS-FILE. Exits 77, skipped, where it cannot run.
+# machine, the test holds the program still (SIGSTOP) most of the time.
+# check shows the lines replayed of the script, and erases that line too.
+# Usage: file_progress.sh DBMS-FILE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh" "$1" OFF
 
 # About 30 MB of CSV.
@@ -74,4 +75,26 @@ throttle &
 wait
 [[ $(wait_for_status) == 0 ]] || fail "the import with standard error in a file failed"
 [[ ! -s $work/stderr ]] || fail "the import wrote to standard error in a file: $(head -c 200 "$work/stderr")"
-echo "the import showed its progress at the terminal and erased it; --quiet and a file showed none"
+# check of a long script.
+{
+  echo 'CREATE TABLE T ( t INTEGER ) ;'
+  awk 'BEGIN { for (i = 0; i < 400000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
+} >"$work/script.txt"
+start_import check script.txt
+throttle &
+seen=
+while [[ ! -s $work/status ]]; do
+  line=$(screen_text | grep -F 'dbms-file: check:')
+  if [[ -n $line ]]; then
+    [[ $line =~ ^dbms-file:\ check:\ script\.txt:\ [0-9]+\ lines\ replayed,\ [0-9.]+\ of\ [0-9.]+\ MB\ \([0-9]+%\)$ ]] ||
+      fail "the progress line of check was: $line"
+    seen=yes
+  fi
+  sleep 0.05
+done
+wait
+[[ -n $seen ]] || fail "check showed no progress line"
+[[ $(wait_for_status) == 0 ]] || fail "the check found a problem"
+(($(screen_text | grep -c 'dbms-file: check:') == 0)) || fail "the progress line stayed after the check"
+
+echo "the import and the check showed their progress at the terminal and erased it; --quiet and a file showed none"
