@@ -4,7 +4,8 @@
 // then the query statement runs through the parser, as typed, round after
 // round, its result closed after each.
 //
-//   dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] QUERY N [SEED]
+//   dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest]
+//                      [--attributes K] QUERY N [SEED]
 //
 //   QUERY       union (U <- A + B ;), difference (D <- A - B ;) or product (P <- A * B ;)
 //   --threads   the threads the engine may use (default: as the program chooses)
@@ -13,6 +14,9 @@
 //   --csv DIR   also writes the operands as DIR/A.csv and DIR/B.csv, for peers
 //   --digest    prints a digest of the result (names, definitions, every value in
 //               order) instead of times, to compare builds and thread counts
+//   --attributes  union and difference of wide rows: K INTEGER attributes
+//               c0 .. cK-1 a row, its values derived from (SEED, row, attribute),
+//               with the same rows shared as in the setops workload
 //
 // The query of each round runs in runQuery, which callgrind can count alone
 // (--collect-atstart=no --toggle-collect=runQuery).
@@ -52,6 +56,21 @@ dbms::Relation makeRelation(const char* name, const char* id, const char* a, con
     return dbms::Relation(name, std::move(columns));
 }
 
+// The same rows of K attributes each.
+dbms::Relation makeWideRelation(const char* name, uint64_t seed, uint64_t first, uint64_t count, std::size_t k) {
+    std::vector<dbms::Attribute> columns;
+    for (std::size_t c = 0; c < k; ++c) {
+        std::string attribute = std::to_string(c);
+        attribute.insert(attribute.begin(), 'c');
+        columns.emplace_back(attribute, "INTEGER", false);
+    }
+    for (std::size_t c = 0; c < k; ++c) {
+        for (uint64_t r = first; r < first + count; ++r)
+            columns[c].addCell(std::to_string(rowState(seed, c, r) % 1000000));
+    }
+    return dbms::Relation(name, std::move(columns));
+}
+
 void writeCsv(const dbms::Relation& relation, const std::string& path) {
     std::ofstream file(path);
     const std::vector<dbms::Attribute>& columns = relation.viewAttributes();
@@ -87,7 +106,7 @@ uint64_t digestOf(const dbms::Relation& relation) {
 
 int usage() {
     std::cerr << "usage: dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] "
-                 "union|difference|product N [SEED]\n";
+                 "[--attributes K] union|difference|product N [SEED]\n";
     return 2;
 }
 
@@ -100,6 +119,7 @@ int main(int argc, char** argv) {
     int rounds = 5;
     std::string csv;
     bool digest = false;
+    std::size_t attributes = 0;
     std::size_t at = 0;
     for (; at < args.size() && args[at].starts_with("--"); ++at) {
         if (args[at] == "--digest") {
@@ -116,6 +136,8 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(value.c_str()));
         } else if (args[at] == "--csv") {
             csv = value;
+        } else if (args[at] == "--attributes") {
+            attributes = std::strtoull(value.c_str(), nullptr, 10);
         } else {
             return usage();
         }
@@ -130,7 +152,12 @@ int main(int argc, char** argv) {
     std::string statement;
     std::string result;
     dbms::DBEngine engine;
-    if (query == "union" || query == "difference") {
+    if ((query == "union" || query == "difference") && attributes != 0) {
+        engine.createTable(makeWideRelation("A", seed, 0, n, attributes));
+        engine.createTable(makeWideRelation("B", seed, n / 2, n, attributes));
+        result = query == "union" ? "U" : "D";
+        statement = result + (query == "union" ? " <- A + B ;" : " <- A - B ;");
+    } else if (query == "union" || query == "difference") {
         // A holds rows 0 .. N-1 and B rows N/2 .. N/2+N-1, as in the setops workload.
         engine.createTable(makeRelation("A", "id", "a", "b", seed, 0, 0, n));
         engine.createTable(makeRelation("B", "id", "a", "b", seed, 0, n / 2, n));
@@ -173,6 +200,6 @@ int main(int argc, char** argv) {
         discarded.str("");
     }
     std::sort(seconds.begin(), seconds.end());
-    std::printf("%.4f\n", seconds[seconds.size() / 2]);
+    std::printf("%.6f\n", seconds[seconds.size() / 2]);
     return 0;
 }

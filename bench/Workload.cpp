@@ -10,7 +10,10 @@
 //   db.txt      (open only) the N+1 statement lines that dbms.in opens
 //   db.sql      (open only) the same statements in SQL, read by sqlite.sql
 //
-// Workloads: ingest, open, setops, product, show, save (see bench/run.sh).
+// Workloads: ingest, open, setops, product, show, save (see bench/run.sh),
+// and for bench/callgrind_queries.sh setops-shuffled (the rows of setops,
+// half of B's tuples in A, each relation in its own random order) and
+// setops-same (B the tuples of A, both in random orders).
 // --show-results ends setops and product with SHOW of the relations they
 // make, so that a check can compare the results and not only the messages.
 // Row r of a relation is the same tuple whatever N is: an integer id and
@@ -20,8 +23,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Words.h"
 
@@ -72,6 +77,11 @@ public:
         for (uint64_t r = first; r < first + count; ++r) insert(name, makeRow(seed, table, r));
     }
 
+    // Rows rows[0], rows[1], ... in that order.
+    void fillInOrder(std::string_view name, uint64_t seed, uint64_t table, const std::vector<uint64_t>& rows) {
+        for (const uint64_t r : rows) insert(name, makeRow(seed, table, r));
+    }
+
     void statement(std::string_view dbmsLine, std::string_view sqlLine) {
         dbms_ << dbmsLine << '\n';
         sql_ << sqlLine << '\n';
@@ -82,8 +92,22 @@ private:
     std::ofstream sql_;
 };
 
+// first, first + 1, ..., first + count - 1 in a random order drawn from shuffle.
+std::vector<uint64_t> shuffled(uint64_t first, uint64_t count, uint64_t shuffle) {
+    std::vector<uint64_t> rows(count);
+    std::iota(rows.begin(), rows.end(), first);
+    uint64_t state = shuffle;
+    for (uint64_t i = count; i > 1; --i) {
+        state = bench::splitmix(state);
+        std::swap(rows[i - 1], rows[state % i]);
+    }
+    return rows;
+}
+
 int usage() {
-    std::cerr << "usage: dbms_bench_workload [--show-results] DIR ingest|open|setops|product|show|save N [SEED]\n";
+    std::cerr << "usage: dbms_bench_workload [--show-results] DIR "
+                 "ingest|open|setops|setops-shuffled|setops-same|product|show|save N "
+                 "[SEED]\n";
     return 2;
 }
 
@@ -123,6 +147,16 @@ int main(int argc, char** argv) {
         w.fill("A", seed, 0, 0, n);
         w.create("B", "id", "a", "b");
         w.fill("B", seed, 0, n / 2, n);
+        w.statement("U <- A + B ;", "CREATE TABLE U AS SELECT * FROM A UNION SELECT * FROM B;");
+        w.statement("D <- A - B ;", "CREATE TABLE D AS SELECT * FROM A EXCEPT SELECT * FROM B;");
+        if (showResults) w.statement("SHOW U ;\nSHOW D ;", "SELECT * FROM U;\nSELECT * FROM D;");
+    } else if (workload == "setops-shuffled" || workload == "setops-same") {
+        const uint64_t firstOfB = workload == "setops-same" ? 0 : n / 2;
+        Writer w(dir + "/dbms.in", dir + "/sqlite.sql");
+        w.create("A", "id", "a", "b");
+        w.fillInOrder("A", seed, 0, shuffled(0, n, seed + 1));
+        w.create("B", "id", "a", "b");
+        w.fillInOrder("B", seed, 0, shuffled(firstOfB, n, seed + 2));
         w.statement("U <- A + B ;", "CREATE TABLE U AS SELECT * FROM A UNION SELECT * FROM B;");
         w.statement("D <- A - B ;", "CREATE TABLE D AS SELECT * FROM A EXCEPT SELECT * FROM B;");
         if (showResults) w.statement("SHOW U ;\nSHOW D ;", "SELECT * FROM U;\nSELECT * FROM D;");

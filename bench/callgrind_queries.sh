@@ -5,10 +5,14 @@
 # query, less that of the same run without it. The program runs on one
 # processor (taskset), where it uses one thread.
 #
-#   bash bench/callgrind_queries.sh [--rows N] [--before DBMS]
+#   bash bench/callgrind_queries.sh [--rows N] [--shape S] [--before DBMS]
 #
 #   --rows N      rows of each operand of union and difference, and a hundred
 #                 times those of the product's first operand (default 400000)
+#   --shape S     the rows of union and difference: setops (default; B's
+#                 rows N/2 .. 3N/2 - 1, half of them A's, in order),
+#                 setops-shuffled (the same tuples, each relation in random
+#                 order) or setops-same (B the tuples of A, in random orders)
 #   --before P    also count the dbms program P (an earlier build)
 #
 # glibc copies and fills large blocks with rep movsb and rep stosb, whose every
@@ -21,12 +25,13 @@ export LC_ALL=C
 
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
-rows=400000 before=
+rows=400000 before= shape=setops
 
 while (($#)); do
   case $1 in
     --rows) rows=${2:?--rows needs a count}; shift ;;
     --before) before=${2:?--before needs a program}; shift ;;
+    --shape) shape=${2:?--shape needs a workload}; shift ;;
     -h | --help) usage; exit 0 ;;
     *) die "unknown argument: $1 (try --help)" ;;
   esac
@@ -43,7 +48,8 @@ programs=("$build/dbms")
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-callgrind-queries.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/setops" "$work/product"
-"$build/bench/dbms_bench_workload" "$work/setops" setops "$rows"
+case $shape in setops | setops-shuffled | setops-same) ;; *) die "unknown shape: $shape" ;; esac
+"$build/bench/dbms_bench_workload" "$work/setops" "$shape" "$rows"
 "$build/bench/dbms_bench_workload" "$work/product" product "$rows"
 grep -vx 'U <- A + B ;\|D <- A - B ;' "$work/setops/dbms.in" >"$work/setops.in"
 { cat "$work/setops.in"; echo 'U <- A + B ;'; } >"$work/union.in"
@@ -60,7 +66,7 @@ count() {
   sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/log"
 }
 
-echo "instructions of one query (callgrind, one processor), $rows rows, less the run without it"
+echo "instructions of one query (callgrind, one processor), $rows rows ($shape), less the run without it"
 for program in "${programs[@]}"; do
   setops=$(count "$program" "$work/setops.in")
   union=$(count "$program" "$work/union.in")

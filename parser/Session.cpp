@@ -30,11 +30,9 @@ void Session::noteReplayed(std::size_t first, std::size_t last) noexcept {
         replayed_.back().last = last;
         return;
     }
-    try {
-        replayed_.push_back({first, last});
-    } catch (const std::bad_alloc&) {
-        // Counted as unsaved work, which errs on the side of asking.
-    }
+    // Within the room made before the statement (roomForReplayed); without
+    // it, the lines count as unsaved work, which errs on the side of asking.
+    if (replayed_.size() < replayed_.capacity()) replayed_.push_back({first, last});
 }
 
 void Session::noteRunEnding(std::string_view line, std::string place) noexcept {

@@ -76,6 +76,11 @@ public:
     // a statement typed at the prompt ends; a run that cannot be noted (no
     // memory for it) is left out.
     void noteReplayed(std::size_t first, std::size_t last) noexcept;
+    // Room for one run more, made before a typed statement runs, so that
+    // noting its lines needs none: running out of it is the statement's.
+    void roomForReplayed() {
+        if (replayed_.size() == replayed_.capacity()) replayed_.reserve(2 * replayed_.size() + 4);
+    }
     const std::vector<RowRun>& replayedLines() const { return replayed_; }
 
     // The line that ended the run with status 1 (an invalid statement, a

@@ -26,7 +26,10 @@ cmake --build "$build" -j "$jobs" --target dbms unit_tests
 file "$build/dbms" | grep -q aarch64 || { echo "test-arm64: $build/dbms is not an arm64 program" >&2; exit 1; }
 
 run=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
-"${run[@]}" "$build/tests/unit_tests" --gtest_brief=1
+# Under qemu-user the process's address space holds the emulator's own maps
+# and its reservation for the guest, which an address-space limit counts: the
+# test of the room under such a limit is one of the machine, not of the code.
+"${run[@]}" "$build/tests/unit_tests" --gtest_brief=1 --gtest_filter=-MachineMemory.AnAddressSpaceLimitIsTheRoomLessWhatIsMapped
 # The transcripts run the program through a wrapper that starts it under qemu.
 wrapper=$PWD/$build/dbms-under-qemu
 printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${run[*]}" "$PWD/$build/dbms" >"$wrapper"

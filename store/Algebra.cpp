@@ -9,6 +9,7 @@
 
 #include "store/Condition.h"
 #include "store/DBEngine.h"
+#include "store/detail/ColumnFromRuns.h"
 #include "store/detail/ResourceLimit.h"
 #include "store/detail/SetRows.h"
 #include "store/detail/Workers.h"
@@ -48,47 +49,6 @@ Attribute secondOperandColumn(const Attribute& source, std::size_t firstRows, st
     Attribute column = source.withoutValues();
     column.reserveExactly(firstRows * secondRows, source.textSize() * firstRows);
     forEachStepPolled(firstRows, secondRows, [&](std::size_t) { column.appendValues(source); });
-    return column;
-}
-
-// One column of fromRuns: the definition of a, the rows of firstRuns of a
-// then those of secondRuns of b, in room made once, exactly, from runs of
-// copied text and ends.
-Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRuns, const Attribute& b,
-                         const std::vector<RowRun>& secondRuns) {
-    std::size_t rows = 0;
-    std::size_t bytes = 0;
-    for (const RowRun& run : firstRuns) {
-        rows += run.last - run.first;
-        bytes += a.textOf(run.first, run.last);
-    }
-    for (const RowRun& run : secondRuns) {
-        rows += run.last - run.first;
-        bytes += b.textOf(run.first, run.last);
-    }
-    Attribute column = a.withoutValues();
-    column.reserveExactly(rows, bytes);
-    // A run of one row, as rows taken one in two make, costs less as one value.
-    auto append = [&](const Attribute& from, const RowRun& run) {
-        if (run.last - run.first == 1) {
-            column.addCell(from.viewValue(run.first));
-        } else {
-            column.appendRange(from, run.first, run.last);
-        }
-    };
-    // The rows copied count towards the progress once a block of runs.
-    auto appendRuns = [&](const Attribute& from, const std::vector<RowRun>& runs) {
-        forEachBlockPolled(runs.size(), [&](std::size_t first, std::size_t last) {
-            std::size_t copied = 0;
-            for (std::size_t r = first; r < last; ++r) {
-                append(from, runs[r]);
-                copied += runs[r].last - runs[r].first;
-            }
-            addProgress(copied);
-        });
-    };
-    appendRuns(a, firstRuns);
-    appendRuns(b, secondRuns);
     return column;
 }
 

@@ -25,6 +25,11 @@ public:
     void begin(Stage stage, std::uint64_t size);
     // Ends the stage and erases the line, before a message is written.
     void end();
+    // The rows written of all, as the share of the input's bytes they make.
+    void noteShare(std::uint64_t rows, std::uint64_t ofRows) {
+        const std::uint64_t size = size_.load(std::memory_order_relaxed);
+        note(ofRows == 0 ? size : static_cast<std::uint64_t>(static_cast<double>(size) * rows / ofRows), rows);
+    }
     // The bytes of the input that the stage has done, and the rows.
     void note(std::uint64_t offset, std::uint64_t rows) {
         offset_.store(offset, std::memory_order_relaxed);

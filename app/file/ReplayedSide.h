@@ -9,7 +9,6 @@
 #include "app/file/ReplayProgress.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
-#include "store/io/LineReader.h"
 
 namespace dbms {
 
@@ -43,8 +42,9 @@ public:
     // input; another operand is the file of that name when there is one
     // (not a directory), or else the database file operand + ".txt". False,
     // after one line "dbms-file: ..." on standard error that names role
-    // (EXPECTED or ACTUAL), when it cannot be opened or read, or the replay
-    // ran out of memory.
+    // (EXPECTED or ACTUAL), when it cannot be opened or read, is a FIFO or a
+    // device or has an OPEN line that reaches one (which could wait for
+    // ever), or the replay ran out of memory.
     bool replay(const std::string& operand, const std::string& role);
     // Where replay() notes how far it is, once a block of lines.
     void reportTo(ReplayProgress* progress) { progress_ = progress; }
@@ -59,10 +59,12 @@ public:
     std::vector<const Relation*> relations(bool withDemos) const;
 
 private:
-    // Runs the lines read from fd; false, after the message, when it cannot be read whole.
-    bool replayLines(int fd, const std::string& role);
-    // Runs each line reader gives until the input or the run ends.
-    void runLines(LineReader& reader);
+    bool replayStandardInput(const std::string& role);
+    // Runs each line that nextLine(line) gives until it gives false or the run ends.
+    template <typename NextLine>
+    void runLines(NextLine nextLine);
+    // False, after the message, when the replay ran out of memory.
+    bool replayedWhole(const std::string& role);
 
     DBEngine engine_;
     std::string file_;

@@ -1,6 +1,7 @@
 #include "parser/detail/ReplayGuard.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +38,9 @@ ReplayGuard::File::File(FileDescriptor opened, std::string name)
 
 bool ReplayGuard::enter(FileDescriptor descriptor, const std::string& path) {
     auto file = std::make_unique<File>(std::move(descriptor), path);
+    // A file that standard output writes would grow with what its own lines
+    // write, and its replay would never end: it is read as it is now.
+    if (file->regular && file->identity == identityOf(STDOUT_FILENO)) file->reader.readRest();
     if (!rewrites_.empty()) {
         auto found = rewrites_.find({file->identity.device, file->identity.inode});
         if (found != rewrites_.end()) file->version = found->second;

@@ -36,7 +36,9 @@ namespace dbms {
 //
 // A replayed file is read as it was when its OPEN began: before a SAVE
 // within the replay writes a file that is being replayed, the replay takes
-// the rest of that file into memory. Its descriptor stays open until its
+// the rest of that file into memory, and a file that standard output writes
+// is taken into memory when it is opened, as its replay would otherwise read
+// what its own lines write, without end. Its descriptor stays open until its
 // replay ends (a name under /proc/self/fd still reaches it), but for a FIFO's,
 // which is closed so that the SAVE waits for a reader as it would for anyone
 // else's.

@@ -36,13 +36,30 @@ public:
         return bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
     }
 
-    // A set for at most rows rows.
-    RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows);
+    // A set for at most rows rows. byHash: rows are taken as equal when their
+    // whole hashes are, without reading their values; the caller then checks
+    // the rows matched (matchOf, insertOrMatch) and must not rely on what the
+    // set found if any of them differ.
+    RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows,
+           bool byHash = false);
+
+    // No row: what insertOrMatch and matchOf give when none matched.
+    static constexpr uint32_t kNone = UINT32_MAX;
 
     // Adds the row; false when an equal row is in the set already.
     bool insertLeft(std::size_t row) { return insert(row); }
     bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
     bool containsLeft(std::size_t row) const { return slots_[find(row)].row != kEmpty; }
+    // Row (numbered across both relations) added, kNone; or else the row
+    // equal to it in the set, which is left as it is.
+    uint32_t insertOrMatch(std::size_t row) {
+        const std::size_t slot = find(row);
+        if (slots_[slot].row != kEmpty) return slots_[slot].row;
+        slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
+        return kNone;
+    }
+    // The row in the set equal to row (numbered across both), or kNone.
+    uint32_t matchOf(std::size_t row) const { return slots_[find(row)].row; }
     // Fetches the slot where a lookup of row (numbered across both
     // relations) starts, ahead of the lookup: rows are best looked up with
     // the row a few ahead fetched meanwhile, so that the table's cache misses
@@ -50,7 +67,7 @@ public:
     void prefetch(std::size_t row) const { __builtin_prefetch(&slots_[hashes_[row] & mask_]); }
 
 private:
-    static constexpr uint32_t kEmpty = UINT32_MAX;
+    static constexpr uint32_t kEmpty = kNone;
 
     struct Slot {
         uint32_t row;
@@ -70,7 +87,9 @@ private:
         std::size_t slot = hash & mask_;
         for (;;) {
             const Slot& at = slots_[slot];
-            if (at.row == kEmpty || (at.fingerprint == fingerprint && equalRows(at.row, row))) return slot;
+            if (at.row == kEmpty) return slot;
+            if (at.fingerprint == fingerprint && (byHash_ ? hashes_[at.row] == hash : equalRows(at.row, row)))
+                return slot;
             slot = (slot + 1) & mask_;
         }
     }
@@ -86,6 +105,7 @@ private:
     memory_limit::Charge slotBytes_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    bool byHash_;
 };
 
 }  // namespace dbms

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "store/detail/RowSet.h"
 #include "store/detail/Workers.h"
+#include "store/io/Bytes.h"
 #include "store/io/Interrupt.h"
 #include "store/io/MemoryLimit.h"
 
@@ -15,17 +17,88 @@ namespace {
 // misses overlap rather than follow one another.
 constexpr std::size_t kAhead = 8;
 
-std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bool unite) {
+// From this many attributes on, one thread compares rows column by column.
+constexpr std::size_t kManyAttributes = 16;
+
+// A row of either operand, numbered as RowSet numbers them, matched by its
+// hash to one in the set.
+struct Match {
+    uint32_t inSet;
+    uint32_t row;
+};
+
+// Whether every pair of matches holds equal rows, a column at a time.
+bool allEqual(const Relation& first, const Relation& second, const std::vector<Match>& matches) {
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    auto value = [&](std::size_t k, std::size_t row) {
+        return row < firstRows ? a[k].viewValue(row) : b[k].viewValue(row - firstRows);
+    };
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        pollInterrupt();
+        for (const Match& match : matches) {
+            if (!sameText(value(k, match.inSet), value(k, match.row))) return false;
+        }
+    }
+    return true;
+}
+
+// serialRows with rows matched by their hashes, the matches checked
+// afterwards; false, and runs left as they are, when a pair differs.
+bool serialRowsByHash(const Relation& first, const Relation& second, bool unite, const std::vector<uint64_t>& hashes,
+                      std::vector<RowRun>& runs) {
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    RowSet set(first, second, hashes, hashes.size(), true);
+    auto ahead = [&](std::size_t row) {
+        if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
+    };
+    std::vector<Match> matches;
+    std::vector<RowRun> found;
+    auto matched = [&](uint32_t inSet, std::size_t row) {
+        if (inSet == RowSet::kNone) return false;
+        matches.push_back(Match{inSet, static_cast<uint32_t>(row)});
+        return true;
+    };
+    if (unite) {
+        forEachPolled(firstRows, [&](std::size_t row) {
+            ahead(row);
+            matched(set.insertOrMatch(row), row);
+        });
+        forEachPolled(secondRows, [&](std::size_t row) {
+            ahead(firstRows + row);
+            if (!matched(set.insertOrMatch(firstRows + row), firstRows + row)) addToRuns(found, row);
+        });
+    } else {
+        forEachPolled(secondRows, [&](std::size_t row) {
+            ahead(firstRows + row);
+            matched(set.insertOrMatch(firstRows + row), firstRows + row);
+        });
+        forEachPolled(firstRows, [&](std::size_t row) {
+            ahead(row);
+            if (!matched(set.matchOf(row), row)) addToRuns(found, row);
+        });
+    }
+    if (!allEqual(first, second, matches)) return false;
+    runs = std::move(found);
+    return true;
+}
+
+std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bool unite, Equality equality) {
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
     const memory_limit::Charge hashBytes((firstRows + secondRows) * sizeof(uint64_t));
     std::vector<uint64_t> hashes(firstRows + secondRows);
     RowSet::hashRows(first, second, hashes, 0, hashes.size());
+    const bool byColumn = equality == Equality::ColumnByColumn ||
+                          (equality == Equality::Either && first.viewAttributes().size() >= kManyAttributes);
+    std::vector<RowRun> runs;
+    if (byColumn && serialRowsByHash(first, second, unite, hashes, runs)) return runs;
     RowSet set(first, second, hashes, hashes.size());
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
     };
-    std::vector<RowRun> runs;
     if (unite) {
         forEachPolled(firstRows, [&](std::size_t row) {
             ahead(row);
@@ -140,8 +213,9 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
 
 }  // namespace
 
-std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
-    if (threads <= 1) return serialRows(first, second, unite);
+std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
+                                     Equality equality) {
+    if (threads <= 1) return serialRows(first, second, unite, equality);
     return sharedRows(first, second, unite, threads);
 }
 

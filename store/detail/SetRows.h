@@ -16,6 +16,15 @@ namespace dbms {
 // out by their hash among sets of their own, a set a task: equal rows meet in
 // the same set, and each set takes its rows in order, so the runs are the
 // same whatever the number of threads.
-std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads);
+//
+// On one thread, rows of many attributes are looked up by their whole hash
+// alone, and the pairs of rows so matched are compared afterwards column by
+// column, so that the comparisons walk one column at a time rather than
+// across every column's memory for each pair; should any pair differ (two
+// rows of one 64-bit hash), the rows are looked up again comparing values.
+// equality chooses (the tests hold each way to the other).
+enum class Equality { Either, RowByRow, ColumnByColumn };
+std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
+                                     Equality equality = Equality::Either);
 
 }  // namespace dbms

@@ -14,12 +14,11 @@ std::atomic<void (*)()> phaseEndHook{nullptr};
 }  // namespace
 
 ProgressReading readProgress() {
-    using namespace progress_detail;
     ProgressReading reading;
-    reading.work = static_cast<ProgressWork>(work.load(std::memory_order_acquire));
-    reading.total = total.load(std::memory_order_relaxed);
-    reading.unitsPerItem = unitsPerItem.load(std::memory_order_relaxed);
-    reading.done = done.load(std::memory_order_relaxed);
+    reading.work = static_cast<ProgressWork>(progress_detail::work.load(std::memory_order_acquire));
+    reading.total = progress_detail::total.load(std::memory_order_relaxed);
+    reading.unitsPerItem = progress_detail::unitsPerItem.load(std::memory_order_relaxed);
+    reading.done = progress_detail::done.load(std::memory_order_relaxed);
     return reading;
 }
 
@@ -32,8 +31,7 @@ ProgressPhase::ProgressPhase(ProgressWork work, std::uint64_t total, std::uint64
 }
 
 void ProgressPhase::restart(std::uint64_t total, std::uint64_t unitsPerItem) {
-    using namespace progress_detail;
-    done.store(0, std::memory_order_relaxed);
+    progress_detail::done.store(0, std::memory_order_relaxed);
     progress_detail::unitsPerItem.store(unitsPerItem == 0 ? 1 : unitsPerItem, std::memory_order_relaxed);
     progress_detail::total.store(total, std::memory_order_release);
 }

@@ -75,30 +75,32 @@ if sanitized; then
 fi
 limit_kib=300000
 
+# runs_out_of_memory WHAT: script, which opens driver.txt, which opens and
+# saves x.txt again and again, runs until memory runs out: one message for
+# the line of x.txt that ran out first, no count stops it, and the session
+# goes on to its end (the statements after it find no memory either).
+runs_out_of_memory() {
+  (ulimit -v 120000 -f 400000 && exec timeout 100 "$program") <script >out 2>err
+  expect_status "$1" 2 $?
+  [[ $(head -n 1 err) == 'dbms: not enough memory to carry out line '*' of x.txt, opened by line '*' of driver.txt, which changed nothing; '*', and the replay goes on' ]] ||
+    fail "$1: the first line on standard error is not the replay's memory message: $(head -c 300 err)"
+  grep -q 'OPEN stopped' err && fail "$1 was stopped by a count"
+  [[ $(tail -c ${#prompt} out) == "$prompt" ]] || fail "$1: the session did not go on to its end"
+}
+
 # x.txt saves itself every time the driver opens it again, doubling the
-# history with every one of the 40 opens: finite, and no file opens itself,
-# so it runs until memory runs out, which is said once; the statements after
-# it find no memory either, and the session goes on to its end.
+# history with every one of the 40 opens: finite, and no file opens itself.
 printf 'CREATE TABLE T ( a INTEGER ) ;\n' >x.txt
 for ((i = 0; i < 40; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
 printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\nSHOW After ;\n' >script
-(ulimit -v 120000 -f 400000 && exec timeout 100 "$program") <script >out 2>err
-expect_status "a file saving itself while opened again" 2 $?
-[[ $(head -n 1 err) == 'dbms: not enough memory to carry out line '*' of x.txt, opened by line '*' of driver.txt, which changed nothing; '*', and the replay goes on' ]] ||
-  fail "a file saving itself while opened again: the first line on standard error is not the replay's memory message: $(head -c 300 err)"
-grep -q 'OPEN stopped' err && fail "a file saving itself while opened again was stopped by a count"
-[[ $(tail -c ${#prompt} out) == "$prompt" ]] || fail "a file saving itself while opened again: the session did not go on to its end"
+runs_out_of_memory "a file saving itself while opened again"
 
 # x.txt is one line of 100 KB, saved again with all the history by every
 # open the driver makes: 2^20 copies, which memory does not hold.
 { printf '%s' ' '; head -c 100000 /dev/zero | tr '\0' ' '; printf '\n'; } >x.txt
 for ((i = 0; i < 20; i++)); do printf 'OPEN x ;\n SAVE x ;\n'; done >driver.txt
 printf 'OPEN driver ;\nCREATE TABLE After ( a INTEGER ) ;\n' >script
-(ulimit -v 120000 -f 400000 && exec timeout 100 "$program") <script >out 2>err
-expect_status "a driver doubling long lines" 2 $?
-[[ $(head -n 1 err) == 'dbms: not enough memory to carry out line '*' of x.txt, opened by line '*' of driver.txt, which changed nothing; '*', and the replay goes on' ]] ||
-  fail "a driver doubling long lines: the first line on standard error is not the replay's memory message: $(head -c 300 err)"
-[[ $(tail -c ${#prompt} out) == "$prompt" ]] || fail "a driver doubling long lines: the session did not go on to its end"
+runs_out_of_memory "a driver doubling long lines"
 rm -f x.txt
 
 # Replayed lines that each run out of memory: one message for the statement,

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Replays that end are never refused, however large: a file that a replayed
 # SAVE rewrote is opened again (in place or replaced, the new text holds no
-# OPEN line); three save-and-reopen checkpoints of a 1,000,000-row table;
-# a file of 16,800,000 lines three deep before a sibling; three of
-# 8,500,000 lines each three deep. A file that a SAVE failed to rewrite is
+# OPEN line); three save-and-reopen checkpoints of a 750,000-row table;
+# a file of 16,800,000 lines three deep before a sibling; three files of
+# 90,000 opens each three deep. A file that a SAVE failed to rewrite is
 # still the same file and is refused, and so is the old text of a replaced
-# file reached through /proc/self/fd, whose descriptor the replay keeps.
+# file reached through /proc/self/fd, whose descriptor the replay keeps. A
+# file that standard output appends to is replayed as it was when opened.
 # Usage: open_finite.sh PROGRAM
 source "$(dirname "$0")/lib.sh"
 
@@ -68,19 +69,35 @@ for route in "in place" replaced; do
 done
 rm -f p.txt
 
-# Three checkpoints of a 1,000,000-row table: each saves the history, closes
-# T and opens what it saved, which holds everything before it.
-rows=$((1000000 / scale))
-{ printf 'CREATE TABLE T ( k INTEGER , v VARCHAR(8) ) ;\n'; seq 1 "$rows" | sed 's/.*/INSERT INTO T VALUES FROM ( & , "v&" ) ;/'; } >data1m.txt
-{ printf 'OPEN data1m ;\n'; for k in 1 2 3; do printf 'SAVE s%d ;\nCLOSE T ;\nOPEN s%d ;\n' $k $k; done; printf 'CREATE TABLE Done ( ok INTEGER ) ;\n'; } >job3.txt
+# Standard output appended to the file being replayed: each line of x
+# writes a line, which the replay does not read, so that it ends (the limit
+# of a file's size keeps a replay that read them from filling the disk).
+yes x | head -n 200000 >fed.txt
+printf 'OPEN fed ;\nSHOW Food ;\n' >script
+(ulimit -f 100000 && exec timeout 60 "$program") <script >>fed.txt 2>err
+expect_status "a replayed file that standard output appends to" 0 $?
+expect_quiet "a replayed file that standard output appends to"
+# The start-up display, written before the OPEN was read, is replayed too.
+errors=$(grep -c -x -F 'ERROR! missing semicolon ' fed.txt)
+((errors > 200000 && errors < 200100)) ||
+  fail "a replayed file that standard output appends to: $errors lines replayed, so the replay read what it wrote"
+rm -f fed.txt
+
+# Three checkpoints of a table: each saves the history, closes T and opens
+# what it saved, which holds everything before it. 750,000 rows (the issue's
+# case has 1,000,000) replay 7 times as many lines from files that the SAVEs
+# wrote, more than 4,194,304 beyond the rest of the history.
+rows=$((750000 / scale))
+{ printf 'CREATE TABLE T ( k INTEGER ) ;\n'; seq 1 "$rows" | sed 's/.*/INSERT INTO T VALUES FROM ( & ) ;/'; } >data.txt
+{ printf 'OPEN data ;\n'; for k in 1 2 3; do printf 'SAVE s%d ;\nCLOSE T ;\nOPEN s%d ;\n' $k $k; done; printf 'CREATE TABLE Done ( ok INTEGER ) ;\n'; } >job3.txt
 printf 'OPEN job3 ;\nSHOW Done ;\n' >script
 { command_echo SHOW; relation_ruler; printf 'Done\n'; attribute_block ok INTEGER; relation_ruler; printf '%s' "$prompt"; } >expected
-"$program" <script >out 2>err
-expect_status "three checkpoints of $rows rows" 0 $?
+"$program" <script 2>err | tail -c "$(wc -c <expected)" >last
+expect_status "three checkpoints of $rows rows" 0 "${PIPESTATUS[0]}"
 expect_quiet "three checkpoints of $rows rows"
-expect_ending "three checkpoints of $rows rows, Done"
+expect_same "three checkpoints of $rows rows, Done" expected last
 [[ $(wc -l <s3.txt) == $((4 * rows + 7)) ]] || fail "three checkpoints of $rows rows: s3.txt holds $(wc -l <s3.txt) lines"
-rm -f data1m.txt s1.txt s2.txt s3.txt
+rm -f data.txt s1.txt s2.txt s3.txt
 
 # top.txt opens mid.txt, which opens big.txt (16,800,000 lines of x, each a
 # missing ";") and then small.txt, which makes Z.
@@ -97,16 +114,20 @@ expect_quiet "a large file three deep, then a sibling"
 expect_same "a large file three deep, then a sibling, Z" expected last
 rm -f big.txt
 
-# m.txt opens p.txt, which opens s1, s2 and s3, 8,500,000 lines of CLOSE Z
-# each; s3 then makes Done.
+# m.txt opens p.txt, which opens s1, s2 and s3, three deep; s3 then makes
+# Done. Each holds 90,000 opens of an empty file (the issue's case has
+# 8,500,000 lines of CLOSE Z ;): more work than the files three deep could
+# do under the old count, where an open counted 64 lines.
+: >empty.txt
 printf 'OPEN p ;\n' >m.txt
 printf 'OPEN s1 ;\nOPEN s2 ;\nOPEN s3 ;\n' >p.txt
-for k in 1 2 3; do yes 'CLOSE Z ;' | head -n $((8500000 / scale)) >"s$k.txt"; done
+for k in 1 2 3; do yes 'OPEN empty ;' | head -n $((90000 / scale)) >"s$k.txt"; done
 printf 'CREATE TABLE Done ( ok INTEGER ) ;\n' >>s3.txt
 printf 'OPEN m ;\nSHOW Done ;\n' >script
 { command_echo SHOW; relation_ruler; printf 'Done\n'; attribute_block ok INTEGER; relation_ruler; printf '%s' "$prompt"; } >expected
-"$program" <script | tail -c "$(wc -c <expected)" >last
-expect_status "three large files three deep" 0 "${PIPESTATUS[0]}"
-expect_same "three large files three deep, Done" expected last
+"$program" <script 2>err | tail -c "$(wc -c <expected)" >last
+expect_status "three files of opens three deep" 0 "${PIPESTATUS[0]}"
+expect_quiet "three files of opens three deep"
+expect_same "three files of opens three deep, Done" expected last
 rm -f s1.txt s2.txt s3.txt
 finish

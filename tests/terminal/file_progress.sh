@@ -37,7 +37,7 @@ throttle() {
   while [[ ! -s $work/status ]] && kill -STOP "$pid" 2>/dev/null; do
     sleep 0.2
     kill -CONT "$pid" 2>/dev/null
-    sleep 0.01
+    sleep 0.005
   done
 }
 lines_left() { screen_text | grep -c 'dbms-file: import:'; }
@@ -78,7 +78,7 @@ wait
 # check of a long script.
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'
-  awk 'BEGIN { for (i = 0; i < 400000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
+  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
 } >"$work/script.txt"
 start_import check script.txt
 throttle &

@@ -12,10 +12,7 @@ source "$(dirname "$0")/lib.sh"
 # A product of 24 million tuples (A of 6000 rows, B of 4000), and C, whose
 # product with A is quick.
 {
-  echo 'CREATE TABLE A ( a INTEGER ) ;'
-  for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
-  echo 'CREATE TABLE B ( b INTEGER , c INTEGER , d INTEGER , e INTEGER ) ;'
-  for ((i = 0; i < 4000; i++)); do echo "INSERT INTO B VALUES FROM ( $i $i $i $i ) ;"; done
+  product_operands
   echo 'CREATE TABLE C ( c INTEGER ) ;'
   for ((i = 0; i < 10; i++)); do echo "INSERT INTO C VALUES FROM ( $i ) ;"; done
 } >"$work/big.txt"

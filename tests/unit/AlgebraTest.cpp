@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "store/DBEngine.h"
 #include "store/detail/ResourceLimit.h"
+#include "store/detail/SetRows.h"
 
 namespace dbms {
 namespace {
@@ -159,6 +160,52 @@ TEST_F(Algebra, UnionAndDifferenceAgreeWithNestedScansOnRandomRelations) {
                 << "round " << round;
             EXPECT_EQ(takeOutput(), "") << "round " << round;
         }
+    }
+}
+
+// With many attributes one thread matches rows by their hash and compares
+// the pairs column by column afterwards: the rows taken must be those that
+// comparing each pair whole takes, on rows of 1 to 40 attributes of few
+// values, where many of the second's rows copy one of the first's, some with
+// one value changed, and each operand repeats some of its own rows.
+TEST_F(Algebra, RowsComparedColumnByColumnAreTakenAsRowByRow) {
+    std::mt19937 random(28);
+    auto pick = [&](uint32_t n) { return random() % n; };
+    auto runsOf = [](const std::vector<RowRun>& runs) {
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        for (const RowRun& run : runs) pairs.emplace_back(run.first, run.last);
+        return pairs;
+    };
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t columns = 1 + pick(40);
+        std::vector<std::string> names;
+        for (uint32_t k = 0; k < columns; ++k) names.push_back(std::string("c").append(std::to_string(k)));
+        auto randomRow = [&] {
+            std::vector<std::string> row;
+            for (uint32_t k = 0; k < columns; ++k) row.push_back(std::string(pick(3), 'a'));
+            return row;
+        };
+        Rows firstRows(pick(50));
+        for (std::size_t i = 0; i < firstRows.size(); ++i)
+            firstRows[i] = i > 0 && pick(8) == 0 ? firstRows[0] : randomRow();
+        Rows secondRows(pick(50));
+        for (auto& row : secondRows) {
+            row = firstRows.empty() || pick(2) == 0 ? randomRow() : firstRows[pick(firstRows.size())];
+            if (pick(4) == 0) row[pick(columns)] += "b";
+        }
+        const Relation first = relation("F", names, firstRows);
+        const Relation second = relation("S", names, secondRows);
+        for (const bool unite : {true, false}) {
+            const auto plain = runsOf(setOperationRows(first, second, unite, 1, Equality::RowByRow));
+            EXPECT_EQ(runsOf(setOperationRows(first, second, unite, 1, Equality::ColumnByColumn)), plain) << round;
+            EXPECT_EQ(runsOf(setOperationRows(first, second, unite, 1, Equality::Either)), plain) << round;
+        }
+        EXPECT_EQ(describe(engine.setUnion(first, second)),
+                  describe(relation("TEMP", names, unionReference(firstRows, secondRows))))
+            << round;
+        EXPECT_EQ(describe(engine.setDiff(first, second)),
+                  describe(relation("TEMP", names, diffReference(firstRows, secondRows))))
+            << round;
     }
 }
 

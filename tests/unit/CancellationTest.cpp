@@ -162,6 +162,19 @@ TEST_F(Cancellation, ANestedOpenSaysWhereItStopped) {
     EXPECT_TRUE(engine.isRelation("A"));
 }
 
+// Ctrl-C while a nested OPEN opens its file: the replay of that file stops
+// before its first line, and the file that opened it within that line.
+TEST_F(Cancellation, ANestedOpenStoppedBeforeItsFirstLineSaysWhere) {
+    writeFile("outer.txt", "CREATE TABLE A ( x INTEGER ) ;\nOPEN inner ;\nCREATE TABLE B ( y INTEGER ) ;\n");
+    writeFile("inner.txt", "CREATE TABLE C ( z INTEGER ) ;\n");
+    EXPECT_EQ(cancel("OPEN outer ;", "Command: CREATE\n\nPassing the following arguments to dbEngine: \nCommand: OPEN"),
+              "line 2 of outer.txt was cancelled (OPEN stopped before line 1 of inner.txt; nothing was replayed); the "
+              "line before it keeps its effects");
+    EXPECT_TRUE(engine.isRelation("A"));
+    EXPECT_FALSE(engine.isRelation("B"));
+    EXPECT_FALSE(engine.isRelation("C"));
+}
+
 // Input that never ends a line: the read stops for Ctrl-C, as a loop of the engine does.
 TEST_F(Cancellation, AnOpenOfEndlessInputStops) {
     ASSERT_EQ(::symlink("/dev/zero", "zero.txt"), 0);

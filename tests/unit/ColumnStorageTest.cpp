@@ -4,6 +4,7 @@
 // attribute itself while its block moves, and values of every length.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
+#include "store/detail/ColumnFromRuns.h"
 
 namespace dbms {
 namespace {
@@ -242,6 +244,60 @@ TEST(ColumnStorage, LargeProductColumnsHoldEveryValue) {
     }
     EXPECT_EQ(left.viewValue(299999), "left-299");
     EXPECT_EQ(right.viewValue(299999), "r999");
+}
+
+// A column of a union's or a difference's result is the same whether the
+// runs of each operand are copied a run at a time or taken by a walk over its
+// values: runs of one row, long runs, runs apart and adjoining groups, over
+// values of every length (a group with a value of 300 characters keeps full
+// ends), no runs at all, and either operand without runs.
+TEST(ColumnStorage, ColumnsFromRunsAreTheSameCopiedOrWalked) {
+    std::mt19937 random(28);
+    std::vector<std::string> modelA;
+    std::vector<std::string> modelB;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        modelA.emplace_back(i % 700 == 5 ? 300 : random() % 24, static_cast<char>('a' + i % 26));
+        modelB.emplace_back(random() % 9, static_cast<char>('A' + i % 26));
+    }
+    const Attribute a = column("v", modelA);
+    const Attribute b = column("v", modelB);
+    auto randomRuns = [&](std::size_t rows, std::size_t longest, std::size_t gap) {
+        std::vector<RowRun> runs;
+        std::size_t row = random() % 3;
+        while (true) {
+            const std::size_t length = 1 + random() % longest;
+            if (row + length > rows) break;
+            runs.push_back(RowRun{row, row + length});
+            row += length + 1 + random() % gap;
+        }
+        return runs;
+    };
+    auto expected = [](const std::vector<RowRun>& runs, const std::vector<std::string>& model,
+                       std::vector<std::string>& into) {
+        for (const RowRun& run : runs) {
+            for (std::size_t row = run.first; row < run.last; ++row) into.push_back(model[row]);
+        }
+    };
+    const std::vector<std::vector<RowRun>> shapes = {{},
+                                                     randomRuns(3000, 1, 2),
+                                                     randomRuns(3000, 3, 2),
+                                                     randomRuns(3000, 400, 50),
+                                                     {RowRun{0, 3000}},
+                                                     randomRuns(3000, 2, 300),
+                                                     {RowRun{2999, 3000}}};
+    for (const std::vector<RowRun>& firstRuns : shapes) {
+        for (const std::vector<RowRun>& secondRuns : shapes) {
+            std::vector<std::string> values;
+            expected(firstRuns, modelA, values);
+            expected(secondRuns, modelB, values);
+            for (const RunCopy copy : {RunCopy::Either, RunCopy::ARunAtATime, RunCopy::Walking}) {
+                Attribute made = columnFromRuns(a, firstRuns, b, secondRuns, copy);
+                ASSERT_EQ(made.getValues(), values) << firstRuns.size() << " " << secondRuns.size();
+                made.addCell("after");
+                ASSERT_EQ(made.viewValue(values.size()), "after");
+            }
+        }
+    }
 }
 
 }  // namespace

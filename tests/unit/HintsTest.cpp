@@ -313,6 +313,30 @@ TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndE
     takeOutput();
 }
 
+// A line without its ";" runs nothing: why, as its hint says; a word typed
+// alone to leave or for help is answered, not told to add the ";" (quit ;
+// would end the run). Any other line did not fail this way.
+TEST(LinesThatDidNotRun, TheReasonIsTheHintAndLeaveWordsAreAnswered) {
+    EXPECT_EQ(whyLineDidNotRun("SHOW Food"),
+              "a statement ends with the token \";\" after a blank; this line ends with \"Food\"");
+    for (const char* word : {"exit", "quit", ".quit", "\\q", "help", "QUIT", "  Exit  "}) {
+        const std::string why = whyLineDidNotRun(word);
+        EXPECT_NE(why.find("is not a statement: EXIT ; leaves; man dbms describes every statement"), std::string::npos)
+            << word << ": " << why;
+    }
+    EXPECT_EQ(whyLineDidNotRun("quit now"),
+              "a statement ends with the token \";\" after a blank; this line ends with \"now\"");
+    for (const char* line : {"SHOW Food ;", "", " \t", "quit ;", "PRIMARY KEY ( a ) ;"}) {
+        EXPECT_EQ(whyLineDidNotRun(line), "") << line;
+    }
+    // The rest of a statement split over two lines begins none.
+    EXPECT_TRUE(lineIsNoStatement("PRIMARY KEY ( a ) ;"));
+    EXPECT_TRUE(lineIsNoStatement("show Food ;"));
+    for (const char* line : {"SHOW Food ;", "X <- A + B ;", "CREATE TABLE X ( a INTEGER )", "", "INSERT ;"}) {
+        EXPECT_FALSE(lineIsNoStatement(line)) << line;
+    }
+}
+
 // What a run ending loses: the statements typed, not an OPEN (failed or not)
 // nor the lines it replayed, which are in their file, at any depth.
 TEST_F(EndsRun, UnsavedWorkLeavesOutOpenAndTheLinesItReplayed) {

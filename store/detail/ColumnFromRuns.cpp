@@ -1,0 +1,82 @@
+#include "store/detail/ColumnFromRuns.h"
+
+#include <algorithm>
+
+#include "store/io/Interrupt.h"
+
+namespace dbms {
+namespace {
+
+// Whether the rows of runs (of taken rows in all) are better appended by one
+// walk over their source's values, from the first run's first row to the
+// last run's end, than a run at a time: a run costs some hundreds of
+// instructions to copy, a row walked past a few, a row walked and taken some
+// twenty. Rows taken in a random order make many short runs.
+bool walkPays(const std::vector<RowRun>& runs, std::size_t taken) {
+    if (runs.empty()) return false;
+    const std::size_t span = runs.back().last - runs.front().first;
+    return span + 4 * taken < 48 * runs.size();
+}
+
+// Appends the values of the rows of runs of from to column, by that walk.
+void appendWalking(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs) {
+    constexpr std::size_t kSlice = 4096;
+    if (runs.empty()) return;
+    const RowRun* run = runs.data();
+    const std::size_t last = runs.back().last;
+    for (std::size_t slice = runs.front().first; slice < last; slice += kSlice) {
+        pollInterrupt();
+        from.forEachValue(slice, std::min(last, slice + kSlice), [&](std::size_t row, std::string_view value) {
+            // The runs are in order and apart: a row past one run is at most
+            // the first of the next.
+            if (row >= run->last) ++run;
+            if (row >= run->first) column.addCell(value);
+        });
+    }
+}
+
+// The rows of runs of from appended to column, a run at a time or by a walk.
+void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
+    if (walk) {
+        appendWalking(column, from, runs);
+        return;
+    }
+    // A run of one row, as rows taken one in two make, costs less as one value.
+    forEachPolled(runs.size(), [&](std::size_t r) {
+        const RowRun& run = runs[r];
+        if (run.last - run.first == 1) {
+            column.addCell(from.viewValue(run.first));
+        } else {
+            column.appendRange(from, run.first, run.last);
+        }
+    });
+}
+
+std::size_t rowsOf(const std::vector<RowRun>& runs) {
+    std::size_t rows = 0;
+    for (const RowRun& run : runs) rows += run.last - run.first;
+    return rows;
+}
+
+}  // namespace
+
+Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRuns, const Attribute& b,
+                         const std::vector<RowRun>& secondRuns, RunCopy copy) {
+    const std::size_t firstRows = rowsOf(firstRuns);
+    const std::size_t secondRows = rowsOf(secondRuns);
+    std::size_t bytes = 0;
+    for (const RowRun& run : firstRuns) bytes += a.textOf(run.first, run.last);
+    for (const RowRun& run : secondRuns) bytes += b.textOf(run.first, run.last);
+    Attribute column = a.withoutValues();
+    column.reserveExactly(firstRows + secondRows, bytes);
+    const bool always = copy == RunCopy::Walking;
+    const bool never = copy == RunCopy::ARunAtATime;
+    // The rows copied count towards the progress of the statement, an operand's at a time.
+    appendRuns(column, a, firstRuns, always || (!never && walkPays(firstRuns, firstRows)));
+    addProgress(firstRows);
+    appendRuns(column, b, secondRuns, always || (!never && walkPays(secondRuns, secondRows)));
+    addProgress(secondRows);
+    return column;
+}
+
+}  // namespace dbms
