@@ -8,6 +8,8 @@
 # check shows the lines replayed of the script, and erases that line too.
 # Usage: file_progress.sh DBMS-FILE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh" "$1" OFF
+# A build of dbms alone (make test-noedit) has no dbms-file to drive.
+[[ -x $program ]] || skip "$program was not built"
 
 # About 30 MB of CSV.
 awk 'BEGIN { print "id,name,city"; for (i = 0; i < 1200000; i++) printf "%d,name%d,city_of_%d\n", i, i, i % 977 }' \
