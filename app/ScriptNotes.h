@@ -24,13 +24,13 @@ class ScriptNotes {
 public:
     // After the line numbered number (from 1) ran without ending the run.
     // Inline: the plain reader calls it for every line.
-    void afterLine(std::size_t number, std::string_view line, DBEngine& engine) {
-        if (lastStatus(engine) == StatementStatus::Invalid) [[unlikely]] {
+    void afterLine(std::size_t number, std::string_view line, const Session& session) {
+        if (session.lastStatus() == StatementStatus::Invalid) [[unlikely]] {
             noteInvalid(number, line);
         }
     }
     // When the line numbered number ended the run with status.
-    void atRunEnd(std::size_t number, int status, DBEngine& engine) const;
+    void atRunEnd(std::size_t number, int status, DBEngine& engine, Session& session) const;
 
 private:
     void noteInvalid(std::size_t number, std::string_view line);

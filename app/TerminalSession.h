@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -25,6 +26,6 @@ namespace dbms {
 //  - an OPEN stops before a replayed line that would end the session;
 //  - every terse message is followed by a hint on standard error.
 // Returns the status the run ends with.
-int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments);
+int runAtTerminal(DBEngine& engine, Session& session, const std::vector<std::string>& arguments);
 
 }  // namespace dbms

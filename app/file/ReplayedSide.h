@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
 
@@ -64,6 +65,8 @@ private:
     bool replayedWhole(const std::string& role);
 
     DBEngine engine_;
+    // The session the engine's statements run in.
+    Session session_;
     std::string file_;
     std::optional<End> end_;
     std::ostringstream errors_;

@@ -118,15 +118,14 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     std::vector<Finding> findings;
-    Session& session = sessionOf(engine_);
-    const bool hintsBefore = session.hintsOn();
-    session.setHints(true);
+    const bool hintsBefore = session_.hintsOn();
+    session_.setHints(true);
     std::size_t lastStatement = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (holdsToken(lines[i])) lastStatement = i;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) checkLine(lines[i], i + 1, i < lastStatement, findings);
-    session.setHints(hintsBefore);
+    session_.setHints(hintsBefore);
     return findings;
 }
 
@@ -143,7 +142,7 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
         StandardErrorCapture capture(errorStream);
         RunEndCatcher catcher;
         try {
-            parseLine(line, engine_);
+            parseLine(line, engine_, session_);
         } catch (const RunEnd& end) {
             ended = true;
             status = end.status();

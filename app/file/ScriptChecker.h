@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/file/OutputSink.h"
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -38,6 +39,8 @@ private:
     void checkLine(std::string_view line, std::size_t number, bool linesFollow, std::vector<Finding>& findings);
 
     DBEngine engine_;
+    // The session the engine's statements run in.
+    Session session_;
 };
 
 }  // namespace dbms
