@@ -86,11 +86,11 @@ int runProgram(int argc, char** argv) {
     dbms::limitMemoryToMachine();
 
     dbms::DBEngine engine;
-    // The run's state, handed with the engine to every statement; the
-    // program writes standard output itself before it waits for input, and
-    // so in large blocks.
+    // The program writes standard output itself before it waits for input,
+    // and so in large blocks: no call of the libraries writes it out.
+    const dbms::OutputOwner ownsOutput;
+    // The run's state, handed with the engine to every statement.
     dbms::Session session;
-    session.setOwnerFlushes(true);
     dbms::buildDemoTables(engine);
     // The prompt loops catch the end of the run and end with its status.
     dbms::RunEndCatcher catchesRunEnd;

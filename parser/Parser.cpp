@@ -68,14 +68,12 @@ const std::vector<std::string>& statementKeywords() {
 namespace {
 
 // A call of parse or par_line: its session runs while it lives. When it is
-// the session's outermost call, it begins the statement's status, and at its
-// end writes standard output unless the session's owner does that itself.
+// the session's outermost call, it begins the statement's status; as a
+// public call that writes, it writes standard output out at its end when it
+// is the outermost (OutputCall).
 class StatementCall {
 public:
     explicit StatementCall(Session& session) : session_(session), scope_(session) {}
-    ~StatementCall() {
-        if (!session_.ownerFlushes() && outermost()) flushOutput();
-    }
     StatementCall(const StatementCall&) = delete;
     StatementCall& operator=(const StatementCall&) = delete;
 
@@ -85,6 +83,7 @@ public:
 private:
     Session& session_;
     SessionScope scope_;
+    const OutputCall output_;
 };
 
 // The tokens of line as views of it, in the room of the last statement's
@@ -482,6 +481,7 @@ std::string whyLineEndsRun(std::string_view line, const DBEngine& engine, Sessio
 }
 
 void displayTokenList(TokenList tokens) {
+    const OutputCall call;
     std::ostream& os = out();
     os << kText<Message::TokenListHead>;
     for (const std::string& token : tokens.remaining()) os << token << '\n';

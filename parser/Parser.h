@@ -25,9 +25,9 @@ namespace dbms {
 // runs the statement. A statement that ends the run (EXIT, an invalid
 // statement, a rejected INSERT) calls endRun (parser/RunEnd.h): it throws
 // RunEnd to a caller that holds a RunEndCatcher, or else ends the process.
-// Unless the session's owner writes standard output itself
-// (Session::setOwnerFlushes), what the statement wrote is written when parse
-// returns; session.lastStatus() tells what the statement did.
+// What the statement wrote is written out when the outermost call returns
+// (OutputCall, store/io/Output.h); session.lastStatus() tells what the
+// statement did.
 void parseLine(std::string_view line, DBEngine& engine, Session& session);
 // As parseLine, as a statement alone, in a session made for it.
 void parse(std::string line, DBEngine& engine);

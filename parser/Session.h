@@ -28,7 +28,7 @@ enum class StatementStatus {
 
 // The state of one run of statements over one engine: OPEN's replay guard,
 // the switches a program sets for its session (hints, OPEN's stop before a
-// line that would end the session, who writes standard output), what the
+// line that would end the session), what the
 // last statement did, and the room the parser reuses from one statement to
 // the next. The program's main makes one and hands it, with its engine, to
 // every call that runs a statement (parse, parseLine, par_line); the engine
@@ -50,14 +50,6 @@ public:
     // (parser/detail/LineGuard.h); off unless turned on.
     bool stopsBeforeEndingLines() const { return stopsBeforeEndingLines_; }
     void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines_ = on; }
-    // On, the owner of the session writes standard output itself before it
-    // waits for input (flushOutput), as the dbms program does, and the
-    // output of a statement stays in the buffer until then. Off (as when
-    // the libraries are used by a program of its own), every call of parse
-    // or par_line writes its output when it returns, so that it comes out in
-    // order with what the program writes itself.
-    bool ownerFlushes() const { return ownerFlushes_; }
-    void setOwnerFlushes(bool on) { ownerFlushes_ = on; }
 
     StatementStatus lastStatus() const { return lastStatus_; }
     // For the parser: a statement typed at the prompt begins; a failure of it
@@ -117,7 +109,6 @@ private:
     StatementStatus lastStatus_ = StatementStatus::Ran;
     bool hints_ = false;
     bool stopsBeforeEndingLines_ = false;
-    bool ownerFlushes_ = false;
 };
 
 namespace session_detail {
