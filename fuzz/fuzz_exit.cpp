@@ -33,6 +33,7 @@
 #include <string_view>
 
 #include "app/DemoTables.h"
+#include "app/ScriptNotes.h"
 #include "fuzz/FuzzSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -76,6 +77,9 @@ Run runHere(const std::string& input) {
         engine.setMemoryBudget(kMemoryBudget);
         dbms::buildDemoTables(engine);
         int status = 0;
+        // What the program says on standard error about the lines of a script.
+        dbms::ScriptNotes notes;
+        std::size_t number = 0;
         try {
             dbms::writeOut(kPrompt);
             std::size_t start = 0;
@@ -86,12 +90,16 @@ Run runHere(const std::string& input) {
                 }
                 std::size_t feed = input.find('\n', start);
                 std::size_t end = feed == std::string::npos ? input.size() : feed;
-                dbms::parseLine(std::string_view(input).substr(start, end - start), engine);
+                const std::string_view line = std::string_view(input).substr(start, end - start);
+                ++number;
+                dbms::parseLine(line, engine);
+                notes.afterLine(number, line, engine);
                 dbms::writeOut(kPrompt);
                 start = end + 1;
             }
         } catch (const dbms::RunEnd& end) {
             status = end.status();
+            notes.atRunEnd(number, status, engine);
         }
         run.status = dbms::finishRun(status, engine);
     }

@@ -88,7 +88,10 @@ void checkRun(std::string_view errors, int status, std::string_view prefix, cons
                          static_cast<int>(line.size() > 200 ? 200 : line.size()), line.data());
             std::abort();
         }
-        if (line.find("dbms: dbms:") != std::string_view::npos) {
+        // A message begun twice, one inside the other; the user's own bytes,
+        // quoted later in a line, may hold the same text.
+        if (line.starts_with("dbms: dbms: ") || line.starts_with("dbms-file: dbms: ") ||
+            line.starts_with("dbms-file: dbms-file: ")) {
             std::fprintf(stderr, "%s: a torn message: %.*s\n", what, static_cast<int>(line.size()), line.data());
             std::abort();
         }
