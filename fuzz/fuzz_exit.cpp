@@ -74,6 +74,7 @@ Run runHere(const std::string& input) {
         dbms::OutputRedirect redirect(output);
         dbms::RunEndCatcher catchesRunEnd;
         dbms::DBEngine engine;
+        dbms::Session session;
         engine.setMemoryBudget(kMemoryBudget);
         dbms::buildDemoTables(engine);
         int status = 0;
@@ -92,14 +93,14 @@ Run runHere(const std::string& input) {
                 std::size_t end = feed == std::string::npos ? input.size() : feed;
                 const std::string_view line = std::string_view(input).substr(start, end - start);
                 ++number;
-                dbms::parseLine(line, engine);
-                notes.afterLine(number, line, engine);
+                dbms::parseLine(line, engine, session);
+                notes.afterLine(number, line, session);
                 dbms::writeOut(kPrompt);
                 start = end + 1;
             }
         } catch (const dbms::RunEnd& end) {
             status = end.status();
-            notes.atRunEnd(number, status, engine);
+            notes.atRunEnd(number, status, engine, session);
         }
         run.status = dbms::finishRun(status, engine);
     }
