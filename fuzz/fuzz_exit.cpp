@@ -64,7 +64,8 @@ struct Run {
 };
 
 // The session on the library, as the prompt loop runs it: a prompt before
-// every line, a line at a time, until the input ends or a statement ends the run.
+// every line, a line at a time, until the input ends or a statement ends the
+// run, and the notes on standard error about the lines of the script.
 Run runHere(const std::string& input) {
     Run run;
     std::ostringstream output;
@@ -74,13 +75,12 @@ Run runHere(const std::string& input) {
         dbms::OutputRedirect redirect(output);
         dbms::RunEndCatcher catchesRunEnd;
         dbms::DBEngine engine;
-        dbms::Session session;
         engine.setMemoryBudget(kMemoryBudget);
         dbms::buildDemoTables(engine);
         int status = 0;
-        // What the program says on standard error about the lines of a script.
-        dbms::ScriptNotes notes;
-        std::size_t number = 0;
+        dbms::Session session;
+        dbms::ScriptNotes notes(engine, session);
+        std::size_t lines = 0;
         try {
             dbms::writeOut(kPrompt);
             std::size_t start = 0;
@@ -92,15 +92,15 @@ Run runHere(const std::string& input) {
                 std::size_t feed = input.find('\n', start);
                 std::size_t end = feed == std::string::npos ? input.size() : feed;
                 const std::string_view line = std::string_view(input).substr(start, end - start);
-                ++number;
+                ++lines;
                 dbms::parseLine(line, engine, session);
-                notes.afterLine(number, line, session);
+                notes.afterLine(line, [&] { return lines; });
                 dbms::writeOut(kPrompt);
                 start = end + 1;
             }
         } catch (const dbms::RunEnd& end) {
             status = end.status();
-            notes.atRunEnd(number, status, engine, session);
+            notes.atRunEnd(lines, status);
         }
         run.status = dbms::finishRun(status, engine);
     }

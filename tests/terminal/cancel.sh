@@ -52,13 +52,17 @@ prompts=$((prompts + 1))
 enter_line 'OPEN big ;' $prompts
 
 # Ctrl-C while a statement runs: it is cancelled and says so; the prompt follows.
-# cancel STATEMENT MESSAGE [blocked]: runs the statement and presses Ctrl-C
-# once it is at work (or, with "blocked", once it waits).
+# cancel STATEMENT MESSAGE [blocked|echoing]: runs the statement and presses
+# Ctrl-C once it is at work (or, with "blocked", once it waits; with
+# "echoing", once the screen shows the echo of a replayed INSERT: a replay
+# that writes to the terminal waits on it as often as it runs).
 cancel() {
   type_text "$1"
   press Enter
   if [[ ${3:-} == blocked ]]; then
     wait_until_blocked || fail "the program was not seen waiting on $1"
+  elif [[ ${3:-} == echoing ]]; then
+    wait_for_text 'Command: INSERT'
   else
     wait_until_busy || fail "the program was not seen at work on $1"
   fi
@@ -82,7 +86,7 @@ prompts=$((prompts + 1))
 enter_line 'M <- A * C ;' $prompts
 cancel 'SHOW M ;' 'nothing was changed'
 
-cancel 'OPEN long ;' ''
+cancel 'OPEN long ;' '' echoing
 grep -qE '^dbms: cancelled "OPEN long ;": OPEN stopped after line [0-9]+ of long.txt; the lines replayed keep their effects$' \
   <<<"$cancelled" || fail "the cancelled OPEN did not say where it stopped: $cancelled"
 
