@@ -36,19 +36,27 @@ void useTerminalCharacters() {
 // editor is made: the library (and libtinfo, libbsd and libmd, which it
 // needs) is loaded only for a session at a terminal, so that a piped run
 // never maps it. Null when it cannot be loaded.
+// Each function once: the member that holds it and the symbol it is found by.
+#define DBMS_EDITLINE_FUNCTIONS(FUNCTION) \
+    FUNCTION(init, el_init)               \
+    FUNCTION(end, el_end)                 \
+    FUNCTION(get, el_get)                 \
+    FUNCTION(set, el_set)                 \
+    FUNCTION(wset, el_wset)               \
+    FUNCTION(gets, el_gets)               \
+    FUNCTION(push, el_push)               \
+    FUNCTION(line, el_line)               \
+    FUNCTION(insertstr, el_insertstr)     \
+    FUNCTION(historyInit, history_init)   \
+    FUNCTION(historyEnd, history_end)     \
+    FUNCTION(history, history)
+
 struct Editline {
-    decltype(&::el_init) init = nullptr;
-    decltype(&::el_end) end = nullptr;
-    decltype(&::el_get) get = nullptr;
-    decltype(&::el_set) set = nullptr;
-    decltype(&::el_wset) wset = nullptr;
-    decltype(&::el_gets) gets = nullptr;
-    decltype(&::el_push) push = nullptr;
-    decltype(&::el_line) line = nullptr;
-    decltype(&::el_insertstr) insertstr = nullptr;
-    decltype(&::history_init) historyInit = nullptr;
-    decltype(&::history_end) historyEnd = nullptr;
-    decltype(&::history) history = nullptr;
+// The name a member is declared by cannot be in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
+#define DBMS_EDITLINE_MEMBER(member, symbol) decltype(&::symbol) member = nullptr;
+    DBMS_EDITLINE_FUNCTIONS(DBMS_EDITLINE_MEMBER)
+#undef DBMS_EDITLINE_MEMBER
 };
 
 const Editline* editline() {
@@ -64,18 +72,9 @@ const Editline* editline() {
             static_assert(sizeof function == sizeof symbol);
             std::memcpy(&function, &symbol, sizeof function);
         };
-        find(functions.init, "el_init");
-        find(functions.end, "el_end");
-        find(functions.get, "el_get");
-        find(functions.set, "el_set");
-        find(functions.wset, "el_wset");
-        find(functions.gets, "el_gets");
-        find(functions.push, "el_push");
-        find(functions.line, "el_line");
-        find(functions.insertstr, "el_insertstr");
-        find(functions.historyInit, "history_init");
-        find(functions.historyEnd, "history_end");
-        find(functions.history, "history");
+#define DBMS_EDITLINE_FIND(member, symbol) find(functions.member, #symbol);
+        DBMS_EDITLINE_FUNCTIONS(DBMS_EDITLINE_FIND)
+#undef DBMS_EDITLINE_FIND
         return found ? &functions : nullptr;
     }();
     return loaded;

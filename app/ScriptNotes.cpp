@@ -44,7 +44,7 @@ void ScriptNotes::atRunEnd(std::size_t number, int status) const {
     if (status != 1) return;
     try {
         const Session& session = session_;
-        std::string why = shortened(whyLineEndsRun(session.endingLine(), engine_));
+        std::string why = shortened(whyLineEndsRun(session.endingLine(), engine_, session_));
         if (why.empty()) return;
         const std::string line = fillText(Message::ScriptLine, {std::to_string(number)});
         const std::string& place = session.endingPlace();

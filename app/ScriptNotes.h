@@ -23,7 +23,7 @@ std::string splitStatementNote(std::string_view lineBefore);
 class ScriptNotes {
 public:
     // For the statements of engine, which runs in session.
-    ScriptNotes(DBEngine& engine, const Session& session) : engine_(engine), session_(session) {}
+    ScriptNotes(DBEngine& engine, Session& session) : engine_(engine), session_(session) {}
 
     // After line ran without ending the run: number(), called only then,
     // gives its number (from 1). Inline: the plain reader calls it for every line.
@@ -40,7 +40,7 @@ private:
     void noteInvalid(std::size_t number, std::string_view line);
 
     DBEngine& engine_;
-    const Session& session_;
+    Session& session_;
 
     // The last line that lacked its ";", 0 when none did.
     std::size_t unended_ = 0;

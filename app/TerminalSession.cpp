@@ -58,14 +58,14 @@ bool lacksSemicolon(const std::string& line) {
 
 // Runs one line typed at the terminal. Ctrl-C while it runs cancels it, and
 // one line on standard error says what the cancellation left.
-void runTyped(const std::string& line, DBEngine& engine) {
+void runTyped(const std::string& line, DBEngine& engine, Session& session) {
     std::string statement;
     try {
         statement = trimmed(line);
         // Ended, and erased, before anything below says how the statement ended.
         std::optional<ProgressLine> progress;
         if (ProgressLine::wanted()) progress.emplace();
-        parseLine(line, engine);
+        parseLine(line, engine, session);
     } catch (const Interrupted& cancelled) {
         const std::string& left = cancelled.consequence();
         reportError(fillText(Message::Cancelled, {statement, left.empty() ? kText<Message::NothingChanged> : left}));
@@ -83,14 +83,14 @@ void runTyped(const std::string& line, DBEngine& engine) {
 // After a line that lacked its ";" (afterUnended), a line that begins no
 // statement is the rest of one split over two lines, as SQL allows: the
 // warning says that the line before did not run.
-bool holdBack(const std::string& line, const DBEngine& engine, std::string& heldBack, std::string_view rerun,
-              bool afterUnended) {
+bool holdBack(const std::string& line, const DBEngine& engine, Session& session, std::string& heldBack,
+              std::string_view rerun, bool afterUnended) {
     if (line == heldBack) return false;
     try {
-        std::string why = whyLineEndsRun(line, engine);
+        std::string why = whyLineEndsRun(line, engine, session);
         if (why.empty()) return false;
         if (afterUnended && lineIsNoStatement(line)) why += splitStatementNote(kText<Message::LineBefore>);
-        const std::size_t unsaved = unsavedStatements(engine);
+        const std::size_t unsaved = unsavedStatements(engine, session);
         std::string lost;
         if (unsaved > 0) lost = fillText(Message::UnsavedLost, {unsavedSince(engine, unsaved)});
         reportError(hintText(Problem::WouldEndRun, {why, lost, rerun}));
@@ -104,9 +104,9 @@ bool holdBack(const std::string& line, const DBEngine& engine, std::string& held
 // Before EXIT or Ctrl-D ends a session with unsaved work: says what would be
 // lost and returns true, so that the session goes on; the next EXIT or Ctrl-D
 // ends it (asked is then set).
-bool askBeforeEnd(const DBEngine& engine, bool& asked) {
+bool askBeforeEnd(const DBEngine& engine, const Session& session, bool& asked) {
     if (asked) return false;
-    const std::size_t unsaved = unsavedStatements(engine);
+    const std::size_t unsaved = unsavedStatements(engine, session);
     if (unsaved == 0) return false;
     asked = true;
     reportError(fillText(Message::UnsavedBeforeEnd, {unsavedSince(engine, unsaved)}));
@@ -126,7 +126,7 @@ void greet(std::string_view editingOff) {
 // prompt is written from the first column, so output that ends within a line
 // is ended first; and the run ends on a fresh line, where the shell goes on.
 template <typename Reader>
-int runSession(Reader& reader, DBEngine& engine) {
+int runSession(Reader& reader, DBEngine& engine, Session& session) {
     int status = 0;
     try {
         std::string line;
@@ -144,7 +144,7 @@ int runSession(Reader& reader, DBEngine& engine) {
             if (read == LineRead::End) {
                 // Ctrl-D leaves the cursor after the prompt.
                 out() << '\n';
-                if (askBeforeEnd(engine, asked)) continue;
+                if (askBeforeEnd(engine, session, asked)) continue;
                 break;
             }
             if (read == LineRead::Interrupted) {
@@ -155,18 +155,18 @@ int runSession(Reader& reader, DBEngine& engine) {
                 continue;
             }
             if (lineExits(line)) {
-                if (askBeforeEnd(engine, asked)) continue;
-                runTyped(line, engine);
+                if (askBeforeEnd(engine, session, asked)) continue;
+                runTyped(line, engine, session);
                 continue;
             }
             asked = false;
-            if (holdBack(line, engine, heldBack, Reader::rerunAdvice(), afterUnended)) {
+            if (holdBack(line, engine, session, heldBack, Reader::rerunAdvice(), afterUnended)) {
                 reader.keep(line);
                 continue;
             }
             heldBack.clear();
-            runTyped(line, engine);
-            afterUnended = lastStatus(engine) == StatementStatus::Invalid && lacksSemicolon(line);
+            runTyped(line, engine, session);
+            afterUnended = session.lastStatus() == StatementStatus::Invalid && lacksSemicolon(line);
         }
     } catch (const RunEnd& end) {
         status = end.status();
@@ -177,11 +177,10 @@ int runSession(Reader& reader, DBEngine& engine) {
 
 }  // namespace
 
-int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments) {
+int runAtTerminal(DBEngine& engine, Session& session, const std::vector<std::string>& arguments) {
     flushOutput();
     answerArguments(arguments);
     catchInterrupts();
-    Session& session = sessionOf(engine);
     session.setHints(true);
     session.setStopBeforeEndingLines(true);
 #ifdef DBMS_HAVE_EDITLINE
@@ -193,14 +192,14 @@ int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments) {
     }
     if (editor) {
         greet("");
-        return runSession(*editor, engine);
+        return runSession(*editor, engine, session);
     }
     greet(kText<Message::EditlineNotLoaded>);
 #else
     greet(kText<Message::EditlineNotBuilt>);
 #endif
     TerminalReader reader(STDIN_FILENO);
-    return runSession(reader, engine);
+    return runSession(reader, engine, session);
 }
 
 }  // namespace dbms

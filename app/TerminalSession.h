@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -27,6 +28,6 @@ namespace dbms {
 //  - a long product, union, difference or SAVE shows how far it has come
 //    (app/ProgressLine), when standard error is a terminal too.
 // Returns the status the run ends with.
-int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments);
+int runAtTerminal(DBEngine& engine, Session& session, const std::vector<std::string>& arguments);
 
 }  // namespace dbms

@@ -37,15 +37,15 @@ namespace {
 struct OutputFailed : std::exception {};
 
 // Reads every input that is not a terminal, writing the prompt itself.
-int runPlain(dbms::DBEngine& engine) {
+int runPlain(dbms::DBEngine& engine, dbms::Session& session) {
     // Output is written only when the program may have to wait for input.
     dbms::LineReader input(STDIN_FILENO, [] {
         if (!dbms::flushOutput().ok()) throw OutputFailed();
     });
     // A script that saves itself goes on with the statements it held.
-    const dbms::StatementInput statementsFrom(input, STDIN_FILENO, engine);
+    const dbms::StatementInput statementsFrom(input, STDIN_FILENO, session);
     // What standard error says about the lines, which are numbered for it.
-    dbms::ScriptNotes notes(engine, dbms::sessionOf(engine));
+    dbms::ScriptNotes notes(engine, session);
     std::size_t linesRead = 0;
     const auto number = [&] { return linesRead + input.skippedLines(); };
     try {
@@ -59,7 +59,7 @@ int runPlain(dbms::DBEngine& engine) {
             // Handed over as it is, not copied: a copy made here could run out of
             // memory outside parse, and the line's room serves the next line. The
             // history takes a line already in its room without a copy.
-            dbms::parseLine(line, engine);
+            dbms::parseLine(line, engine, session);
             notes.afterLine(line, number);
             dbms::writeOut(dbms::kPrompt);
         }
@@ -86,19 +86,20 @@ int runProgram(int argc, char** argv) {
     dbms::limitMemoryToMachine();
 
     dbms::DBEngine engine;
-    // The run's state; the program writes standard output itself before it
-    // waits for input, and so in large blocks.
-    dbms::Session session(engine);
-    session.setOwnerFlushes(true);
+    // The program writes standard output itself before it waits for input,
+    // and so in large blocks: no call of the libraries writes it out.
+    const dbms::OutputOwner ownsOutput;
+    // The run's state, handed with the engine to every statement.
+    dbms::Session session;
     dbms::buildDemoTables(engine);
     // The prompt loops catch the end of the run and end with its status.
     dbms::RunEndCatcher catchesRunEnd;
 
     // Ignored, as in every run; standard error says so, at a terminal and off it.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) return dbms::runAtTerminal(engine, arguments);
+    if (isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1) return dbms::runAtTerminal(engine, session, arguments);
     dbms::answerArguments(arguments);
-    return runPlain(engine);
+    return runPlain(engine, session);
 }
 
 }  // namespace

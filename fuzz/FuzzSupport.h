@@ -13,15 +13,14 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
+
+#include "store/io/TextSink.h"
 
 namespace dbms::fuzz {
 
 // Accepts every byte and keeps none.
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
-};
+using DiscardBuffer = DiscardSink;
 
 inline DiscardBuffer& discardBuffer() {
     static DiscardBuffer buffer;
@@ -34,16 +33,11 @@ inline std::ostream& discardStream() {
 }
 
 // A stream buffer that hands every byte written to it to add(), one at a time.
-class ByteSink : public std::streambuf {
+class ByteSink : public TextSink {
 protected:
     virtual void add(char c) = 0;
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) add(traits_type::to_char_type(ch));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* text, std::streamsize count) override {
-        for (std::streamsize i = 0; i < count; ++i) add(text[i]);
-        return count;
+    void take(std::string_view text) override {
+        for (const char c : text) add(c);
     }
 };
 

@@ -78,7 +78,8 @@ Run runHere(const std::string& input) {
         engine.setMemoryBudget(kMemoryBudget);
         dbms::buildDemoTables(engine);
         int status = 0;
-        dbms::ScriptNotes notes(engine, dbms::sessionOf(engine));
+        dbms::Session session;
+        dbms::ScriptNotes notes(engine, session);
         std::size_t lines = 0;
         try {
             dbms::writeOut(kPrompt);
@@ -92,7 +93,7 @@ Run runHere(const std::string& input) {
                 std::size_t end = feed == std::string::npos ? input.size() : feed;
                 const std::string_view line = std::string_view(input).substr(start, end - start);
                 ++lines;
-                dbms::parseLine(line, engine);
+                dbms::parseLine(line, engine, session);
                 notes.afterLine(line, [&] { return lines; });
                 dbms::writeOut(kPrompt);
                 start = end + 1;

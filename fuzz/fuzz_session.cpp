@@ -244,7 +244,7 @@ bool opensEndlessFile(std::string_view line) {
 }
 
 // Runs the lines; false once a statement has ended the run.
-bool runSession(const std::string& input, dbms::DBEngine& engine) {
+bool runSession(const std::string& input, dbms::DBEngine& engine, dbms::Session& session) {
     std::size_t historyBytes = 0;
     std::size_t counted = 0;
     std::size_t start = 0;
@@ -258,7 +258,7 @@ bool runSession(const std::string& input, dbms::DBEngine& engine) {
             for (; counted < history.size(); ++counted) historyBytes += history[counted].size() + 1;
             if (history.size() > kMostHistoryLines || historyBytes > kMostHistoryBytes) return true;
             const std::string_view line = std::string_view(input).substr(start, end - start);
-            if (!opensEndlessFile(line)) dbms::parseLine(line, engine);
+            if (!opensEndlessFile(line)) dbms::parseLine(line, engine, session);
             start = end + 1;
         }
     } catch (const dbms::RunEnd&) {
@@ -353,11 +353,12 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
         dbms::RunEndCatcher catchesRunEnd;
         dbms::DBEngine engine;
         engine.setMemoryBudget(budget);
-        dbms::sessionOf(engine).setHints(hints);
+        dbms::Session session;
+        session.setHints(hints);
         {
             dbms::OutputRedirect redirect(output);
             dbms::buildDemoTables(engine);
-            runSession(input, engine);
+            runSession(input, engine, session);
         }
         if (roundTrip) checkRoundTrip(engine, budget);
     }

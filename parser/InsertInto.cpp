@@ -157,6 +157,8 @@ InsertVerdict readInsert(TokenList& tokens, const DBEngine& engine, std::vector<
 
 TokenList insertCMD(TokenList tokens, DBEngine& engine) {
     using Kind = InsertVerdict::Kind;
+    if (!inSession()) [[unlikely]]
+        return runAlone(insertCMD, std::move(tokens), engine);
     // The values as views of their tokens, in room kept from one INSERT to
     // the next so that reading values allocates nothing.
     std::vector<std::string_view>& runValues = currentSession().scratch.insertValues;

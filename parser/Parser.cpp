@@ -68,26 +68,22 @@ const std::vector<std::string>& statementKeywords() {
 namespace {
 
 // A call of parse or par_line: its session runs while it lives. When it is
-// the session's outermost call, it begins the statement's status, and at its
-// end writes standard output unless the session's owner does that itself.
+// the session's outermost call, it begins the statement's status; as a
+// public call that writes, it writes standard output out at its end when it
+// is the outermost (OutputCall).
 class StatementCall {
 public:
-    explicit StatementCall(Session& session) : session_(session), previous_(session_detail::running) {
-        session_detail::running = &session;
-    }
-    ~StatementCall() {
-        session_detail::running = previous_;
-        if (!session_.ownerFlushes() && outermost()) flushOutput();
-    }
+    explicit StatementCall(Session& session) : session_(session), scope_(session) {}
     StatementCall(const StatementCall&) = delete;
     StatementCall& operator=(const StatementCall&) = delete;
 
     // False for a line that OPEN replays within a statement of the same session.
-    bool outermost() const { return previous_ != &session_; }
+    bool outermost() const { return scope_.previous() != &session_; }
 
 private:
     Session& session_;
-    Session* previous_;
+    SessionScope scope_;
+    const OutputCall output_;
 };
 
 // The tokens of line as views of it, in the room of the last statement's
@@ -245,15 +241,22 @@ void forgetIfAlone(DBEngine& engine, std::size_t number) noexcept {
         const memory_limit::StatementHeadroom headroom;
         return tokensOf(stored, true, session);
     }();
-    par_line(std::move(tokens), engine);
+    par_line(std::move(tokens), engine, session);
 }
 
 }  // namespace
 
-void parse(std::string line, DBEngine& engine) { parseLine(line, engine); }
+void parse(std::string line, DBEngine& engine) {
+    Session session;
+    parseLine(line, engine, session);
+}
 
 void parseLine(std::string_view line, DBEngine& engine) {
-    Session& session = sessionOf(engine);
+    Session session;
+    parseLine(line, engine, session);
+}
+
+void parseLine(std::string_view line, DBEngine& engine, Session& session) {
     const StatementCall call(session);
     ReplayGuard& guard = session.replayGuard();
     // Where the line goes in the command history.
@@ -294,6 +297,11 @@ void parseLine(std::string_view line, DBEngine& engine) {
 
 TokenList tokenize(std::string line) {
     // Copies, for the list outlives the argument; parse keeps views of the stored line instead.
+    if (!inSession()) {
+        TokenViews views;
+        splitTokens(line, views);
+        return TokenList(std::vector<std::string>(views.begin(), views.end()));
+    }
     Session& session = currentSession();
     TokenViews views = tokensOf(line, false, session).release();
     std::vector<std::string> words(views.begin(), views.end());
@@ -345,7 +353,11 @@ namespace {
 }  // namespace
 
 void par_line(TokenList tokens, DBEngine& engine) {
-    Session& session = sessionOf(engine);
+    Session session;
+    par_line(std::move(tokens), engine, session);
+}
+
+void par_line(TokenList tokens, DBEngine& engine, Session& session) {
     const StatementCall call(session);
     // A statement that a program hands to par_line itself.
     if (call.outermost() && !session.replayGuard().replaying()) session.beginStatus();
@@ -357,11 +369,9 @@ void par_line(TokenList tokens, DBEngine& engine) {
     }
 }
 
-std::size_t unsavedStatements(const DBEngine& engine) {
+std::size_t unsavedStatements(const DBEngine& engine, const Session& session) {
     const CommandHistory& history = engine.viewCommands();
-    static const std::vector<RowRun> kNoneReplayed;
-    const Session* session = engine.session();
-    const std::vector<RowRun>& replayed = session != nullptr ? session->replayedLines() : kNoneReplayed;
+    const std::vector<RowRun>& replayed = session.replayedLines();
     auto run = replayed.begin();
     std::size_t count = 0;
     TokenViews tokens;
@@ -411,9 +421,14 @@ bool lineExits(std::string_view line) {
 }
 
 std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
-    // Its hints are those of engine's session, which it does not change.
-    Session* session = engine.session();
-    const SessionScope scope(session != nullptr ? *session : currentSession());
+    // Found as in a session of its own, without hints.
+    Session session;
+    return whyLineEndsRun(line, engine, session);
+}
+
+std::string whyLineEndsRun(std::string_view line, const DBEngine& engine, Session& session) {
+    // Its hints are those of session, which it does not change.
+    const SessionScope scope(session);
     TokenList tokens = lookAt(line);
     Dispatch dispatch = dispatchOf(tokens);
     if (dispatch.kind == Dispatch::Kind::Invalid) {
@@ -435,6 +450,7 @@ std::string whyLineEndsRun(std::string_view line, const DBEngine& engine) {
 }
 
 void displayTokenList(TokenList tokens) {
+    const OutputCall call;
     std::ostream& os = out();
     os << kText<Message::TokenListHead>;
     for (const std::string& token : tokens.remaining()) os << token << '\n';

@@ -13,21 +13,23 @@
 
 namespace dbms {
 
-// The state of a run is the session's (parser/Session.h): every engine's
-// statements run in a session, the one its program made for it or else one
-// of the engine's own, which holds OPEN's replay guard, the hint switch,
-// what the last statement did and the room reused from one statement to the
-// next. Engines in one process do not disturb one another, also when a
-// statement of one runs within a statement of another; nothing here may be
-// used from two threads at once.
+// The state of a run is the session's (parser/Session.h), which the program
+// hands to every call with its engine: it holds OPEN's replay guard, the
+// hint switch, what the last statement did and the room reused from one
+// statement to the next. A call given no session runs in one of its own,
+// made for it, as a statement alone. Engines in one process do not disturb
+// one another, also when a statement of one runs within a statement of
+// another; nothing here may be used from two threads at once.
 
 // Records the line in the engine's command history, splits it into tokens and
 // runs the statement. A statement that ends the run (EXIT, an invalid
 // statement, a rejected INSERT) calls endRun (parser/RunEnd.h): it throws
 // RunEnd to a caller that holds a RunEndCatcher, or else ends the process.
-// Unless the session's owner writes standard output itself
-// (Session::setOwnerFlushes), what the statement wrote is written when parse
-// returns; lastStatus(engine) tells what the statement did.
+// What the statement wrote is written out when the outermost call returns
+// (OutputCall, store/io/Output.h); session.lastStatus() tells what the
+// statement did.
+void parseLine(std::string_view line, DBEngine& engine, Session& session);
+// As parseLine, as a statement alone, in a session made for it.
 void parse(std::string line, DBEngine& engine);
 // As parse, for a line that the caller keeps: the prompt loop and OPEN reuse
 // the room of their line from one line to the next.
@@ -37,6 +39,8 @@ void parseLine(std::string_view line, DBEngine& engine);
 TokenList tokenize(std::string line);
 // The dispatcher: requires the final ";", then runs the command named by the
 // first token, or a query when the second token is "<-".
+void par_line(TokenList tokens, DBEngine& engine, Session& session);
+// As par_line, as a statement alone, in a session made for it.
 void par_line(TokenList tokens, DBEngine& engine);
 // The nine keywords that start a command statement, in the order the dispatcher tests them.
 const std::vector<std::string>& statementKeywords();
@@ -44,12 +48,14 @@ const std::vector<std::string>& statementKeywords();
 // SAVE, EXIT and OPEN (and lines without a token, or without the final ";",
 // which did nothing; a cancelled statement leaves no line): the work that a
 // run ending now would lose. The lines that OPEN replayed are in their files
-// and do not count. Counted from the command history when asked.
-std::size_t unsavedStatements(const DBEngine& engine);
+// and do not count (those that session replayed). Counted from the command
+// history when asked.
+std::size_t unsavedStatements(const DBEngine& engine, const Session& session);
 // Why running line would end the run at once: a statement that is neither
 // a command nor a query, or an INSERT that would be rejected (decided by the
 // code that INSERT runs). Found with no output and no change; "" when the
-// line would not end the run.
+// line would not end the run. Worded with session's hints, else none.
+std::string whyLineEndsRun(std::string_view line, const DBEngine& engine, Session& session);
 std::string whyLineEndsRun(std::string_view line, const DBEngine& engine);
 // Why line runs nothing and the run goes on, as its hint says: a line of
 // tokens without the final ";". "" for any other line.
@@ -63,10 +69,10 @@ bool lineExits(std::string_view line);
 // read by reader from fd: when fd is a regular file, a SAVE that would write
 // it has the reader take the rest of it into memory first, so that the
 // statements that follow are those the file held.
-// The statements are engine's, and the declaration holds for its session.
+// The declaration holds for the statements of session.
 class StatementInput {
 public:
-    StatementInput(LineReader& reader, int fd, DBEngine& engine);
+    StatementInput(LineReader& reader, int fd, Session& session);
     ~StatementInput();
     StatementInput(const StatementInput&) = delete;
     StatementInput& operator=(const StatementInput&) = delete;

@@ -55,7 +55,7 @@ private:
 
 std::string replayPlace() { return currentSession().replayGuard().place(); }
 
-StatementInput::StatementInput(LineReader& reader, int fd, DBEngine& engine) : guard_(sessionOf(engine).replayGuard()) {
+StatementInput::StatementInput(LineReader& reader, int fd, Session& session) : guard_(session.replayGuard()) {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
         guard_.watchInput(&reader, {status.st_dev, status.st_ino});
@@ -65,10 +65,12 @@ StatementInput::StatementInput(LineReader& reader, int fd, DBEngine& engine) : g
 StatementInput::~StatementInput() { guard_.watchInput(nullptr, {}); }
 
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
+    if (!inSession()) [[unlikely]]
+        return runAlone(saveCMD, std::move(tokens), engine);
     reportExtraTokens(tokens, 2, "SAVE");
     hintNameMissing(tokens, "SAVE");
     const std::string name(tokens.front());
-    Session& session = sessionOf(engine);
+    Session& session = currentSession();
     ReplayGuard& guard = session.replayGuard();
     // A file being read is read to its end before the SAVE may rewrite it.
     guard.beforeSave(name + ".txt");
@@ -168,7 +170,7 @@ void replayFiles(DBEngine& engine, Session& session, ReplayGuard& guard) {
         guard.countLine();
         if (session.stopsBeforeEndingLines()) stopIfEndingLine(line, file.line, engine);
         try {
-            parseLine(line, engine);
+            parseLine(line, engine, session);
         } catch (Interrupted& cancelled) {
             // The line opened no file: an OPEN puts its file on the stack only once it has opened it.
             noteCancelledLines(cancelled, guard, guard.depth());
@@ -180,10 +182,12 @@ void replayFiles(DBEngine& engine, Session& session, ReplayGuard& guard) {
 }  // namespace
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
+    if (!inSession()) [[unlikely]]
+        return runAlone(openCMD, std::move(tokens), engine);
     reportExtraTokens(tokens, 2, "OPEN");
     hintNameMissing(tokens, "OPEN");
     const std::string path = std::string(tokens.front()) + ".txt";
-    Session& session = sessionOf(engine);
+    Session& session = currentSession();
     ReplayGuard& guard = session.replayGuard();
     // An engine whose SAVEs write nothing cannot tell what such a file would hold.
     if (!engine.savesWriteFiles() && guard.unwrittenSaveOf(path)) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "parser/detail/ReplayGuard.h"
@@ -27,21 +28,18 @@ enum class StatementStatus {
 
 // The state of one run of statements over one engine: OPEN's replay guard,
 // the switches a program sets for its session (hints, OPEN's stop before a
-// line that would end the session, who writes standard output), what the
+// line that would end the session), what the
 // last statement did, and the room the parser reuses from one statement to
-// the next. The program's main makes one for its engine; an engine that has
-// none when its first statement runs gets one of its own. Each engine's
-// statements run in its session alone, so engines in one process do not
+// the next. The program's main makes one and hands it, with its engine, to
+// every call that runs a statement (parse, parseLine, par_line); the engine
+// knows nothing of it. A call not given one runs in a session of its own,
+// made for that call. Sessions are apart: engines in one process do not
 // disturb one another, also when a statement of one runs while another
 // replays a file.
 class Session {
 public:
-    // Runs engine's statements from now on, until the session ends (the
-    // engine then goes back to a session of its own). Made after the engine,
-    // so that it ends first.
-    explicit Session(DBEngine& engine);
     Session() = default;
-    ~Session();
+    ~Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -52,14 +50,6 @@ public:
     // (parser/detail/LineGuard.h); off unless turned on.
     bool stopsBeforeEndingLines() const { return stopsBeforeEndingLines_; }
     void setStopBeforeEndingLines(bool on) { stopsBeforeEndingLines_ = on; }
-    // On, the owner of the session writes standard output itself before it
-    // waits for input (flushOutput), as the dbms program does, and the
-    // output of a statement stays in the buffer until then. Off (as when
-    // the libraries are used by a program of its own), every call of parse
-    // or par_line writes its output when it returns, so that it comes out in
-    // order with what the program writes itself.
-    bool ownerFlushes() const { return ownerFlushes_; }
-    void setOwnerFlushes(bool on) { ownerFlushes_ = on; }
 
     StatementStatus lastStatus() const { return lastStatus_; }
     // For the parser: a statement typed at the prompt begins; a failure of it
@@ -111,7 +101,6 @@ public:
     Scratch scratch;
 
 private:
-    DBEngine* engine_ = nullptr;
     ReplayGuard guard_;
     std::vector<RowRun> replayed_;
     std::string endingLine_;
@@ -120,39 +109,23 @@ private:
     StatementStatus lastStatus_ = StatementStatus::Ran;
     bool hints_ = false;
     bool stopsBeforeEndingLines_ = false;
-    bool ownerFlushes_ = false;
 };
-
-// Makes a session of engine's own and gives it to the engine to keep.
-Session* newSessionOf(DBEngine& engine);
-// The session engine's statements run in: the one made for it, or else one
-// of the engine's own, made now when it has none.
-inline Session& sessionOf(DBEngine& engine) {
-    Session* session = engine.session();
-    if (session == nullptr) [[unlikely]] {
-        session = newSessionOf(engine);
-    }
-    return *session;
-}
-// What the last statement handed to parse or par_line for engine did.
-StatementStatus lastStatus(DBEngine& engine);
 
 namespace session_detail {
 // The session of the statement that runs (see SessionScope), null outside every statement.
 extern Session* running;
-Session& processSession();
 }  // namespace session_detail
 
 // The session of the statement that runs now, for the parser's functions
-// that are not given an engine (the hints, tokenize); outside every
-// statement, a session of the process's own, which no engine runs in.
-inline Session& currentSession() {
-    Session* running = session_detail::running;
-    return running != nullptr ? *running : session_detail::processSession();
-}
+// that are not given one (the hints, the handlers): only within a statement
+// (or a SessionScope).
+inline Session& currentSession() { return *session_detail::running; }
+// Whether a statement runs now (or a SessionScope lives).
+inline bool inSession() { return session_detail::running != nullptr; }
 
 // While it lives, session is the one that runs: parse and par_line hold one
-// for their engine's session, so that a statement of one engine that runs
+// (within their StatementCall) for the session they are given, so that a
+// statement of one engine that runs
 // within another's (a program's callback) uses its own and hands the other
 // back when it ends. The pointer is the only state of the parser that is
 // the process's: it names whose statement runs, as a call stack does, and
@@ -164,8 +137,20 @@ public:
     SessionScope(const SessionScope&) = delete;
     SessionScope& operator=(const SessionScope&) = delete;
 
+    // The session that ran before this scope began, null for none.
+    Session* previous() const { return previous_; }
+
 private:
     Session* previous_;
 };
+
+// For a handler that a program calls itself, outside every statement: runs
+// it in a session made for the call.
+template <typename Handler>
+TokenList runAlone(Handler handler, TokenList tokens, DBEngine& engine) {
+    Session own;
+    const SessionScope scope(own);
+    return handler(std::move(tokens), engine);
+}
 
 }  // namespace dbms

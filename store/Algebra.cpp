@@ -99,7 +99,7 @@ void DBEngine::checkMemoryBudget(double resultBytes) const {
 
 Relation DBEngine::setUnion(const Relation& first, const Relation& second) const {
     if (!unionCompatible(first, second)) {
-        out() << kText<Message::UnionIncompatible>;
+        writeOutCall(kText<Message::UnionIncompatible>);
         return first;
     }
     checkMemoryBudget(footprint(first) + footprint(second));
@@ -113,7 +113,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
 
 Relation DBEngine::setDiff(const Relation& first, const Relation& second) const {
     if (!unionCompatible(first, second)) {
-        out() << kText<Message::DiffIncompatible>;
+        writeOutCall(kText<Message::DiffIncompatible>);
         return first;
     }
     checkMemoryBudget(footprint(first));
@@ -164,11 +164,11 @@ Relation DBEngine::projection(std::vector<std::string> attributeNames, Relation 
 
 void DBEngine::rename(Relation& relation, std::vector<std::string> oldNames, std::vector<std::string> newNames) const {
     if (oldNames.size() != newNames.size()) {
-        out() << kText<Message::RenameCount>;
+        writeOutCall(kText<Message::RenameCount>);
         return;
     }
     if (oldNames != relation.getAttributeNames()) {
-        out() << kText<Message::RenameMissing>;
+        writeOutCall(kText<Message::RenameMissing>);
         return;
     }
     for (std::size_t i = 0; i < oldNames.size(); ++i) relation.renameAttribute(oldNames[i], newNames[i]);

@@ -49,6 +49,7 @@ void Attribute::addCellGrowing(std::string_view value) {
 
 void Attribute::removeCell(int32_t index) {
     std::size_t at = checkedIndex(index, ends_.size());
+    const OutputCall call;
     out() << viewValue(at) << ' ' << index << '\n';
     std::size_t from = start(at);
     std::size_t length = ends_[at] - from;
@@ -93,6 +94,7 @@ std::string Attribute::getTypeLine() const {
 }
 
 void Attribute::display() const {
+    const OutputCall call;
     std::ostream& os = out();
     os << kAttributeRuler << name << '\n' << getTypeLine() << "\n\n";
     std::streambuf& sink = *os.rdbuf();

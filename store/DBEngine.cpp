@@ -82,7 +82,7 @@ namespace {
 template <typename Found, typename Registry>
 Found* lookupIn(Registry& relations, std::string_view tableName) {
     if (Found* found = relations.find(tableName)) return found;
-    writeOut(DBEngine::kLookupFailure);
+    writeOutCall(DBEngine::kLookupFailure);
     return relations.first();
 }
 

@@ -2,11 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "store/Attribute.h"
@@ -16,8 +14,6 @@
 #include "store/io/Messages.h"
 
 namespace dbms {
-
-class Session;
 
 // The database of a run: the registry of relations, in creation order, and
 // the command history, every statement line received, in order of arrival.
@@ -126,18 +122,6 @@ public:
     void setSavesWriteFiles(bool on) { savesWriteFiles_ = on; }
     bool savesWriteFiles() const { return savesWriteFiles_; }
 
-    // The session that runs this engine's statements (parser/Session.h):
-    // the one made for it, else the engine's own once it has one; null
-    // before. A copy of an engine starts without one.
-    Session* session() const { return sessionLink_.session; }
-    void setSession(Session* session) { sessionLink_.session = session != nullptr ? session : sessionLink_.own.get(); }
-    // Keeps own as the engine's own session, which runs its statements while
-    // no other is set.
-    void keepSession(std::shared_ptr<Session> own) {
-        sessionLink_.own = std::move(own);
-        if (sessionLink_.session == nullptr) sessionLink_.session = sessionLink_.own.get();
-    }
-
     // A budget, in bytes, for the registry together with the result of one
     // union or product: an operation whose result would take the total past it
     // fails with std::bad_alloc, as when memory runs out. None unless set; a
@@ -184,19 +168,6 @@ private:
     std::vector<RowRun> keptRuns_;
     std::size_t keptRunsCover_ = 0;
 
-    // Which session runs the engine's statements; not copied with the engine.
-    struct SessionLink {
-        Session* session = nullptr;
-        std::shared_ptr<Session> own;
-        SessionLink() = default;
-        SessionLink(const SessionLink&) noexcept {}
-        // An engine given another's contents keeps its own session; as
-        // nothing changes, assigning a link to itself is safe too.
-        // NOLINTNEXTLINE(bugprone-unhandled-self-assignment,cert-oop54-cpp)
-        SessionLink& operator=(const SessionLink&) noexcept { return *this; }
-        ~SessionLink() = default;
-    };
-
     Registry relations;
     CommandHistory commands;
     std::size_t savedCount_ = 0;
@@ -209,7 +180,6 @@ private:
     bool lastSaveFailed_ = false;
     bool outOfMemory_ = false;
     bool savesWriteFiles_ = true;
-    SessionLink sessionLink_;
 };
 
 }  // namespace dbms

@@ -60,7 +60,7 @@ Attribute& Relation::getAttributeByName(std::string name) {
     for (Attribute& attribute : attributes) {
         if (attribute.getName() == name) return attribute;
     }
-    out() << kText<Message::NoSuchAttribute>;
+    writeOutCall(kText<Message::NoSuchAttribute>);
     // A scratch attribute, written over at every such call, so it carries
     // nothing from one call to the next: a reference has to point somewhere.
     static Attribute detached;
@@ -77,6 +77,7 @@ int32_t Relation::getSize() const { return static_cast<int32_t>(attributes.size(
 int32_t Relation::getRowCount() const { return attributes.empty() ? 0 : attributes.front().getSize(); }
 
 void Relation::display() const {
+    const OutputCall call;
     out() << kRelationRuler << tableName << '\n';
     for (const Attribute& attribute : attributes) attribute.display();
     out() << kRelationRuler;
@@ -89,7 +90,7 @@ void Relation::insertViews(const std::vector<std::string_view>& tuple) { appendT
 template <typename Tuple>
 void Relation::appendTuple(const Tuple& tuple) {
     if (tuple.size() != attributes.size()) {
-        out() << kSizeMismatch;
+        writeOutCall(kSizeMismatch);
         return;
     }
     std::size_t appended = 0;
@@ -103,11 +104,11 @@ void Relation::appendTuple(const Tuple& tuple) {
 
 void Relation::insertFromRelation(Relation other) {
     if (other.getSize() != getSize()) {
-        out() << kSizeMismatch;
+        writeOutCall(kSizeMismatch);
         return;
     }
     if (other.getAttributeNames() != getAttributeNames()) {
-        out() << kText<Message::AttributesMismatch>;
+        writeOutCall(kText<Message::AttributesMismatch>);
         return;
     }
     // Built aside, so that running out of memory halfway leaves this relation as it was.
@@ -118,7 +119,7 @@ void Relation::insertFromRelation(Relation other) {
 
 void Relation::removeTuple(int32_t row) {
     if (row < 0 || row >= getRowCount()) {
-        out() << kOutOfBounds;
+        writeOutCall(kOutOfBounds);
         return;
     }
     // A column shortened by removeFromTuple may lack the row: refuse before changing any.
@@ -131,13 +132,14 @@ void Relation::removeTuple(int32_t row) {
 
 void Relation::removeFromTuple(int32_t attributeIndex, int32_t row) {
     if (attributeIndex < 0 || attributeIndex >= getSize()) {
-        out() << kOutOfBounds;
+        writeOutCall(kOutOfBounds);
         return;
     }
     Attribute& attribute = attributes[static_cast<std::size_t>(attributeIndex)];
     if (row < 0 || row >= attribute.getSize()) {
         throw std::out_of_range("attribute has no value at index " + std::to_string(row));
     }
+    const OutputCall call;
     out() << row << '\n';
     attribute.removeCell(row);
 }

@@ -39,14 +39,14 @@ void startScratchEngine(DBEngine& engine) {
 DatabaseReplay::DatabaseReplay() { startScratchEngine(engine_); }
 
 bool DatabaseReplay::open(const std::string& name) {
-    return replay([&] { parse("OPEN " + name + " ;", engine_); });
+    return replay([&] { parseLine("OPEN " + name + " ;", engine_, session_); });
 }
 
 bool DatabaseReplay::run(std::string_view script) {
     return replay([&] {
         while (!script.empty()) {
             const std::size_t end = script.find('\n');
-            parseLine(script.substr(0, end), engine_);
+            parseLine(script.substr(0, end), engine_, session_);
             script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
         }
     });

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
 
@@ -54,6 +55,8 @@ private:
     bool replay(const std::function<void()>& statements);
 
     DBEngine engine_;
+    // The session the engine's statements run in.
+    Session session_;
     int endStatus_ = 0;
     std::string endLine_;
     std::ostringstream errors_;

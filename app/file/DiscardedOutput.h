@@ -4,6 +4,8 @@
 #include <ostream>
 #include <streambuf>
 
+#include "store/io/TextSink.h"
+
 namespace dbms {
 
 // A stream that takes everything and keeps nothing, for the output of a
@@ -14,12 +16,7 @@ public:
     std::ostream& stream() { return stream_; }
 
 private:
-    class Buffer : public std::streambuf {
-    protected:
-        int_type overflow(int_type ch) override { return traits_type::not_eof(ch); }
-        std::streamsize xsputn(const char* /*data*/, std::streamsize count) override { return count; }
-    };
-    Buffer buffer_;
+    DiscardSink buffer_;
     std::ostream stream_;
 };
 

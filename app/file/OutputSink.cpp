@@ -1,10 +1,8 @@
 #include "app/file/OutputSink.h"
 
-#include "store/io/FileDescriptor.h"
-
 namespace dbms {
 
-OutputSink::OutputSink(int fd) : fd_(fd), block_(std::make_unique<char[]>(kBlock)), capacity_(kBlock) {}
+OutputSink::OutputSink(int fd) : block_(std::make_unique<char[]>(kBlock)), capacity_(kBlock), writes_(fd, {}) {}
 
 OutputSink::~OutputSink() { flush(); }
 
@@ -19,11 +17,11 @@ void OutputSink::makeRoom(std::size_t count) {
 const IoStatus& OutputSink::flush() {
     if (collected_ != nullptr) {
         collected_->append(block_.get(), used_);
-    } else if (status_.ok() && used_ > 0) {
-        status_ = writeAll(fd_, block_.get(), used_);
+    } else {
+        writes_.write(block_.get(), used_);
     }
     used_ = 0;
-    return status_;
+    return writes_.status();
 }
 
 }  // namespace dbms

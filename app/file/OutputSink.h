@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "store/io/BlockWrite.h"
 #include "store/io/IoStatus.h"
 
 namespace dbms {
 
 // The program's standard output: text collected in a large block and written
 // when the block is full and at flush(). The first write that fails is kept;
-// nothing is written after it.
+// nothing is written after it (BlockWrite).
 class OutputSink {
 public:
     explicit OutputSink(int fd = 1);
@@ -46,12 +47,11 @@ private:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
     void makeRoom(std::size_t count);
 
-    int fd_;
     std::string* collected_ = nullptr;
     std::unique_ptr<char[]> block_;
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
-    IoStatus status_;
+    BlockWrite writes_;
 };
 
 }  // namespace dbms

@@ -130,7 +130,7 @@ void ReplayedSide::runLines(NextLine nextLine) {
             bytes += line.size() + 1;
             if (progress_ != nullptr && number % ReplayProgress::kLinesPerNote == 0) progress_->note(number, bytes);
             historyBefore = engine_.viewCommands().size();
-            parseLine(line, engine_);
+            parseLine(line, engine_, session_);
         }
     } catch (const RunEnd& ended) {
         const CommandHistory& history = engine_.viewCommands();
@@ -140,7 +140,7 @@ void ReplayedSide::runLines(NextLine nextLine) {
         end.statement = std::string(history[history.size() - 1]);
         end.nested = history.size() > historyBefore + 1;
         // The line changed nothing, so the engine judges it as it did.
-        end.hint = whyLineEndsRun(end.statement, engine_);
+        end.hint = whyLineEndsRun(end.statement, engine_, session_);
         // An EXIT that ends the script is its end, not an early one.
         bool linesFollow = end.nested || ended.status() != 0;
         while (!linesFollow && nextLine(line)) linesFollow = holdsToken(line);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/file/ReplayProgress.h"
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
 
@@ -67,6 +68,8 @@ private:
     bool replayedWhole(const std::string& role);
 
     DBEngine engine_;
+    // The session the engine's statements run in.
+    Session session_;
     std::string file_;
     std::optional<End> end_;
     std::ostringstream errors_;

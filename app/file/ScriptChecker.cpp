@@ -13,29 +13,23 @@
 #include "store/detail/WhiteSpace.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/TextSink.h"
 
 namespace dbms {
 namespace {
 
 // Collects what a statement writes on one of the two streams.
-class TextBuffer : public std::streambuf {
+class TextBuffer : public TextSink {
 public:
     std::string text;
 
 protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) text += traits_type::to_char_type(ch);
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        text.append(data, static_cast<std::size_t>(count));
-        return count;
-    }
+    void take(std::string_view bytes) override { text += bytes; }
 };
 
 // Standard error, where each line begins is noted with how much standard
 // output held then: a hint follows the message it explains.
-class MarkedErrors : public std::streambuf {
+class MarkedErrors : public TextSink {
 public:
     explicit MarkedErrors(const TextBuffer& output) : output_(output) {}
     struct Line {
@@ -45,13 +39,8 @@ public:
     std::vector<Line> lines;
 
 protected:
-    int_type overflow(int_type ch) override {
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) put(traits_type::to_char_type(ch));
-        return traits_type::not_eof(ch);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        for (std::streamsize i = 0; i < count; ++i) put(data[i]);
-        return count;
+    void take(std::string_view bytes) override {
+        for (const char c : bytes) put(c);
     }
 
 private:
@@ -166,9 +155,8 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
     std::vector<Finding> findings;
-    Session& session = sessionOf(engine_);
-    const bool hintsBefore = session.hintsOn();
-    session.setHints(true);
+    const bool hintsBefore = session_.hintsOn();
+    session_.setHints(true);
     // The last line that holds a token, looked for from the end.
     std::size_t lastStatement = lines.size();
     while (lastStatement > 0 && !holdsToken(lines[lastStatement - 1])) --lastStatement;
@@ -185,7 +173,7 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
             }
         }
     }
-    session.setHints(hintsBefore);
+    session_.setHints(hintsBefore);
     return findings;
 }
 
@@ -201,7 +189,7 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
         // back, so what the line wrote is all in them now.
         RunEndCatcher catcher;
         try {
-            parseLine(line, engine_);
+            parseLine(line, engine_, session_);
         } catch (const RunEnd& end) {
             ended = true;
             status = end.status();

@@ -7,6 +7,7 @@
 
 #include "app/file/OutputSink.h"
 #include "app/file/ReplayProgress.h"
+#include "parser/Session.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -44,6 +45,8 @@ private:
 
     DBEngine engine_;
     ReplayProgress* progress_ = nullptr;
+    // The session the engine's statements run in.
+    Session session_;
 };
 
 }  // namespace dbms

@@ -199,7 +199,7 @@ std::size_t slipsAllowed(std::string_view name) { return name.size() <= 4 ? 1 : 
 
 }  // namespace
 
-bool hintsOn() { return currentSession().hintsOn(); }
+bool hintsOn() { return inSession() && currentSession().hintsOn(); }
 
 std::optional<Message> messageOf(Problem problem) { return entryOf(problem).message; }
 

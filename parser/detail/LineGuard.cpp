@@ -8,7 +8,8 @@
 namespace dbms {
 
 void stopIfEndingLine(std::string_view line, std::size_t number, const DBEngine& engine) {
-    std::string why = lineExits(line) ? std::string(kText<Message::ExitEndsSession>) : whyLineEndsRun(line, engine);
+    std::string why =
+        lineExits(line) ? std::string(kText<Message::ExitEndsSession>) : whyLineEndsRun(line, engine, currentSession());
     if (why.empty()) return;
     std::string before = number <= 1 ? std::string(kText<Message::NothingOfFileReplayed>) : linesBefore(number - 1);
     throw StoppedBeforeLine(currentSession().replayGuard().place(), std::move(why), std::move(before));

@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <vector>
 
+#include "store/io/BlockWrite.h"
 #include "store/io/Bytes.h"
 #include "store/io/FileDescriptor.h"
 #include "store/io/Messages.h"
@@ -39,7 +40,7 @@ public:
     const IoStatus& flushAll() {
         writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
         setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return status_;
+        return writes_.status();
     }
 
     // What is held is written, and the next byte given begins a line.
@@ -86,13 +87,11 @@ private:
         if (count == 0) return;
         flushCallerStreams();
         lastWasLineEnd_ = data[count - 1] == '\n';
-        if (!status_.ok()) return;
-        status_ = writeAll(STDOUT_FILENO, data, count);
-        if (!status_.ok()) status_.path = "standard output";
+        writes_.write(data, count);
     }
 
     std::array<char, std::size_t{1} << 16> buffer_{};
-    IoStatus status_;
+    BlockWrite writes_{STDOUT_FILENO, "standard output"};
     bool lastWasLineEnd_ = true;
 };
 

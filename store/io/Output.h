@@ -36,13 +36,10 @@ void writeOutSlowly(std::string_view text);
 // Every message and display of the system goes to out(): standard output,
 // collected in large blocks and written when the block is full or when
 // flushOutput() is called (before the program waits for input, at the end of
-// each call of parse or par_line unless the session's owner flushes itself,
-// and at exit). What the calling program wrote with std::cout or printf
-// before a block is written goes out before it.
-// What it still holds when a program ends normally (returns from main or
-// calls std::exit) is written then, so a program that uses the store without
-// calling flushOutput() loses nothing. Tests and tools may point it at a
-// stream of their own.
+// every outermost public call that writes, see OutputCall, and at exit). What the calling program wrote with std::cout
+// or printf before a block is written goes out before it. What it still holds when a program ends normally (returns
+// from main or calls std::exit) is written then, so a program that uses the store without calling flushOutput() loses
+// nothing. Tests and tools may point it at a stream of their own.
 std::ostream& out();
 
 // Writes text to out() as it is, straight into the stream's buffer: for the
@@ -74,6 +71,45 @@ private:
 // errno, IoOperation::Write, the path "standard output"), after which
 // nothing more is written. Always ok while out() is pointed elsewhere.
 const IoStatus& flushOutput();
+
+// Held by every public call of the libraries that writes standard output
+// (parse, par_line, Relation::display, Attribute::display, ...) while it
+// runs. When the outermost one ends, what the calls wrote is written out,
+// after what the caller wrote itself with std::cout or printf, so that a
+// program of its own sees both in the order it made them; the calls within
+// it write nothing out, so output stays in large blocks. A program that
+// writes standard output itself before it waits for input (the dbms
+// program) holds an OutputOwner for its whole run: then no call writes
+// out. The count is the process's, as standard output is.
+class OutputCall {
+public:
+    OutputCall() noexcept { ++depth; }
+    ~OutputCall() {
+        if (--depth == 0) flushOutput();
+    }
+    OutputCall(const OutputCall&) = delete;
+    OutputCall& operator=(const OutputCall&) = delete;
+
+private:
+    friend class OutputOwner;
+    static inline int depth = 0;
+};
+
+// While it lives, every public call that writes runs within it, and none
+// writes standard output out: its owner does.
+class OutputOwner {
+public:
+    OutputOwner() noexcept { ++OutputCall::depth; }
+    ~OutputOwner() { --OutputCall::depth; }
+    OutputOwner(const OutputOwner&) = delete;
+    OutputOwner& operator=(const OutputOwner&) = delete;
+};
+
+// A message of a public call of the store, written as that call (OutputCall).
+inline void writeOutCall(std::string_view text) {
+    const OutputCall call;
+    writeOut(text);
+}
 
 // Ends a run's output: flushes it and returns status, or, when standard
 // output cannot be written, says so on standard error and returns 2.

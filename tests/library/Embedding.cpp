@@ -10,6 +10,7 @@
 
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "store/Attribute.h"
 #include "store/DBEngine.h"
 
 namespace {
@@ -88,6 +89,22 @@ int main(int argc, char** argv) {
         dbms::parse("SHOW Meals ;", engine);
         return 0;
     }
+    if (scenario == "calls") {
+        // Every public call that writes is written out when it returns, in
+        // order with the program's own lines: the store's displays as parse.
+        std::cout << "caller-1" << std::endl;
+        const dbms::Attribute a("a", "INTEGER", false);
+        a.display();
+        std::cout << "caller-2\n";
+        std::printf("caller-3\n");
+        dbms::parseLine("CREATE TABLE T ( a INTEGER ) ;", engine);
+        std::cout << "caller-4\n";
+        engine.getTableFromName("Meals").display();
+        std::printf("caller-5\n");
+        engine.getTableFromName("Nothing");
+        std::cout << "caller-6\n";
+        return 0;
+    }
     if (scenario == "sizelimit") {
         // Run under a file-size limit smaller than the history, with SIGXFSZ
         // as a program gets it by default: each SAVE fails as a write, on
@@ -99,6 +116,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::cerr << "usage: " << argv[0]
-              << " display|tokens|exit|invalid|insert|savefails|caught|caughtsave|order|sizelimit\n";
+              << " display|tokens|exit|invalid|insert|savefails|caught|caughtsave|order|calls|sizelimit\n";
     return 64;
 }

@@ -71,6 +71,14 @@ if [[ $status != 0 ]] || ! cmp -s "$work/order.out" "$work/order.expected"; then
   failed=1
 fi
 
+# Every public call that writes, the store's displays and messages as parse,
+# comes out when it returns, between the program's own lines.
+{
+  setup && echo caller-1 && printf '%s\n' ------------- a INTEGER '' ------------- && echo caller-2 && echo caller-3
+  echo_of CREATE && echo caller-4 && meals && echo caller-5
+  printf 'FAILURE TO FIND: could not locate a Relation with this name.' && echo caller-6
+} | check calls 0
+
 # Under a file-size limit: a new file, a replaced one and one written in
 # place (it has a second name) each fail as writes, whatever SIGXFSZ does.
 printf 'old\n' >"$work/old.txt"

@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "TestSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "parser/detail/LineGuard.h"
 #include "parser/detail/TokenList.h"
 #include "store/Exception.h"
@@ -40,7 +43,13 @@ std::string caughtAtBoundary(const std::function<void()>& raise) {
 }
 
 TEST_F(ExceptionTest, EachIsCaughtByACatchOfStdException) {
+    testing::ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.enter("dbms-exceptions"));
+    std::ofstream("leaves.txt") << "EXIT ;\n";
     DBEngine engine;
+    // As at a terminal: OPEN stops before a replayed line that would end the session.
+    Session guarded;
+    guarded.setStopBeforeEndingLines(true);
     struct Case {
         const char* what;
         std::function<void()> raise;
@@ -53,8 +62,7 @@ TEST_F(ExceptionTest, EachIsCaughtByACatchOfStdException) {
              pollInterrupt();
          }},
         {"the statement ends before it is complete", [] { TokenList().popFront(); }},
-        {"OPEN stopped before a line that would end the session",
-         [] { throw StoppedBeforeLine("line 1 of a.txt", "EXIT ; ends the session", "nothing was replayed"); }},
+        {"OPEN stopped before a line that would end the session", [&] { parseLine("OPEN leaves ;", engine, guarded); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

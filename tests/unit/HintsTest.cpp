@@ -22,14 +22,14 @@ using testing::CapturedOutput;
 // Collects standard error, and turns hints on, for the duration of a test.
 class Hinting : public CapturedOutput {
 protected:
-    void TearDown() override {
-        currentSession().setHints(false);
-        CapturedOutput::TearDown();
-    }
     std::string takeError() { return error_.take(); }
+
+    // The session of the hints reported outside a statement.
+    Session session;
 
 private:
     testing::CapturedError error_;
+    SessionScope scope_{session};
 };
 
 TEST(HintTable, EveryProblemHasAHintAndEveryPlaceholderAWord) {
@@ -48,7 +48,7 @@ TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnSta
     EXPECT_EQ(takeOutput(), "Syntax error! 2\nToo many values trying to be inserted. Only insert 3 values.");
     EXPECT_EQ(takeError(), "");
 
-    currentSession().setHints(true);
+    session.setHints(true);
     report(Problem::InsertValuesFrom, {"VALUE"});
     EXPECT_EQ(takeOutput(), "Syntax error! 2\n");
     EXPECT_EQ(takeError(), "dbms: hint: INSERT expects VALUES FROM ( ... ) after the relation name; found \"VALUE\"\n");
@@ -57,7 +57,7 @@ TEST_F(Hinting, OffTheTerminalAReportIsTheMessageAloneAndAtItTheHintFollowsOnSta
 // A token quoted in a hint is the person's bytes: a control byte (an arrow
 // key's escape sequence typed without the line editor) is shown as \xNN.
 TEST_F(Hinting, ControlBytesOfATokenAreShownPrintable) {
-    currentSession().setHints(true);
+    session.setHints(true);
     report(Problem::MissingSemicolon, {"Food\033[D\x7f"});
     takeOutput();
     EXPECT_EQ(takeError(),
@@ -71,7 +71,7 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
     DBEngine engine;
     parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
     takeOutput();
-    sessionOf(engine).setHints(true);
+    session.setHints(true);
     struct Case {
         const char* line;
         const char* hint;
@@ -140,7 +140,7 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
         {"X <- ;", "the query has no expression after \"<-\", so X was registered empty (no attributes, no tuples)"},
     };
     for (const Case& c : cases) {
-        parse(c.line, engine);
+        parseLine(c.line, engine, session);
         std::string error = takeError();
         // A hint after a message that ends within a line starts on a line of its own.
         if (!error.empty() && error.front() == '\n') error.erase(0, 1);
@@ -150,7 +150,7 @@ TEST_F(Hinting, EveryMessageOfEveryHandlerIsFollowedByItsHint) {
     takeOutput();
 
     // OPEN of a name that has ".txt" already: the failure, then what was meant.
-    parse("OPEN none.txt ;", engine);
+    parseLine("OPEN none.txt ;", engine, session);
     EXPECT_EQ(takeError(),
               "dbms: cannot open none.txt.txt: No such file or directory\n"
               "dbms: hint: OPEN adds \".txt\" to the name it is given: OPEN none ; opens none.txt\n");
@@ -208,6 +208,7 @@ protected:
         takeOutput();
     }
     DBEngine engine;
+    Session session;
 };
 
 TEST_F(EndsRun, TheCheckOfALineAgreesWithRunningIt) {
@@ -288,28 +289,28 @@ TEST_F(EndsRun, TheReasonNamesTheValueTheAttributeAndWhatItsTypeWants) {
 }
 
 TEST_F(EndsRun, UnsavedWorkCountsStatementsSinceTheLastSaveOtherThanShowSaveAndExit) {
-    EXPECT_EQ(unsavedStatements(engine), 2u);
-    parse("SHOW Meals ;", engine);
-    parse("", engine);
-    EXPECT_EQ(unsavedStatements(engine), 2u);
-    parse("X <- Meals * Meals ;", engine);
-    parse("CLOSE X ;", engine);
+    EXPECT_EQ(unsavedStatements(engine, session), 2u);
+    parseLine("SHOW Meals ;", engine, session);
+    parseLine("", engine, session);
+    EXPECT_EQ(unsavedStatements(engine, session), 2u);
+    parseLine("X <- Meals * Meals ;", engine, session);
+    parseLine("CLOSE X ;", engine, session);
     // A line without its ";" did nothing, so it is no work, whatever it begins with.
-    parse("SHOW Meals", engine);
-    parse("CREATE TABLE T ( a INTEGER );", engine);
-    EXPECT_EQ(unsavedStatements(engine), 4u);
+    parseLine("SHOW Meals", engine, session);
+    parseLine("CREATE TABLE T ( a INTEGER );", engine, session);
+    EXPECT_EQ(unsavedStatements(engine, session), 4u);
     // A SAVE that fails leaves the count; one that succeeds clears it.
-    parse("SAVE no/such/directory/db ;", engine);
-    EXPECT_EQ(unsavedStatements(engine), 4u);
+    parseLine("SAVE no/such/directory/db ;", engine, session);
+    EXPECT_EQ(unsavedStatements(engine, session), 4u);
     EXPECT_FALSE(engine.hasSaved());
     testing::ScratchDirectory scratch;
     ASSERT_NO_FATAL_FAILURE(scratch.create("dbms-unsaved"));
-    parse("SAVE " + scratch.at("db") + " ;", engine);
+    parseLine("SAVE " + scratch.at("db") + " ;", engine, session);
     EXPECT_TRUE(engine.hasSaved());
-    EXPECT_EQ(unsavedStatements(engine), 0u);
-    parse("EXIT", engine);
-    parse("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine);
-    EXPECT_EQ(unsavedStatements(engine), 1u);
+    EXPECT_EQ(unsavedStatements(engine, session), 0u);
+    parseLine("EXIT", engine, session);
+    parseLine("INSERT INTO Meals VALUES FROM ( 1 , \"Soup\" ) ;", engine, session);
+    EXPECT_EQ(unsavedStatements(engine, session), 1u);
     takeOutput();
 }
 
@@ -345,16 +346,16 @@ TEST_F(EndsRun, UnsavedWorkLeavesOutOpenAndTheLinesItReplayed) {
     std::ofstream(scratch.at("three.txt")) << "CREATE TABLE T ( a INTEGER ) ;\nINSERT INTO T VALUES FROM ( 1 ) ;\n"
                                            << "OPEN " << scratch.at("one") << " ;\n";
     std::ofstream(scratch.at("one.txt")) << "CREATE TABLE U ( a INTEGER ) ;\n";
-    const std::size_t typed = unsavedStatements(engine);
-    parse("OPEN " + scratch.at("nosuch") + " ;", engine);
-    EXPECT_EQ(unsavedStatements(engine), typed);
-    parse("OPEN " + scratch.at("three") + " ;", engine);
+    const std::size_t typed = unsavedStatements(engine, session);
+    parseLine("OPEN " + scratch.at("nosuch") + " ;", engine, session);
+    EXPECT_EQ(unsavedStatements(engine, session), typed);
+    parseLine("OPEN " + scratch.at("three") + " ;", engine, session);
     EXPECT_TRUE(engine.isRelation("U"));
-    EXPECT_EQ(unsavedStatements(engine), typed);
-    parse("INSERT INTO T VALUES FROM ( 2 ) ;", engine);
-    parse("OPEN " + scratch.at("one") + " ;", engine);
-    parse("CLOSE U ;", engine);
-    EXPECT_EQ(unsavedStatements(engine), typed + 2);
+    EXPECT_EQ(unsavedStatements(engine, session), typed);
+    parseLine("INSERT INTO T VALUES FROM ( 2 ) ;", engine, session);
+    parseLine("OPEN " + scratch.at("one") + " ;", engine, session);
+    parseLine("CLOSE U ;", engine, session);
+    EXPECT_EQ(unsavedStatements(engine, session), typed + 2);
     takeOutput();
 }
 

@@ -28,15 +28,12 @@ protected:
         std::ofstream("leaves.txt") << "CREATE TABLE C ( z INTEGER ) ;\nEXIT ;\n";
         std::ofstream("typo.txt") << "show A ;\n";
     }
-    void TearDown() override {
-        sessionOf(engine).setStopBeforeEndingLines(false);
-        redirectOutput(nullptr);
-    }
+    void TearDown() override { redirectOutput(nullptr); }
 
     // Opens name; where it stopped and why, or "ran to the end".
     std::string open(const std::string& name) {
         try {
-            parse("OPEN " + name + " ;", engine);
+            parseLine("OPEN " + name + " ;", engine, session);
         } catch (const StoppedBeforeLine& stopped) {
             return stopped.place() + " | " + stopped.consequence();
         }
@@ -44,6 +41,7 @@ protected:
     }
 
     DBEngine engine;
+    Session session;
 
 private:
     std::ostringstream output_;
@@ -51,7 +49,7 @@ private:
 };
 
 TEST_F(LineGuard, AnOpenAtTheTerminalStopsBeforeALineThatWouldEndTheSession) {
-    sessionOf(engine).setStopBeforeEndingLines(true);
+    session.setStopBeforeEndingLines(true);
     EXPECT_EQ(open("outer"),
               "line 2 of inner.txt, opened by line 2 of outer.txt | the line before it keeps its effects");
     EXPECT_TRUE(engine.isRelation("A"));

@@ -47,20 +47,21 @@ TEST_F(MemoryLimit, BlocksAreCountedWhileTheyLiveAndRefusedPastTheLimit) {
 
 TEST_F(MemoryLimit, AStatementPastTheLimitChangesNothingAndTheNextCanGiveMemoryBack) {
     DBEngine engine;
+    Session session;
     engine.setWorkerThreads(1);
     buildDemoTables(engine);
-    parse("A <- Food * MoarFood ;", engine);
-    parse("B <- A * A ;", engine);
-    parse("C <- B * B ;", engine);
+    parseLine("A <- Food * MoarFood ;", engine, session);
+    parseLine("B <- A * A ;", engine, session);
+    parseLine("C <- B * B ;", engine, session);
     setMemoryLimit(memoryCounted() + 64 * 1024);
     // C * C: 1,679,616 tuples of twenty attributes.
-    parse("D <- C * C ;", engine);
-    EXPECT_EQ(lastStatus(engine), StatementStatus::OutOfMemory);
+    parseLine("D <- C * C ;", engine, session);
+    EXPECT_EQ(session.lastStatus(), StatementStatus::OutOfMemory);
     EXPECT_FALSE(engine.isRelation("D"));
     // The limit is full, but a typed statement is still recorded and runs.
     setMemoryLimit(memoryCounted());
-    parse("CLOSE C ;", engine);
-    EXPECT_EQ(lastStatus(engine), StatementStatus::Ran);
+    parseLine("CLOSE C ;", engine, session);
+    EXPECT_EQ(session.lastStatus(), StatementStatus::Ran);
     EXPECT_FALSE(engine.isRelation("C"));
 }
 

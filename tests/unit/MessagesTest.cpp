@@ -111,9 +111,10 @@ protected:
         parse("CREATE TABLE Meals ( id INTEGER , dish VARCHAR(20) ) ;", engine);
         parse("CREATE TABLE Other ( name VARCHAR(10) ) ;", engine);
         takeOutput();
-        sessionOf(engine).setHints(hints);
+        Session session;
+        session.setHints(hints);
         try {
-            parse(line, engine);
+            parseLine(line, engine, session);
         } catch (const RunEnd&) {
             // A rejected INSERT ends the run after its message.
         }

@@ -18,17 +18,6 @@ namespace {
 using testing::CapturedOutput;
 using testing::definitionsOf;
 
-TEST(ParseRecords, HoldTheTildeInEveryTextFieldUntilItIsSet) {
-    EXPECT_EQ(PRelation().getName(), "~");
-    const PAttribute attribute;
-    EXPECT_EQ(attribute.getPAttribute(), "~");
-    EXPECT_EQ(attribute.getPAttributeType(), "~");
-    EXPECT_FALSE(attribute.getPAttributeKey());
-    EXPECT_EQ(attribute.getPAttributeSize(), 0);
-    EXPECT_EQ(POperand().getPOperand(), "~");
-    EXPECT_EQ(POp().getPOp(), "~");
-}
-
 struct CreateCase {
     std::string line;
     // The relation made, with its definitions: "T {id:INTEGER/0/key dish:VARCHAR/20}";

@@ -33,15 +33,16 @@ protected:
     // Runs line; the refusals it wrote.
     std::size_t refusalsOf(const std::string& line) {
         output_.str("");
-        parse(line, engine);
+        parseLine(line, engine, session);
         const std::string text = output_.str();
         std::size_t count = 0;
         for (std::size_t at = text.find(kRefused); at != std::string::npos; at = text.find(kRefused, at + 1)) ++count;
-        EXPECT_FALSE(sessionOf(engine).replayGuard().replaying()) << line;
+        EXPECT_FALSE(session.replayGuard().replaying()) << line;
         return count;
     }
 
     DBEngine engine;
+    Session session;
     std::ostringstream output_;
     testing::ScratchDirectory scratch_;
 };
@@ -87,10 +88,10 @@ TEST_F(ReplayGuardTest, EveryFileLeavesTheStackWhenALineEndsTheRun) {
     std::ofstream("c.txt") << "not a statement ;\n";
     {
         RunEndCatcher catcher;
-        EXPECT_THROW(parse("OPEN a ;", engine), RunEnd);
+        EXPECT_THROW(parseLine("OPEN a ;", engine, session), RunEnd);
     }
-    EXPECT_FALSE(sessionOf(engine).replayGuard().replaying());
-    EXPECT_EQ(sessionOf(engine).replayGuard().depth(), 0u);
+    EXPECT_FALSE(session.replayGuard().replaying());
+    EXPECT_EQ(session.replayGuard().depth(), 0u);
     // The next OPEN of the same files is no recursion.
     std::ofstream("c.txt") << "CREATE TABLE C ( x INTEGER ) ;\n";
     EXPECT_EQ(refusalsOf("OPEN a ;"), 0u);

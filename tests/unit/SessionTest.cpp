@@ -17,6 +17,7 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
+#include "parser/detail/LineGuard.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -66,16 +67,17 @@ TEST_F(SessionTest, LastStatusTellsWhatEachStatementDid) {
         std::ostringstream output;
         OutputRedirect redirect(output);
         DBEngine engine;
+        Session session;
         parse("CREATE TABLE T ( a INTEGER ) ;", engine);
-        parse("SHOW Missing", engine);
-        ASSERT_EQ(lastStatus(engine), StatementStatus::Invalid);
+        parseLine("SHOW Missing", engine, session);
+        ASSERT_EQ(session.lastStatus(), StatementStatus::Invalid);
         int runEnd = -1;
         try {
-            parse(c.line, engine);
+            parseLine(c.line, engine, session);
         } catch (const RunEnd& end) {
             runEnd = end.status();
         }
-        EXPECT_EQ(lastStatus(engine), c.status) << c.line;
+        EXPECT_EQ(session.lastStatus(), c.status) << c.line;
         EXPECT_EQ(runEnd, c.runEnd) << c.line;
     }
     takeError();
@@ -85,15 +87,17 @@ TEST_F(SessionTest, LastStatusSaysWhenAStatementRanOutOfMemory) {
     std::ostringstream output;
     OutputRedirect redirect(output);
     DBEngine engine;
-    parse("CREATE TABLE T ( a VARCHAR(200) ) ;", engine);
-    for (int i = 0; i < 200; ++i) parse("INSERT INTO T VALUES FROM ( \"" + std::string(100, 'x') + "\" ) ;", engine);
+    Session session;
+    parseLine("CREATE TABLE T ( a VARCHAR(200) ) ;", engine, session);
+    for (int i = 0; i < 200; ++i)
+        parseLine("INSERT INTO T VALUES FROM ( \"" + std::string(100, 'x') + "\" ) ;", engine, session);
     engine.setMemoryBudget(4096);
-    parse("P <- T * T ;", engine);
-    EXPECT_EQ(lastStatus(engine), StatementStatus::OutOfMemory);
+    parseLine("P <- T * T ;", engine, session);
+    EXPECT_EQ(session.lastStatus(), StatementStatus::OutOfMemory);
     EXPECT_FALSE(engine.isRelation("P"));
     engine.setMemoryBudget(static_cast<std::size_t>(-1));
-    parse("SHOW T ;", engine);
-    EXPECT_EQ(lastStatus(engine), StatementStatus::Ran);
+    parseLine("SHOW T ;", engine, session);
+    EXPECT_EQ(session.lastStatus(), StatementStatus::Ran);
     takeError();
 }
 
@@ -116,6 +120,49 @@ TEST_F(SessionTest, ACaughtExitCarriesTheStatusTheRunEndsWith) {
     takeError();
 }
 
+// Two engines, each with its session, run their statements in turn in one
+// process: each session keeps its own switches, status, replayed lines and
+// guard, and what one does is seen by no other. A session given to no call
+// (the engine's thin entry points) is untouched.
+TEST_F(SessionTest, TwoEnginesWithTwoSessionsAreApart) {
+    std::ofstream("kept.txt") << "CREATE TABLE Kept ( x INTEGER ) ;\n";
+    std::ofstream("ending.txt") << "CREATE TABLE Before ( x INTEGER ) ;\nEXIT ;\n";
+    std::ostringstream output;
+    OutputRedirect redirect(output);
+    DBEngine a;
+    DBEngine b;
+    Session sessionOfA;
+    Session sessionOfB;
+    sessionOfA.setStopBeforeEndingLines(true);
+    parseLine("OPEN kept ;", a, sessionOfA);
+    parseLine("SHOW Kept", b, sessionOfB);
+    EXPECT_EQ(sessionOfA.lastStatus(), StatementStatus::Ran);
+    EXPECT_EQ(sessionOfB.lastStatus(), StatementStatus::Invalid);
+    // a's replayed line is in its file; b has none of it.
+    EXPECT_EQ(unsavedStatements(a, sessionOfA), 0U);
+    EXPECT_EQ(sessionOfA.replayedLines().size(), 1U);
+    EXPECT_TRUE(sessionOfB.replayedLines().empty());
+    EXPECT_FALSE(b.isRelation("Kept"));
+    // a stops before the EXIT it replays; b, whose session does not stop, ends its run.
+    EXPECT_THROW(parseLine("OPEN ending ;", a, sessionOfA), StoppedBeforeLine);
+    int statusOfB = -1;
+    try {
+        parseLine("OPEN ending ;", b, sessionOfB);
+    } catch (const RunEnd& end) {
+        statusOfB = end.status();
+    }
+    EXPECT_EQ(statusOfB, 0);
+    EXPECT_FALSE(sessionOfA.replayGuard().replaying());
+    EXPECT_FALSE(sessionOfB.replayGuard().replaying());
+    // A statement alone on a, in a session made for it, leaves a's as it was.
+    const StatementStatus statusOfA = sessionOfA.lastStatus();
+    const std::size_t replayedOfA = sessionOfA.replayedLines().size();
+    parse("SHOW Nothing", a);
+    EXPECT_EQ(sessionOfA.lastStatus(), statusOfA);
+    EXPECT_EQ(sessionOfA.replayedLines().size(), replayedOfA);
+    takeError();
+}
+
 // Engine b runs statements while engine a replays a file, from code that
 // runs as a's replay writes: b opens the file that a replays, has a SAVE
 // fail and a line without its ";". Neither sees the other's replay, hints or
@@ -125,41 +172,39 @@ TEST_F(SessionTest, TwoEnginesDoNotDisturbEachOtherWithinAReplay) {
                                    "CREATE TABLE Last ( y INTEGER ) ;\n";
     DBEngine a;
     DBEngine b;
-    Session sessionOfA(a);
+    Session sessionOfA;
+    Session sessionOfB;
     sessionOfA.setHints(true);
     StatementStatus openOfB = StatementStatus::Interrupted;
     TriggeringBuffer buffer("Command: SHOW", [&] {
-        parse("OPEN shared ;", b);
-        openOfB = lastStatus(b);
-        parse("SAVE nowhere/b ;", b);
-        parse("SHOW First", b);
+        parseLine("OPEN shared ;", b, sessionOfB);
+        openOfB = sessionOfB.lastStatus();
+        parseLine("SAVE nowhere/b ;", b, sessionOfB);
+        parseLine("SHOW First", b, sessionOfB);
     });
     std::ostream output(&buffer);
     {
         OutputRedirect redirect(output);
-        parse("OPEN shared ;", a);
+        parseLine("OPEN shared ;", a, sessionOfA);
     }
     // b replayed the whole file, which a was replaying too.
     EXPECT_EQ(openOfB, StatementStatus::Ran);
     EXPECT_TRUE(b.isRelation("First"));
     EXPECT_TRUE(b.isRelation("Last"));
-    EXPECT_EQ(lastStatus(b), StatementStatus::Invalid);
+    EXPECT_EQ(sessionOfB.lastStatus(), StatementStatus::Invalid);
     EXPECT_TRUE(b.hasFailedSave());
     // a's replay went on to its end, untouched by b's statements.
     EXPECT_TRUE(a.isRelation("First"));
     EXPECT_TRUE(a.isRelation("Last"));
-    EXPECT_EQ(lastStatus(a), StatementStatus::Ran);
+    EXPECT_EQ(sessionOfA.lastStatus(), StatementStatus::Ran);
     EXPECT_FALSE(a.hasFailedSave());
     EXPECT_EQ(a.viewCommands().size(), 4U);
-    EXPECT_EQ(sessionOf(a).replayGuard().linesReplayed(), 3U);
-    EXPECT_FALSE(sessionOf(b).hintsOn());
+    EXPECT_EQ(sessionOfA.replayGuard().linesReplayed(), 3U);
     // b's hints are off: its failed SAVE and missing ";" gave none; a's
     // replay needed none.
     const std::string errors = takeError();
     EXPECT_EQ(errors.find("hint"), std::string::npos) << errors;
     EXPECT_NE(errors.find("cannot save nowhere/b.txt"), std::string::npos) << errors;
-    EXPECT_EQ(&sessionOf(a), &sessionOfA);
-    EXPECT_NE(&sessionOf(b), &sessionOfA);
 }
 
 // A hint is written in the session whose statement runs: b's missing ";"
@@ -168,12 +213,13 @@ TEST_F(SessionTest, TheHintSwitchIsTheSessionsOwn) {
     std::ofstream("hinted.txt") << "SHOW Nothing ;\nSHOW First\n";
     DBEngine a;
     DBEngine b;
-    sessionOf(a).setHints(true);
+    Session sessionOfA;
+    sessionOfA.setHints(true);
     TriggeringBuffer buffer("Command: SHOW", [&] { parse("SHOW Other", b); });
     std::ostream output(&buffer);
     {
         OutputRedirect redirect(output);
-        parse("OPEN hinted ;", a);
+        parseLine("OPEN hinted ;", a, sessionOfA);
     }
     const std::string errors = takeError();
     EXPECT_EQ(errors.find("\"Other\""), std::string::npos) << errors;
