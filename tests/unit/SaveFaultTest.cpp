@@ -60,6 +60,17 @@ public:
         return committed;
     }
 
+    // A SAVE of "new" succeeds in place: db.txt keeps its inode (before) and
+    // holds the new text, and no other name is left.
+    void expectSavedInPlace(ino_t before) const {
+        Route route = Route::None;
+        ASSERT_TRUE(succeeded(save({"new"}, &route)));
+        EXPECT_EQ(route, Route::InPlace);
+        EXPECT_EQ(inodeOf("db.txt"), before);
+        EXPECT_EQ(read("db.txt"), "new\n");
+        EXPECT_EQ(entries(), "db.txt ");
+    }
+
 protected:
     testing::ScratchDirectory scratch_;
 };
@@ -143,12 +154,7 @@ TEST_F(SaveFaultTest, ANewFileThatCannotBeMade) {
         faults::failCall(Call::Create, 1, EMFILE, twice);
         // Where the new file was made, its rename is refused: the old file is opened again.
         faults::failCall(Call::Rename, 1, EXDEV);
-        Route route = Route::None;
-        ASSERT_TRUE(succeeded(save({"new"}, &route)));
-        EXPECT_EQ(route, Route::InPlace);
-        EXPECT_EQ(inodeOf("db.txt"), before);
-        EXPECT_EQ(read("db.txt"), "new\n");
-        EXPECT_EQ(entries(), "db.txt ");
+        expectSavedInPlace(before);
     }
 }
 
@@ -245,12 +251,7 @@ TEST_F(SaveFaultTest, ARefusedRenameGoesInPlace) {
         const ino_t before = inodeOf("db.txt");
         faults::reset();
         faults::failCall(Call::Rename, 1, error);
-        Route route = Route::None;
-        ASSERT_TRUE(succeeded(save({"new"}, &route)));
-        EXPECT_EQ(route, Route::InPlace);
-        EXPECT_EQ(inodeOf("db.txt"), before);
-        EXPECT_EQ(read("db.txt"), "new\n");
-        EXPECT_EQ(entries(), "db.txt ");
+        expectSavedInPlace(before);
     }
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 // The records of text, each as its fields joined by "|", records by "/";
 // or "error L:C message" at the first fault.
-std::string records(std::string_view text, CsvReader::Dialect dialect = CsvReader::Dialect::Csv) {
-    CsvReader reader(text, dialect);
+// What reader reads, each record as its fields joined by "|", records by "/".
+std::string joined(CsvReader& reader) {
     std::vector<CsvField> fields;
     std::string shown;
     while (reader.next(fields)) {
@@ -24,6 +24,12 @@ std::string records(std::string_view text, CsvReader::Dialect dialect = CsvReade
             shown.append(fields[k].value);
         }
     }
+    return shown;
+}
+
+std::string records(std::string_view text, CsvReader::Dialect dialect = CsvReader::Dialect::Csv) {
+    CsvReader reader(text, dialect);
+    std::string shown = joined(reader);
     if (reader.failed()) {
         TextPosition at = positionOf(text, reader.errorOffset());
         shown += "error " + std::to_string(at.line) + ":" + std::to_string(at.column) + " " + reader.error();
@@ -59,15 +65,7 @@ TEST(CsvReader, ReadsTheRecordsOfRfc4180) {
 // The records of text read with layout, as records() shows them.
 std::string laidOut(std::string_view text, CsvLayout layout) {
     CsvReader reader(text, std::move(layout));
-    std::vector<CsvField> fields;
-    std::string shown;
-    while (reader.next(fields)) {
-        if (!shown.empty()) shown += "/";
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            if (k > 0) shown += "|";
-            shown.append(fields[k].value);
-        }
-    }
+    const std::string shown = joined(reader);
     return reader.failed() ? shown + " error " + reader.error() : shown;
 }
 
