@@ -141,6 +141,28 @@ void Attribute::appendRange(const Attribute& source, std::size_t first, std::siz
     text_.append(std::string_view(source.text_.data() + from, bytes));
 }
 
+char* Attribute::roomForWritten(std::size_t bytes) {
+    if (bytes > kMaxText - text_.size()) throw ResourceLimit(kColumnFull);
+    growTextFor(bytes);
+    return text_.begin() + text_.size();
+}
+
+void Attribute::appendWrittenEnds(const uint32_t* lengths, std::size_t count, std::size_t bytes) {
+    const std::size_t before = ends_.size();
+    auto end = static_cast<uint32_t>(text_.size());
+    try {
+        ends_.reserve(before + count);
+        for (std::size_t i = 0; i < count; ++i) {
+            end += lengths[i];
+            ends_.push_back(end);
+        }
+    } catch (...) {
+        ends_.truncate(before);
+        throw;
+    }
+    text_.takeWritten(bytes);
+}
+
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
     const std::size_t base = text_.size();
     if (times == 0) return;

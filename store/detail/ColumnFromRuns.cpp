@@ -1,8 +1,11 @@
 #include "store/detail/ColumnFromRuns.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "store/io/Bytes.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 
 namespace dbms {
 namespace {
@@ -37,22 +40,40 @@ void walkRuns(const Attribute& from, const std::vector<RowRun>& runs, Take take)
     }
 }
 
-// The characters of the values of the rows of runs of from: by the walk, or
-// a run at a time.
-std::size_t textOfRuns(const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
+// The rows of runs of one operand, ready to append: their characters in
+// all and, when they are walked, the length of each value taken.
+struct Taken {
     std::size_t bytes = 0;
+    std::vector<uint32_t> lengths;
+};
+
+Taken takenOf(const Attribute& from, const std::vector<RowRun>& runs, std::size_t rows, bool walk,
+              memory_limit::Charge& charge) {
+    Taken taken;
     if (walk) {
-        walkRuns(from, runs, [&](std::string_view value) { bytes += value.size(); });
+        charge.add(rows * sizeof(uint32_t));
+        taken.lengths.reserve(rows);
+        walkRuns(from, runs, [&](std::string_view value) {
+            taken.bytes += value.size();
+            taken.lengths.push_back(static_cast<uint32_t>(value.size()));
+        });
     } else {
-        for (const RowRun& run : runs) bytes += from.textOf(run.first, run.last);
+        for (const RowRun& run : runs) taken.bytes += from.textOf(run.first, run.last);
     }
-    return bytes;
+    return taken;
 }
 
-// The rows of runs of from appended to column, a run at a time or by a walk.
-void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
+// The rows of runs of from appended to column, a run at a time or by a walk
+// that copies their text, their ends appended afterwards from their lengths.
+void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, const Taken& taken,
+                bool walk) {
     if (walk) {
-        walkRuns(from, runs, [&](std::string_view value) { column.addCell(value); });
+        column.appendWritten(taken.lengths.data(), taken.lengths.size(), taken.bytes, [&](char* to) {
+            walkRuns(from, runs, [&](std::string_view value) {
+                copyBytes(to, value.data(), value.size());
+                to += value.size();
+            });
+        });
         return;
     }
     // A run of one row, as rows taken one in two make, costs less as one value.
@@ -82,13 +103,15 @@ Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRun
     const bool never = copy == RunCopy::ARunAtATime;
     const bool walkFirst = always || (!never && walkPays(firstRuns, firstRows));
     const bool walkSecond = always || (!never && walkPays(secondRuns, secondRows));
+    memory_limit::Charge lengthBytes;
+    const Taken takenFirst = takenOf(a, firstRuns, firstRows, walkFirst, lengthBytes);
+    const Taken takenSecond = takenOf(b, secondRuns, secondRows, walkSecond, lengthBytes);
     Attribute column = a.withoutValues();
-    column.reserveExactly(firstRows + secondRows,
-                          textOfRuns(a, firstRuns, walkFirst) + textOfRuns(b, secondRuns, walkSecond));
+    column.reserveExactly(firstRows + secondRows, takenFirst.bytes + takenSecond.bytes);
     // The rows copied count towards the progress of the statement, an operand's at a time.
-    appendRuns(column, a, firstRuns, walkFirst);
+    appendRuns(column, a, firstRuns, takenFirst, walkFirst);
     addProgress(firstRows);
-    appendRuns(column, b, secondRuns, walkSecond);
+    appendRuns(column, b, secondRuns, takenSecond, walkSecond);
     addProgress(secondRows);
     return column;
 }
