@@ -52,11 +52,14 @@ Taken takenOf(const Attribute& from, const std::vector<RowRun>& runs, std::size_
     Taken taken;
     if (walk) {
         charge.add(rows * sizeof(uint32_t));
-        taken.lengths.reserve(rows);
+        taken.lengths.resize(rows);
+        uint32_t* length = taken.lengths.data();
+        std::size_t bytes = 0;
         walkRuns(from, runs, [&](std::string_view value) {
-            taken.bytes += value.size();
-            taken.lengths.push_back(static_cast<uint32_t>(value.size()));
+            bytes += value.size();
+            *length++ = static_cast<uint32_t>(value.size());
         });
+        taken.bytes = bytes;
     } else {
         for (const RowRun& run : runs) taken.bytes += from.textOf(run.first, run.last);
     }
