@@ -41,40 +41,60 @@ void walkRuns(const Attribute& from, const std::vector<RowRun>& runs, Take take)
 }
 
 // The rows of runs of one operand, ready to append: their characters in
-// all and, when they are walked, the length of each value taken.
+// all and, when they are walked, the length of each value taken and the
+// pieces of the operand's text that hold them, each run's text (or more
+// runs', where nothing lies between them) one piece.
 struct Taken {
+    struct Piece {
+        const char* from;
+        std::size_t bytes;
+    };
     std::size_t bytes = 0;
     std::vector<uint32_t> lengths;
+    std::vector<Piece> pieces;
 };
 
 Taken takenOf(const Attribute& from, const std::vector<RowRun>& runs, std::size_t rows, bool walk,
               memory_limit::Charge& charge) {
     Taken taken;
     if (walk) {
-        charge.add(rows * sizeof(uint32_t));
+        charge.add(rows * sizeof(uint32_t) + runs.size() * sizeof(Taken::Piece));
         taken.lengths.resize(rows);
+        // A run's values lie end to end, so there are no more pieces than runs.
+        taken.pieces.resize(runs.size());
         uint32_t* length = taken.lengths.data();
-        std::size_t bytes = 0;
+        Taken::Piece* piece = taken.pieces.data();
+        const char* start = nullptr;
+        const char* end = nullptr;
+        bool started = false;
         walkRuns(from, runs, [&](std::string_view value) {
-            bytes += value.size();
             *length++ = static_cast<uint32_t>(value.size());
+            if (value.data() != end || !started) {
+                if (started) *piece++ = Taken::Piece{start, static_cast<std::size_t>(end - start)};
+                start = value.data();
+                started = true;
+            }
+            end = value.data() + value.size();
         });
-        taken.bytes = bytes;
+        if (started) *piece++ = Taken::Piece{start, static_cast<std::size_t>(end - start)};
+        taken.pieces.resize(static_cast<std::size_t>(piece - taken.pieces.data()));
+        for (const Taken::Piece& each : taken.pieces) taken.bytes += each.bytes;
     } else {
         for (const RowRun& run : runs) taken.bytes += from.textOf(run.first, run.last);
     }
     return taken;
 }
 
-// The rows of runs of from appended to column, a run at a time or by a walk
-// that copies their text, their ends appended afterwards from their lengths.
+// The rows of runs of from appended to column, a run at a time or, walked,
+// as a copy of each piece of their text and their ends from their lengths.
 void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, const Taken& taken,
                 bool walk) {
     if (walk) {
         column.appendWritten(taken.lengths.data(), taken.lengths.size(), taken.bytes, [&](char* to) {
-            walkRuns(from, runs, [&](std::string_view value) {
-                copyBytes(to, value.data(), value.size());
-                to += value.size();
+            forEachPolled(taken.pieces.size(), [&](std::size_t p) {
+                const Taken::Piece piece = taken.pieces[p];
+                copyBytes(to, piece.from, piece.bytes);
+                to += piece.bytes;
             });
         });
         return;
