@@ -47,12 +47,19 @@ protected:
     }
 };
 
-// A new directory under TMPDIR (or /tmp) whose name begins with prefix; ends
-// the process, saying why, when none can be made.
+// A new directory whose name begins with prefix, in /dev/shm where the
+// machine has it (memory: no fsync, open or unlink waits on a disk, and the
+// targets that save spend most of their time there otherwise), else under
+// TMPDIR (or /tmp); ends the process, saying why, when none can be made.
 inline std::string makeScratchDirectory(const char* prefix) {
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/" + prefix + ".XXXXXX";
+    const std::string fallback = temporary != nullptr && *temporary != '\0' ? temporary : "/tmp";
+    std::string pattern = "/dev/shm/" + std::string(prefix) + ".XXXXXX";
+    if (::access("/dev/shm", W_OK | X_OK) != 0 || ::mkdtemp(pattern.data()) == nullptr) {
+        pattern = fallback + "/" + prefix + ".XXXXXX";
+    } else {
+        return pattern;
+    }
     if (::mkdtemp(pattern.data()) == nullptr) {
         std::perror("dbms fuzz: cannot make a scratch directory");
         std::exit(1);

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +109,10 @@ Run runHere(const std::string& input) {
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) {
         ::_exit(120);
     }
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    // One call where the kernel has it (Linux 5.9), else each descriptor the process may have.
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
     char name[] = "dbms";
     char* arguments[] = {name, nullptr};
     int status = dbmsProgramMain(1, arguments);
@@ -220,6 +224,14 @@ Run runChildProgram(const std::string& input, int out, int& rawStatus) {
 }
 
 }  // namespace
+
+// AddressSanitizer's quarantine of freed memory is 256 MB by default: each
+// input here frees many blocks of file text and relations, and a full
+// quarantine makes every free a walk and every fork a copy of its pages.
+// 16 MB still holds what a use after free of one statement reaches.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "quarantine_size_mb=16";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = dbms::fuzz::makeScratchDirectory("dbms-exit");

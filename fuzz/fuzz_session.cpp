@@ -367,6 +367,14 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
 
 }  // namespace
 
+// AddressSanitizer's quarantine of freed memory is 256 MB by default: each
+// input here frees many blocks of file text and relations, and a full
+// quarantine makes every free a walk and every fork a copy of its pages.
+// 16 MB still holds what a use after free of one statement reaches.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = dbms::fuzz::makeScratchDirectory("dbms-session");
     std::atexit([] {
