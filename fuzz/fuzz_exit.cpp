@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "app/DemoTables.h"
+#include "app/ScriptNotes.h"
 #include "fuzz/FuzzSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
@@ -77,6 +78,9 @@ Run runHere(const std::string& input) {
         engine.setMemoryBudget(kMemoryBudget);
         dbms::buildDemoTables(engine);
         int status = 0;
+        // What the loop says on standard error about the lines, numbered from 1.
+        dbms::ScriptNotes notes;
+        std::size_t number = 0;
         try {
             dbms::writeOut(kPrompt);
             std::size_t start = 0;
@@ -87,11 +91,15 @@ Run runHere(const std::string& input) {
                 }
                 std::size_t feed = input.find('\n', start);
                 std::size_t end = feed == std::string::npos ? input.size() : feed;
-                dbms::parseLine(std::string_view(input).substr(start, end - start), engine);
+                const std::string_view line = std::string_view(input).substr(start, end - start);
+                ++number;
+                dbms::parseLine(line, engine);
+                notes.afterLine(number, line, engine);
                 dbms::writeOut(kPrompt);
                 start = end + 1;
             }
         } catch (const dbms::RunEnd& end) {
+            notes.atRunEnd(number, end.status(), engine);
             status = end.status();
         }
         run.status = dbms::finishRun(status, engine);
