@@ -219,8 +219,9 @@ void keptLinesInto(RoomText& text, std::size_t count) noexcept {
     reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
 }
 
+// The command history takes a typed line also when memory is full (its
+// headroom), so that a statement can give memory back.
 std::string_view storeTyped(std::string_view line, DBEngine& engine, Session& session) {
-    const memory_limit::StatementHeadroom headroom;
     const std::string_view stored = engine.storeLine(line);
     session.roomForReplayed();
     return stored;
@@ -270,16 +271,13 @@ void forgetIfAlone(DBEngine& engine, std::size_t number) noexcept {
 
 // The general path, for every line that is not a plain INSERT: out of line,
 // so that a plain INSERT does not pay for the frame of its token list.
-[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session, bool typed) {
-    if (typed) {
-        TokenList tokens = [&] {
-            const memory_limit::StatementHeadroom headroom;
-            return tokensOf(stored, true, session);
-        }();
-        par_line(std::move(tokens), engine);
-        return;
-    }
-    par_line(tokensOf(stored, true, session), engine);
+[[gnu::noinline]] void parseTokens(std::string_view stored, DBEngine& engine, Session& session) {
+    TokenList tokens = [&] {
+        // Split also when memory is full, so that a statement can give memory back.
+        const memory_limit::StatementHeadroom headroom;
+        return tokensOf(stored, true, session);
+    }();
+    par_line(std::move(tokens), engine);
 }
 
 }  // namespace
@@ -303,11 +301,9 @@ void parseLine(std::string_view line, DBEngine& engine) {
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        // A statement typed at the prompt is recorded and split also when
-        // memory is full, so that one can give memory back.
         const std::string_view stored = typed ? storeTyped(line, engine, session) : engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
-        parseTokens(stored, engine, session, typed);
+        parseTokens(stored, engine, session);
     } catch (const std::bad_alloc&) {
         // Results are registered only when complete, so the registry is as it
         // was before the line. Said once for a typed statement, however many

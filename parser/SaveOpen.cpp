@@ -15,6 +15,7 @@
 #include "store/io/FileDescriptor.h"
 #include "store/io/Interrupt.h"
 #include "store/io/LineReader.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 #include "store/io/PathStatus.h"
@@ -186,7 +187,11 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
     }
     // Within a replay, the loop of the OPEN typed at the prompt runs the file's lines next.
     if (!typed) return tokens;
-    replayFiles(engine, session, guard);
+    {
+        // The replayed lines take no headroom of the memory limit: that is for the lines typed next.
+        const memory_limit::ReplayScope replayScope;
+        replayFiles(engine, session, guard);
+    }
     if (before) before->hintRecreated(engine, "OPEN " + std::string(tokens.front()) + " ;");
     return tokens;
 }

@@ -148,8 +148,9 @@ compare    Runs EXPECTED and ACTUAL, each a database file or any script
 
 Exit status: 0 when all went well; 1 when an import was refused, show left a
 relation out or its replay ended early, check found a problem, or compare
-found a relation that differs; 2 for a command line that cannot run, or a
-file that cannot be read or written.
+found a relation that differs; 2 for a command line that cannot run, a file
+that cannot be read or written, or memory that ran out (in the command or
+in its replay).
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop

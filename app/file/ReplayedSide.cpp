@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string_view>
 
+#include "app/file/BlockingFiles.h"
 #include "app/file/DatabaseReplay.h"
 #include "app/file/DiscardedOutput.h"
 #include "app/file/TextCells.h"
@@ -35,60 +37,88 @@ ReplayedSide::ReplayedSide() { startScratchEngine(engine_); }
 std::vector<const Relation*> ReplayedSide::relations(bool withDemos) const { return relationsOf(engine_, withDemos); }
 
 bool ReplayedSide::replay(const std::string& operand, const std::string& role) {
-    OpenedFile opened;
     file_ = operand;
-    if (operand == "-") {
-        opened.file.reset(::dup(STDIN_FILENO));
-        if (!opened.file.valid()) opened.status = IoStatus::failure(errno, IoOperation::Open, "standard input");
-    } else {
-        if (!isFile(operand) && isFile(operand + ".txt")) file_ += ".txt";
-        opened = openForReading(file_);
+    if (operand == "-") return replayStandardInput(role);
+    if (!isFile(operand) && isFile(operand + ".txt")) file_ += ".txt";
+    if (const std::string kind = blockingKind(file_); !kind.empty()) {
+        say(role + " " + printable(file_) + " is " + kind + ", not a file: reading it could wait for ever");
+        return false;
     }
+    OpenedFile opened = openForReading(file_);
     struct stat status {};
     if (opened.status.ok() && ::fstat(opened.file.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
         opened.status = IoStatus::failure(EISDIR, IoOperation::Open, file_);
     }
     if (!opened.status.ok()) {
-        const bool bare =
-            opened.status.error == ENOENT && file_ == operand && operand != "-" && !operand.ends_with(".txt");
+        const bool bare = opened.status.error == ENOENT && file_ == operand && !operand.ends_with(".txt");
         say("cannot open " + role + " " + printable(file_) + ": " + opened.status.reason() +
             (bare ? " (nor is there " + printable(operand) + ".txt)" : ""));
         return false;
     }
-    return replayLines(opened.file.get(), role);
-}
-
-bool ReplayedSide::replayLines(int fd, const std::string& role) {
-    LineReader reader(fd);
-    reader.limitLineLength(ReplayGuard::kMaxLineLength, file_);
-    {
-        DiscardedOutput discarded;
-        OutputRedirect redirect(discarded.stream());
-        StandardErrorCapture capture(errors_);
-        RunEndCatcher catcher;
-        runLines(reader);
+    if (const std::string blocking = blockingOpenIn(file_); !blocking.empty()) {
+        say(blocking + "; nothing was compared");
+        return false;
     }
+    LineReader reader(opened.file.get());
+    reader.limitLineLength(ReplayGuard::kMaxLineLength, file_);
+    // Each line is read straight into the command history's room for it, as dbms reads its input.
+    runLines([&](std::string_view& line) { return reader.nextLine(line, engine_.lineRoom()); });
     if (reader.skippedLines() != 0) engine_.markOutOfMemory();
     if (const IoStatus& read = reader.status(); !read.ok()) {
         say("cannot read " + role + " " + printable(file_) + ": " + read.reason());
         return false;
     }
-    if (engine_.hasRunOutOfMemory()) {
-        say("memory ran out while " + role + " " + printable(file_) + " was replayed, so its relations are not whole");
-        return false;
-    }
-    return true;
+    return replayedWhole(role);
 }
 
-void ReplayedSide::runLines(LineReader& reader) {
+// Standard input is read whole first, so that its OPEN lines can be looked
+// at before any runs, as those of a named file are.
+bool ReplayedSide::replayStandardInput(const std::string& role) {
+    std::string text;
+    char block[1 << 16];
+    while (true) {
+        const ssize_t got = ::read(STDIN_FILENO, block, sizeof block);
+        if (got == 0) break;
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            say("cannot read " + role + " from standard input: " + std::strerror(errno));
+            return false;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    if (const std::string blocking = blockingOpen(text, "-"); !blocking.empty()) {
+        say(blocking + "; nothing was compared");
+        return false;
+    }
+    std::string_view rest = text;
+    runLines([&](std::string_view& line) {
+        if (rest.empty()) return false;
+        const std::size_t end = rest.find('\n');
+        line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        return true;
+    });
+    return replayedWhole(role);
+}
+
+bool ReplayedSide::replayedWhole(const std::string& role) {
+    if (!engine_.hasRunOutOfMemory()) return true;
+    say("memory ran out while " + role + " " + printable(file_) + " was replayed, so its relations are not whole");
+    return false;
+}
+
+template <typename NextLine>
+void ReplayedSide::runLines(NextLine nextLine) {
+    DiscardedOutput discarded;
+    OutputRedirect redirect(discarded.stream());
+    StandardErrorCapture capture(errors_);
+    RunEndCatcher catcher;
     std::string_view line;
     std::size_t number = 0;
     std::size_t historyBefore = 0;
     try {
-        // Each line is read straight into the command history's room for it, as dbms reads its input.
-        while (reader.nextLine(line, engine_.lineRoom())) {
+        while (nextLine(line)) {
             ++number;
-            if (reader.skippedLines() != 0) engine_.markOutOfMemory();
             historyBefore = engine_.viewCommands().size();
             parseLine(line, engine_);
         }
@@ -103,7 +133,7 @@ void ReplayedSide::runLines(LineReader& reader) {
         end.hint = whyLineEndsRun(end.statement, engine_);
         // An EXIT that ends the script is its end, not an early one.
         bool linesFollow = end.nested || ended.status() != 0;
-        while (!linesFollow && reader.nextLine(line)) linesFollow = holdsToken(line);
+        while (!linesFollow && nextLine(line)) linesFollow = holdsToken(line);
         if (linesFollow) end_ = std::move(end);
     }
 }

@@ -8,7 +8,6 @@
 
 #include "store/DBEngine.h"
 #include "store/Relation.h"
-#include "store/io/LineReader.h"
 
 namespace dbms {
 
@@ -42,8 +41,9 @@ public:
     // input; another operand is the file of that name when there is one
     // (not a directory), or else the database file operand + ".txt". False,
     // after one line "dbms-file: ..." on standard error that names role
-    // (EXPECTED or ACTUAL), when it cannot be opened or read, or the replay
-    // ran out of memory.
+    // (EXPECTED or ACTUAL), when it cannot be opened or read, is a FIFO or a
+    // device or has an OPEN line that reaches one (which could wait for
+    // ever), or the replay ran out of memory.
     bool replay(const std::string& operand, const std::string& role);
 
     // The file as the report names it ("-" for standard input).
@@ -56,10 +56,12 @@ public:
     std::vector<const Relation*> relations(bool withDemos) const;
 
 private:
-    // Runs the lines read from fd; false, after the message, when it cannot be read whole.
-    bool replayLines(int fd, const std::string& role);
-    // Runs each line reader gives until the input or the run ends.
-    void runLines(LineReader& reader);
+    bool replayStandardInput(const std::string& role);
+    // Runs each line that nextLine(line) gives until it gives false or the run ends.
+    template <typename NextLine>
+    void runLines(NextLine nextLine);
+    // False, after the message, when the replay ran out of memory.
+    bool replayedWhole(const std::string& role);
 
     DBEngine engine_;
     std::string file_;

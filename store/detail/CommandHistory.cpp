@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "store/io/MemoryLimit.h"
+
 namespace dbms {
 namespace {
 
@@ -16,6 +18,8 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 16;
 }  // namespace
 
 std::string_view CommandHistory::appendSlowly(std::string_view line) {
+    // A typed statement is recorded also when memory is full, so that it can give memory back.
+    const memory_limit::StatementHeadroom headroom;
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size() ||
         blocks_.back().used > kMaxStart) {
         std::size_t capacity = std::max(kBlockBytes, line.size());

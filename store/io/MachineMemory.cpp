@@ -8,9 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 #include <string_view>
 
 #include "store/io/MemoryLimit.h"
@@ -57,37 +55,58 @@ std::size_t roomUnder(std::size_t limit, std::size_t used) {
     return limit > used ? limit - used : 0;
 }
 
-// The cgroup of the process and the directory that holds its files: for v2
-// the line "0::PATH" of /proc/self/cgroup, for v1 the one of the memory
-// controller. Inside a container the path may name a cgroup above the
-// mounted one: then the mount itself is the process's.
+// The room the process's cgroup leaves: the line of the memory controller in
+// /proc/self/cgroup under v1 (also where v2 is mounted beside it, as
+// unified/, without that controller), else the line "0::PATH" of v2. Inside a
+// container the path may name a cgroup above the mounted one: then the mount
+// itself is the process's.
 std::size_t cgroupRoom() {
-    std::ifstream cgroups("/proc/self/cgroup");
-    std::string line;
+    char buffer[4096];
+    if (readSmallFile("/proc/self/cgroup", buffer, sizeof buffer) == 0) return kUnknownMemory;
+    std::string_view lines(buffer);
+    // The memory controller's line under v1, else the one line of v2.
+    std::string_view v1;
+    std::string_view v2;
+    bool hasV1 = false;
+    bool hasV2 = false;
+    while (!lines.empty()) {
+        const std::size_t feed = lines.find('\n');
+        const std::string_view line = lines.substr(0, feed);
+        lines.remove_prefix(feed == std::string_view::npos ? lines.size() : feed + 1);
+        // "ID:CONTROLLER,CONTROLLER:PATH", with no controller and ID 0 under v2.
+        const std::size_t colon = line.find(':');
+        const std::size_t second = line.find(':', colon + 1);
+        if (colon == std::string_view::npos || second == std::string_view::npos) continue;
+        std::string_view controllers = line.substr(colon + 1, second - colon - 1);
+        if (line.starts_with("0::")) {
+            v2 = line.substr(second + 1);
+            hasV2 = true;
+            continue;
+        }
+        while (!controllers.empty()) {
+            const std::size_t comma = controllers.find(',');
+            if (controllers.substr(0, comma) == "memory") {
+                v1 = line.substr(second + 1);
+                hasV1 = true;
+            }
+            controllers.remove_prefix(comma == std::string_view::npos ? controllers.size() : comma + 1);
+        }
+    }
     std::string base;
     std::string path;
     std::string limitFile;
     std::string usageFile;
-    while (std::getline(cgroups, line)) {
-        if (line.rfind("0::", 0) == 0) {
-            base = "/sys/fs/cgroup";
-            path = line.substr(3);
-            limitFile = "/memory.max";
-            usageFile = "/memory.current";
-            break;
-        }
-        const std::size_t colon = line.find(':');
-        const std::size_t second = line.find(':', colon + 1);
-        if (colon == std::string::npos || second == std::string::npos) continue;
-        std::stringstream controllers(line.substr(colon + 1, second - colon - 1));
-        std::string controller;
-        while (std::getline(controllers, controller, ',')) {
-            if (controller != "memory") continue;
-            base = "/sys/fs/cgroup/memory";
-            path = line.substr(second + 1);
-            limitFile = "/memory.limit_in_bytes";
-            usageFile = "/memory.usage_in_bytes";
-        }
+    if (hasV1) {
+        base = "/sys/fs/cgroup/memory";
+        path = v1;
+        limitFile = "/memory.limit_in_bytes";
+        usageFile = "/memory.usage_in_bytes";
+    } else if (hasV2) {
+        // Under the hybrid layout v2 is mounted at unified/.
+        base = ::access("/sys/fs/cgroup/cgroup.controllers", F_OK) == 0 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/unified";
+        path = v2;
+        limitFile = "/memory.max";
+        usageFile = "/memory.current";
     }
     if (base.empty()) return kUnknownMemory;
     if (::access((base + path + limitFile).c_str(), R_OK) != 0) path.clear();
@@ -134,8 +153,8 @@ const char* MachineMemory::source() const {
 
 MachineMemory readMachineMemory() {
     MachineMemory memory;
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const auto pages = ::sysconf(_SC_PHYS_PAGES);
+    const auto pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages > 0 && pageSize > 0)
         memory.physical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
     memory.cgroupRoom = cgroupRoom();
@@ -148,7 +167,7 @@ std::size_t processMemoryReserve(std::size_t room) { return std::max(16 * kMiB, 
 
 std::size_t machineReserveFor(std::size_t physical) {
     if (physical == kUnknownMemory) return 256 * kMiB;
-    return std::clamp(physical / 4, 256 * kMiB, 8192 * kMiB);
+    return std::clamp(physical / 3, 256 * kMiB, 8192 * kMiB);
 }
 
 std::size_t availableMachineMemory() noexcept {

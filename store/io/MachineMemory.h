@@ -30,7 +30,7 @@ MachineMemory readMachineMemory();
 // every relation and statement: an eighth of the room, at least 16 MiB.
 std::size_t processMemoryReserve(std::size_t room);
 // The machine's available memory that a run leaves to the others and to the
-// kernel's page cache: a quarter of physical memory, between 256 MiB and 8 GiB.
+// kernel's page cache: a third of physical memory, between 256 MiB and 8 GiB.
 std::size_t machineReserveFor(std::size_t physical);
 
 // MemAvailable of /proc/meminfo in bytes, kUnknownMemory where it cannot be

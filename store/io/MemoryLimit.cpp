@@ -51,11 +51,15 @@ std::size_t memoryCounted() { return counted.load(std::memory_order_relaxed); }
 namespace memory_limit {
 
 std::atomic<bool> detail::headroomOpen{false};
+std::atomic<int> detail::replayDepth{0};
 
 void charge(std::size_t bytes) {
     const std::size_t before = counted.fetch_add(bytes, std::memory_order_relaxed);
     std::size_t limit = limitBytes.load(std::memory_order_relaxed);
-    if (detail::headroomOpen.load(std::memory_order_relaxed) && limit != kNoMemoryLimit) limit += limit / 32;
+    if (detail::headroomOpen.load(std::memory_order_relaxed) &&
+        detail::replayDepth.load(std::memory_order_relaxed) == 0 && limit != kNoMemoryLimit) {
+        limit += limit / 32;
+    }
     if (before + bytes < before || before + bytes > limit) {
         counted.fetch_sub(bytes, std::memory_order_relaxed);
         throw ResourceLimit(kLimitReached);

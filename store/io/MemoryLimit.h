@@ -35,19 +35,30 @@ void charge(std::size_t bytes);
 void discharge(std::size_t bytes) noexcept;
 
 // While one lives, the count may pass the limit by a headroom of a
-// thirty-second of it. The parser opens one to record and split a statement
-// typed at the prompt (never a replayed line), so that once a statement has
-// filled the limit the next ones can still be recorded and run: a CLOSE that
-// gives memory back, a SHOW, EXIT.
+// thirty-second of it, unless a replay runs (ReplayScope). The command
+// history opens one as it takes a block, and the parser as it splits a line
+// into tokens, so that once a statement has filled the limit the statements
+// typed next can still be recorded and run (a CLOSE that gives memory back,
+// a SHOW, EXIT); the lines that a replay adds get none, or a replay that
+// goes on would fill the headroom too.
 namespace detail {
 extern std::atomic<bool> headroomOpen;
-}
+extern std::atomic<int> replayDepth;
+}  // namespace detail
 class StatementHeadroom {
 public:
     StatementHeadroom() { detail::headroomOpen.store(true, std::memory_order_relaxed); }
     ~StatementHeadroom() { detail::headroomOpen.store(false, std::memory_order_relaxed); }
     StatementHeadroom(const StatementHeadroom&) = delete;
     StatementHeadroom& operator=(const StatementHeadroom&) = delete;
+};
+// For the length of the replay of a file (OPEN).
+class ReplayScope {
+public:
+    ReplayScope() { detail::replayDepth.fetch_add(1, std::memory_order_relaxed); }
+    ~ReplayScope() { detail::replayDepth.fetch_sub(1, std::memory_order_relaxed); }
+    ReplayScope(const ReplayScope&) = delete;
+    ReplayScope& operator=(const ReplayScope&) = delete;
 };
 
 // Bytes counted for the lifetime of the object.

@@ -158,6 +158,8 @@ has 'Meals (number 2 of that name): missing from ACTUAL'
 # Files that cannot be read: one line, status 2, no report.
 mkdir folder
 : >empty.txt
+mkfifo pipe.txt
+printf 'OPEN pipe ;\n' >opens_pipe.txt
 chmod 000 answer.txt
 while IFS='|' read -r expected arguments; do
   read -ra words <<<"$arguments"
@@ -170,7 +172,11 @@ cannot open EXPECTED folder: Is a directory|folder ref
 EXPECTED and ACTUAL cannot both be standard input (-)|- -
 EXPECTED empty.txt makes no relation to compare|empty ref
 cannot read ACTUAL /proc/self/mem: Input/output error|ref /proc/self/mem
+EXPECTED pipe.txt is a FIFO, not a file: reading it could wait for ever|pipe ref
+; nothing was compared|ref opens_pipe
 CASES
+printf 'OPEN pipe ;\n' | "$file" compare ref - >last.out 2>last.err
+[[ $? == 2 && $(wc -l <last.err) == 1 ]] || fail "an OPEN of a FIFO on standard input: $(cat last.err)"
 if [[ $(id -u) != 0 ]]; then
   compare 2 ref answer
   grep -qF 'dbms-file: cannot open ACTUAL answer.txt: Permission denied' last.err || fail "unreadable: $(cat last.err)"

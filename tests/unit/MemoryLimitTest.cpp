@@ -91,7 +91,7 @@ TEST(MachineMemory, TheReservesTable) {
     EXPECT_EQ(processMemoryReserve(40 * kMiB), 16 * kMiB);
     EXPECT_EQ(processMemoryReserve(8 * gib), gib);
     EXPECT_EQ(machineReserveFor(512 * kMiB), 256 * kMiB);
-    EXPECT_EQ(machineReserveFor(16 * gib), 4 * gib);
+    EXPECT_EQ(machineReserveFor(12 * gib), 4 * gib);
     EXPECT_EQ(machineReserveFor(256 * gib), 8 * gib);
     EXPECT_EQ(machineReserveFor(kUnknownMemory), 256 * kMiB);
 }
@@ -108,7 +108,21 @@ TEST(MachineMemory, TheReservesTable) {
     std::_Exit(memory.addressRoom < 4096 * kMiB && least && set ? 0 : 1);
 }
 
+// AddressSanitizer's shadow maps more address space than any such limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(MachineMemory, AnAddressSpaceLimitIsTheRoomLessWhatIsMapped) {
+    if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
     EXPECT_EXIT(limitedByAddressSpace(), ::testing::ExitedWithCode(0), "");
 }
 
