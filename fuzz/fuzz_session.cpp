@@ -9,7 +9,8 @@
 //          history of many blocks, the registry's packing and the memory budget;
 //   bit 2  a small memory budget (4 MB instead of 64 MB).
 //
-// The scratch directory holds, afresh for every input: plain database files;
+// The scratch directory holds, as laid out for every input (once, and after
+// each input again where the session changed it): plain database files;
 // symbolic links to them, to a missing file, to themselves in a loop, to
 // /dev/null and /dev/full; a hard link; a read-only file; a directory named
 // like a database file; files that open one another in a chain and in a
@@ -38,6 +39,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -45,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -136,15 +139,18 @@ void removeTree(const std::string& path) {
     ::closedir(directory);
 }
 
+// Writes a new file; leaves one that is there as it is.
 void writeFile(const char* name, std::string_view text) {
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) return;
     if (fd < 0) std::abort();
     if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
     ::close(fd);
 }
 
-// The fixtures, in the current directory. The names are the words the
-// dictionary (dbms.dict) offers the fuzzer.
+// The fixtures, in the current directory, each made only where it is
+// missing. The names are the words the dictionary (dbms.dict) offers the
+// fuzzer.
 void layOutFixtures() {
     writeFile("data.txt",
               "CREATE TABLE Pets ( id INTEGER , name VARCHAR(8) ) PRIMARY KEY ( id ) ;\n"
@@ -183,6 +189,84 @@ void layOutFixtures() {
     writeFile("sub/data.txt", "CREATE TABLE Sub ( a VARCHAR(4) ) PRIMARY KEY ( a ) ;\nOPEN sub/deeper ;\n");
     writeFile("sub/deeper.txt", "INSERT INTO Sub VALUES FROM ( \"x\" ) ;\nSAVE sub/written ;\n");
     ::symlink("../data.txt", "sub/up.txt");
+}
+
+// A fixture as laid out: what lstat said of it and, for a regular file, its text.
+struct Fixture {
+    struct stat status;
+    std::string text;
+};
+std::map<std::string, Fixture> laidOut;
+
+std::string fileText(const char* path);
+
+// Whether what is at path is the fixture as it was laid out: the same
+// inode, type, mode, number of links, size and time of change and the same
+// text. Hard links break together: a replaced data.txt leaves hard.txt
+// with one link fewer.
+bool isAsLaidOut(const std::string& path, const struct stat& status) {
+    const auto found = laidOut.find(path);
+    if (found == laidOut.end()) return false;
+    const struct stat& was = found->second.status;
+    if (status.st_ino != was.st_ino || status.st_mode != was.st_mode) return false;
+    if (S_ISDIR(status.st_mode)) return true;
+    return status.st_nlink == was.st_nlink && status.st_size == was.st_size &&
+           status.st_mtim.tv_sec == was.st_mtim.tv_sec && status.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           (!S_ISREG(status.st_mode) || fileText(path.c_str()) == found->second.text);
+}
+
+// Calls visit(path, status) for each entry under directory ("." for the
+// scratch directory), and descends into each directory that visit keeps.
+template <typename Visit>
+void walk(const std::string& directory, Visit visit) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(directory == "." ? name : directory + "/" + name);
+    }
+    ::closedir(listing);
+    for (const std::string& path : names) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) continue;
+        if (visit(path, status) && S_ISDIR(status.st_mode)) walk(path, visit);
+    }
+}
+
+// Notes the fixtures as they are now.
+void recordFixtures() {
+    laidOut.clear();
+    walk(".", [](const std::string& path, const struct stat& status) {
+        laidOut[path] = {status, S_ISREG(status.st_mode) ? fileText(path.c_str()) : std::string()};
+        return true;
+    });
+}
+
+// Puts the scratch directory back as layOutFixtures left it, removing what
+// a session made or changed and making again only that: most inputs change
+// a few files at most, and the lay-out itself is most of the system calls.
+void restoreFixtures() {
+    bool changed = false;
+    walk(".", [&changed](const std::string& path, const struct stat& status) {
+        if (isAsLaidOut(path, status)) return true;
+        changed = true;
+        if (S_ISDIR(status.st_mode)) {
+            ::chmod(path.c_str(), 0700);
+            removeTree(path);
+            ::rmdir(path.c_str());
+        } else {
+            ::unlink(path.c_str());
+        }
+        return false;
+    });
+    for (const auto& [path, fixture] : laidOut) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) changed = true;
+    }
+    if (!changed) return;
+    layOutFixtures();
+    recordFixtures();
 }
 
 bool isNameCharacter(char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r'; }
@@ -346,7 +430,6 @@ struct Outcome {
 // Runs the session in a freshly laid out scratch directory; its standard
 // output as a hash.
 Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, bool roundTrip) {
-    layOutFixtures();
     HashBuffer hashed;
     std::ostream output(&hashed);
     {
@@ -361,7 +444,7 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
         }
         if (roundTrip) checkRoundTrip(engine, budget);
     }
-    removeTree(".");
+    restoreFixtures();
     return {hashed.hash(), hashed.count()};
 }
 
@@ -381,6 +464,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         removeTree(scratch);
         ::rmdir(scratch.c_str());
     });
+    {
+        const dbms::fuzz::WorkingIn inScratch(scratch);
+        layOutFixtures();
+        recordFixtures();
+    }
     // A write past the limit fails, as on a full disk, rather than ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit fileSize{kMostFileBytes, kMostFileBytes};
