@@ -14,7 +14,9 @@
 // symbolic links to them, to a missing file, to themselves in a loop, to
 // /dev/null and /dev/full; a hard link; a read-only file; a directory named
 // like a database file; files that open one another in a chain and in a
-// fan-out; files that SAVE and OPEN within their replay; and a folder sub/.
+// fan-out; files that SAVE and OPEN within their replay; a folder sub/; and,
+// run as root, a link and a file of another user. The directory is sticky
+// and writable for all, as /tmp is.
 // A "/" in the input is kept only in "sub/" at the start of a name, so no
 // statement reaches a file outside the directory.
 //
@@ -189,6 +191,21 @@ void layOutFixtures() {
     writeFile("sub/data.txt", "CREATE TABLE Sub ( a VARCHAR(4) ) PRIMARY KEY ( a ) ;\nOPEN sub/deeper ;\n");
     writeFile("sub/deeper.txt", "INSERT INTO Sub VALUES FROM ( \"x\" ) ;\nSAVE sub/written ;\n");
     ::symlink("../data.txt", "sub/up.txt");
+    // Run as root, a link and a world-writable file of another user (nobody,
+    // 65534): in the sticky, world-writable scratch directory the kernel's
+    // link protections (fs.protected_symlinks, fs.protected_regular) refuse
+    // to follow the one and to open the other for writing, where they are on.
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::symlink("data.txt", "theirlink.txt") == 0 && ::lchown("theirlink.txt", kNobody, kNobody) != 0) {
+            std::abort();
+        }
+        struct stat theirs {};
+        if (::lstat("theirs.txt", &theirs) != 0) {
+            writeFile("theirs.txt", "CREATE TABLE Theirs ( t INTEGER ) PRIMARY KEY ( t ) ;\n");
+            if (::chmod("theirs.txt", 0666) != 0 || ::chown("theirs.txt", kNobody, kNobody) != 0) std::abort();
+        }
+    }
 }
 
 // A fixture as laid out: what lstat said of it and, for a regular file, its text.
@@ -460,6 +477,8 @@ extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-i
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = dbms::fuzz::makeScratchDirectory("dbms-session");
+    // Sticky and writable for all, as /tmp is: where the link protections apply.
+    if (::chmod(scratch.c_str(), 01777) != 0) std::abort();
     std::atexit([] {
         removeTree(scratch);
         ::rmdir(scratch.c_str());
