@@ -55,7 +55,7 @@ int errorCapture = -1;
 [[noreturn]] void finding(const std::string& what, std::string_view output = {}) {
     const std::string text = "fuzz_file: " + what + "\n" + std::string(output.substr(0, 2000)) + "\n";
     if (savedError >= 0) {
-        (void)!::write(savedError, text.data(), text.size());
+        [[maybe_unused]] const ssize_t written = ::write(savedError, text.data(), text.size());
         ::dup2(savedError, STDERR_FILENO);
     }
     std::abort();
@@ -86,6 +86,7 @@ std::string captured(int capture) {
 Run runFile(std::vector<std::string> words) {
     words.insert(words.begin(), "dbms-file");
     std::vector<const char*> argv;
+    argv.reserve(words.size());
     for (const std::string& word : words) argv.push_back(word.c_str());
     Run run;
     dbms::CommandLine command;

@@ -74,7 +74,9 @@ FixedSink& errorSink() {
 }
 
 // Checks what a run wrote on standard error and its status.
-void checkRun(std::string_view errors, int status, std::string_view prefix, const char* what) {
+// A message quotes the line it is about, so a line of the input that holds
+// "dbms:" may show as two messages in one; lines is the input.
+void checkRun(std::string_view errors, int status, std::string_view prefix, const char* what, std::string_view lines) {
     std::size_t start = 0;
     while (start < errors.size()) {
         const std::size_t feed = errors.find('\n', start);
@@ -88,7 +90,7 @@ void checkRun(std::string_view errors, int status, std::string_view prefix, cons
                          static_cast<int>(line.size() > 200 ? 200 : line.size()), line.data());
             std::abort();
         }
-        if (line.find("dbms: dbms:") != std::string_view::npos) {
+        if (line.find("dbms: dbms:") != std::string_view::npos && lines.find("dbms:") == std::string_view::npos) {
             std::fprintf(stderr, "%s: a torn message: %.*s\n", what, static_cast<int>(line.size()), line.data());
             std::abort();
         }
@@ -129,7 +131,7 @@ void runHere(std::string_view lines, long allowed) {
     }
     std::cerr.clear();
     std::cerr.rdbuf(standardError);
-    checkRun(errors.text(), status, "dbms: ", "the session");
+    checkRun(errors.text(), status, "dbms: ", "the session", lines);
 }
 
 // Runs main with arguments in a child whose standard input is the file
@@ -202,7 +204,7 @@ void runInChild(unsigned mode, std::string_view lines, long allowed) {
     }
     if (status < 0) return;
     checkRun(fileText("errors"), status,
-             mode == 1 ? "dbms: " : "dbms-file: ", mode == 1 ? "the prompt loop" : "dbms-file");
+             mode == 1 ? "dbms: " : "dbms-file: ", mode == 1 ? "the prompt loop" : "dbms-file", lines);
 }
 
 }  // namespace

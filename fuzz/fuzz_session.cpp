@@ -31,10 +31,12 @@
 // What keeps an input within the fuzzer's time and memory: the engine's
 // memory budget; the history checked between typed lines (at most 2,000
 // lines and 1 MB, so that files which save the history and open it again
-// cannot double it without end), and a second of running; the replayed SAVEs of the fixtures never
-// write a file that is being replayed through another of its names, and a
-// driver opens a self-saving file at most three times; a file-size limit of
-// 64 MB on every file written; and no typed OPEN of full.txt is run.
+// cannot double it without end), and a second of running (four times each
+// for one input in 32, chosen by a hash of its bytes); the replayed SAVEs of
+// the fixtures never write a file that is being replayed through another of
+// its names, and a driver opens a self-saving file at most three times; a
+// file-size limit of 64 MB on every file written; and no typed OPEN of
+// full.txt is run.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -77,6 +79,20 @@ constexpr std::size_t kSmallMemoryBudget = std::size_t{4} << 20;
 constexpr std::size_t kMostHistoryLines = 2000;
 constexpr auto kMostSessionTime = std::chrono::seconds(1);
 constexpr std::size_t kMostHistoryBytes = std::size_t{1} << 20;
+// One input in kLongOneIn (by a hash of its bytes, so that a replay runs it
+// alike) may run past those caps, to kLongTimes as many lines and bytes of
+// history and as much time: large replays are reached, and the fuzzer's
+// time-out (30 s in fuzz/run.sh) still ends one that never stops.
+constexpr uint64_t kLongOneIn = 32;
+constexpr std::size_t kLongTimes = 4;
+
+// The caps of the input being run.
+struct SessionCaps {
+    std::size_t lines = kMostHistoryLines;
+    std::size_t bytes = kMostHistoryBytes;
+    std::chrono::steady_clock::duration time = kMostSessionTime;
+};
+SessionCaps caps;
 constexpr std::size_t kMostExpandedBytes = std::size_t{2} << 20;
 constexpr rlim_t kMostFileBytes = rlim_t{64} << 20;
 const char* const kOracleName = "oracle-round-trip";
@@ -352,12 +368,12 @@ bool runSession(const std::string& input, dbms::DBEngine& engine) {
     const auto began = std::chrono::steady_clock::now();
     try {
         while (start < input.size()) {
-            if (std::chrono::steady_clock::now() - began > kMostSessionTime) return true;
+            if (std::chrono::steady_clock::now() - began > caps.time) return true;
             std::size_t feed = input.find('\n', start);
             std::size_t end = feed == std::string::npos ? input.size() : feed;
             const dbms::CommandHistory& history = engine.viewCommands();
             for (; counted < history.size(); ++counted) historyBytes += history[counted].size() + 1;
-            if (history.size() > kMostHistoryLines || historyBytes > kMostHistoryBytes) return true;
+            if (history.size() > caps.lines || historyBytes > caps.bytes) return true;
             const std::string_view line = std::string_view(input).substr(start, end - start);
             if (!opensEndlessFile(line)) dbms::parseLine(line, engine);
             start = end + 1;
@@ -504,6 +520,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     confine(input);
     if ((mode & 2) != 0) input = expand(input);
     const std::size_t budget = (mode & 4) != 0 ? kSmallMemoryBudget : kMemoryBudget;
+    uint64_t hash = 14695981039346656037U;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211U;
+    caps = SessionCaps{};
+    if (hash % kLongOneIn == 0) {
+        caps.lines *= kLongTimes;
+        caps.bytes *= kLongTimes;
+        caps.time *= kLongTimes;
+    }
 
     const dbms::fuzz::WorkingIn inScratch(scratch);
     const bool hints = (mode & 1) != 0;
