@@ -45,16 +45,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# The CSV file: an id, a word, a small number, a tag and a large number, seeded.
-awk -v rows="$rows" 'BEGIN {
-  srand(20240601)
-  print "id,word,count,tag,amount"
-  for (i = 1; i <= rows; i++) {
-    w = ""; n = 4 + int(rand() * 12)
-    for (k = 0; k < n; k++) w = w sprintf("%c", 97 + int(rand() * 26))
-    printf "%d,%s,%d,t%d,%d\n", i, w, int(rand() * 1000), i % 977, int(rand() * 2000000000) - 1000000000
-  }
-}' >data.csv
+file_bench_csv "$rows" >data.csv
 
 # seconds COMMAND...: runs it and writes its wall time in seconds.
 seconds() {

@@ -33,3 +33,17 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 
 # div A B: A / B to two places; "-" when B is not above 0 or either is "-".
 div() { [[ $1 = - || $2 = - ]] && { echo -; return; }; awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+# file_bench_csv ROWS: the CSV file of the dbms-file benchmarks on standard
+# output: an id, a word, a small number, a tag and a large number, seeded.
+file_bench_csv() {
+  awk -v rows="$1" 'BEGIN {
+    srand(20240601)
+    print "id,word,count,tag,amount"
+    for (i = 1; i <= rows; i++) {
+      w = ""; n = 4 + int(rand() * 12)
+      for (k = 0; k < n; k++) w = w sprintf("%c", 97 + int(rand() * 26))
+      printf "%d,%s,%d,t%d,%d\n", i, w, int(rand() * 1000), i % 977, int(rand() * 2000000000) - 1000000000
+    }
+  }'
+}

@@ -1,7 +1,9 @@
 // libFuzzer target of dbms-file's CSV reader and importer: arbitrary bytes
 // as a CSV or TSV file. The first byte chooses the dialect, whether blanks
-// are replaced and whether the first attribute is the key; the rest is the
-// file. A file the importer accepts must come back whole: its lines, replayed
+// are replaced, whether the first attribute is the key, and the layout
+// options (';' as the separator, runs that collapse, comment lines and a
+// line skipped, short records padded, white space mapped both ways); the
+// rest is the file. A file the importer accepts must come back whole: its lines, replayed
 // as OPEN replays them, make a relation whose CSV export, imported again,
 // gives the very same lines. Any other outcome, a crash or a sanitizer
 // report is a finding.
@@ -27,7 +29,15 @@ std::vector<std::string> linesOf(std::string_view text, const dbms::ImportOption
     dbms::Importer importer(text, "T", options);
     accepted = importer.check();
     std::vector<std::string> lines;
-    if (accepted) importer.writeLines([&](std::string_view line) { lines.emplace_back(line); });
+    if (accepted) {
+        importer.writeLines([&](std::string_view block) {
+            for (std::size_t end = block.find('\n'); end != std::string_view::npos; end = block.find('\n')) {
+                lines.emplace_back(block.substr(0, end));
+                block.remove_prefix(end + 1);
+            }
+            lines.emplace_back(block);
+        });
+    }
     return lines;
 }
 
@@ -40,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     dbms::ImportOptions options;
     options.dialect = (choice & 1U) != 0 ? dbms::CsvReader::Dialect::Tsv : dbms::CsvReader::Dialect::Csv;
     if ((choice & 2U) != 0) options.blankAs = "_";
+    if ((choice & 8U) != 0) options.separator = ';';
+    options.collapse = (choice & 16U) != 0;
+    if ((choice & 32U) != 0) {
+        options.comment = "#";
+        options.skip = 1;
+    }
+    options.pad = (choice & 64U) != 0;
+    const bool mapped = (choice & 128U) != 0;
+    if (mapped) options.map.read("blank=~,tab=^t,newline=^,cr=^r");
 
     bool accepted = false;
     std::vector<std::string> lines = linesOf(text, options, accepted);
@@ -71,6 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     const dbms::Relation* relation = engine.findTable("T");
     if (relation == nullptr || static_cast<std::size_t>(relation->getRowCount()) + 1 != lines.size()) std::abort();
+
+    // A mapped value reads back to a text that maps to it again.
+    if (mapped && accepted) {
+        for (const dbms::Attribute& attribute : relation->viewAttributes()) {
+            for (std::size_t i = 0; i < static_cast<std::size_t>(attribute.getSize()); ++i) {
+                const std::string_view value = attribute.viewValue(i);
+                if (options.map.encode(options.map.decode(value)) != value) std::abort();
+            }
+        }
+    }
 
     std::string exported;
     {

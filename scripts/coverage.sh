@@ -46,7 +46,8 @@ for target in "$build"/fuzz/fuzz_*; do
   objects+=(-object "$target")
 done
 for program in "$build"/dbms-file "$build"/tests/unit_tests "$build"/tests/allocation_failure_tests \
-  "$build"/tests/sync_failure_tests "$build"/tests/file_tests "$build"/tests/embedding_example; do
+  "$build"/tests/sync_failure_tests "$build"/tests/save_fault_tests "$build"/tests/file_tests \
+  "$build"/tests/embedding_example; do
   [[ -x $program ]] && objects+=(-object "$program")
 done
 

@@ -77,7 +77,9 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
            a record, so that OPEN NAME ; rebuilds the relation, named after the
            last part of NAME. A column of whole numbers is INTEGER, any other
            VARCHAR of its longest value. Nothing is written when a value cannot
-           be carried; the message gives the file, line and column.
+           be carried; the message gives the file, line and column. The names
+           Food and MoarFood, which dbms gives its own relations at start, are
+           refused (OPEN would add the rows to those): --as names another.
   --tsv          FILE is tab-separated, without quoting
   --key A,B      the attributes A and B make the PRIMARY KEY (their values must not repeat)
   --blank-as C   write each blank of a value or a header name as C (a value cannot hold a blank)
@@ -154,7 +156,7 @@ in its replay).
 
 Examples:
   dbms-file import --blank-as _ --key id staff.csv shop
-  dbms-file import --tsv --comment '#' --header code,country --map blank=~ \
+  dbms-file import --tsv --comment '#' --header code,country --map 'blank=~' \
       /usr/share/zoneinfo/iso3166.tab countries
   dbms-file show --format sql shop > shop.sql
   dbms-file show --format pgcopy shop | psql -v ON_ERROR_STOP=1
@@ -252,6 +254,13 @@ bool CommandLine::read(int argc, const char* const* argv) {
     return fitsFormat();
 }
 
+bool CommandLine::readNumber(const std::string& option, const std::string& value, std::size_t& number) {
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size())
+        return fail(option + " takes a whole number of 0 or more, not \"" + value + "\"");
+    return true;
+}
+
 bool CommandLine::readValue(const std::string& option, const std::string& value) {
     if (option == "--key") key = splitNames(value);
     if (option == "--blank-as") blankAs = value;
@@ -273,9 +282,7 @@ bool CommandLine::readValue(const std::string& option, const std::string& value)
     }
     if (option == "--max-width" || option == "--limit") {
         std::size_t number = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (value.empty() || error != std::errc() || end != value.data() + value.size())
-            return fail(option + " takes a whole number of 0 or more, not \"" + value + "\"");
+        if (!readNumber(option, value, number)) return false;
         (option == "--limit" ? limit : maxWidth) = number;
     }
     if (option == "--format") {

@@ -61,6 +61,7 @@ public:
 private:
     bool fail(std::string message);
     bool readValue(const std::string& option, const std::string& value);
+    bool readNumber(const std::string& option, const std::string& value, std::size_t& number);
     bool fitsFormat();
 
     std::string error_;

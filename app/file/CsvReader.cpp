@@ -11,10 +11,13 @@ namespace {
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
 
-// The bytes of word equal to c, each as its high bit; the lowest one set is exact.
+constexpr uint64_t kLows = ~kHighs;
+
+// The bytes of word equal to c, each as its high bit, every one exact (no
+// borrow runs from one byte into the next).
 uint64_t bytesEqual(uint64_t word, unsigned char c) {
     const uint64_t x = word ^ (kOnes * c);
-    return (x - kOnes) & ~x & kHighs;
+    return ~(((x & kLows) + kLows) | x | kLows);
 }
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; }
@@ -105,7 +108,7 @@ bool CsvReader::afterSeparator(std::vector<CsvField>& fields) {
     const std::size_t size = text_.size();
     if (collapse_) return collapsedRunEnds();
     if (at_ != size) return false;
-    fields.push_back({text_.substr(size, 0), size, size});
+    add(fields, {text_.substr(size, 0), size, size});
     unended_ = true;
     return true;
 }
@@ -125,6 +128,8 @@ bool CsvReader::collapsedRunEnds() {
     return true;
 }
 
+void CsvReader::addBeyond(std::vector<CsvField>& fields, const CsvField& field) { fields.push_back(field); }
+
 bool CsvReader::fail(std::size_t offset, std::string message) {
     error_ = std::move(message);
     errorOffset_ = offset;
@@ -133,19 +138,25 @@ bool CsvReader::fail(std::size_t offset, std::string message) {
 }
 
 bool CsvReader::next(std::vector<CsvField>& fields) {
-    fields.clear();
-    unquoted_.clear();
-    unquotedAt_.clear();
-    if (failed()) return false;
-    skipToRecord();
-    if (at_ >= text_.size()) return false;
-    recordLine_ = line_;
-    unended_ = false;
-    bool recordEnds = false;
-    while (!recordEnds) {
-        bool read = quoting_ && text_[at_] == '"' ? readQuoted(fields, recordEnds) : readPlain(fields, recordEnds);
-        if (!read) return false;
+    if (!unquotedAt_.empty()) {
+        unquoted_.clear();
+        unquotedAt_.clear();
     }
+    const std::size_t size = text_.size();
+    bool record = at_ < size && !failed();
+    if (record && (blankPending_ > 0 || collapse_ || !comment_.empty() || text_[at_] == '\n' || text_[at_] == '\r')) {
+        skipToRecord();
+        record = at_ < size;
+    }
+    // The fields are written over those of the record before, which keeps their room.
+    count_ = 0;
+    if (record) {
+        recordLine_ = line_;
+        unended_ = false;
+        record = readRecord(fields);
+    }
+    fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(record ? count_ : 0), fields.end());
+    if (!record) return false;
     // The values taken out of the text are placed now that their room no longer moves.
     for (std::size_t i = 0, k = 0; k < unquotedAt_.size() && i < fields.size(); ++i) {
         if (fields[i].value.data() == nullptr && k < unquotedAt_.size()) {
@@ -158,51 +169,86 @@ bool CsvReader::next(std::vector<CsvField>& fields) {
     return true;
 }
 
-// Reads the field at at_ up to the separator or the end of the line, and
-// what ends it.
-bool CsvReader::readPlain(std::vector<CsvField>& fields, bool& recordEnds) {
-    const std::size_t begin = at_;
-    std::size_t i = begin;
+// Reads the fields of the record at at_, the plain ones here, and leaves at_
+// after it. The bytes that end a field are found eight at a time; those of
+// one word serve the fields that follow within it.
+bool CsvReader::readRecord(std::vector<CsvField>& fields) {
     const std::size_t size = text_.size();
     const char* const data = text_.data();
-    // Eight bytes at a time while no byte of them ends the field.
-    if constexpr (std::endian::native == std::endian::little) {
-        const auto separator = static_cast<unsigned char>(separator_);
-        while (i + 8 <= size) {
-            uint64_t word = 0;
-            std::memcpy(&word, data + i, sizeof word);
-            uint64_t stops = bytesEqual(word, separator) | bytesEqual(word, '\n');
-            if (quoting_) stops |= bytesEqual(word, '"');
-            if (stops != 0) {
-                i += static_cast<std::size_t>(std::countr_zero(stops)) / 8;
-                break;
+    const auto separator = static_cast<unsigned char>(separator_);
+    const bool quoting = quoting_;
+    std::size_t at = at_;
+    // The stops not yet used of the word at base, each as the high bit of its
+    // byte; the bytes before known hold no other stop.
+    uint64_t stops = 0;
+    std::size_t base = 0;
+    std::size_t known = 0;
+    while (true) {
+        if (quoting && data[at] == '"') {
+            at_ = at;
+            bool recordEnds = false;
+            if (!readQuoted(fields, recordEnds)) return false;
+            if (recordEnds) return true;
+            at = at_;
+            stops = 0;
+            known = 0;
+            continue;
+        }
+        std::size_t i = 0;
+        if (stops != 0) {
+            i = base + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+            stops &= stops - 1;
+        } else {
+            i = known > at ? known : at;
+            known = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                while (i + 8 <= size) {
+                    uint64_t word = 0;
+                    std::memcpy(&word, data + i, sizeof word);
+                    uint64_t found = bytesEqual(word, separator) | bytesEqual(word, '\n');
+                    if (quoting) found |= bytesEqual(word, '"');
+                    if (found != 0) {
+                        base = i;
+                        known = i + 8;
+                        i += static_cast<std::size_t>(std::countr_zero(found)) / 8;
+                        stops = found & (found - 1);
+                        break;
+                    }
+                    i += 8;
+                }
             }
-            i += 8;
+            if (known == 0) {
+                while (i < size && !stops_[static_cast<unsigned char>(data[i])]) ++i;
+            }
+        }
+        if (i < size && data[i] == '"') {
+            return fail(i,
+                        "a double quote inside a field that does not begin with one (a field with quotes is "
+                        "written in double quotes, each quote doubled)");
+        }
+        std::size_t end = i;
+        // CRLF ends a record as LF does.
+        if (i < size && data[i] == '\n' && end > at && data[end - 1] == '\r') --end;
+        add(fields, {std::string_view(data + at, end - at), at, end});
+        if (i >= size) {
+            unended_ = true;
+            at_ = size;
+            return true;
+        }
+        if (data[i] == '\n') {
+            ++line_;
+            at_ = i + 1;
+            return true;
+        }
+        at = i + 1;
+        if (collapse_ || at == size) {
+            at_ = at;
+            if (afterSeparator(fields)) return true;
+            at = at_;
+            stops = 0;
+            known = 0;
         }
     }
-    while (i < size && !stops_[static_cast<unsigned char>(data[i])]) ++i;
-    if (i < size && data[i] == '"') {
-        return fail(i,
-                    "a double quote inside a field that does not begin with one (a field with quotes is "
-                    "written in double quotes, each quote doubled)");
-    }
-    std::size_t end = i;
-    // CRLF ends a record as LF does.
-    if (i < size && text_[i] == '\n' && end > begin && text_[end - 1] == '\r') --end;
-    fields.push_back({text_.substr(begin, end - begin), begin, end});
-    if (i >= size) {
-        recordEnds = true;
-        unended_ = true;
-        at_ = size;
-    } else if (text_[i] == '\n') {
-        recordEnds = true;
-        ++line_;
-        at_ = i + 1;
-    } else {
-        at_ = i + 1;
-        recordEnds = afterSeparator(fields);
-    }
-    return true;
 }
 
 // Reads the quoted field that begins at at_, and what ends it.
@@ -238,7 +284,7 @@ bool CsvReader::readQuoted(std::vector<CsvField>& fields, bool& recordEnds) {
         }
         field.value = std::string_view();
     }
-    fields.push_back(field);
+    add(fields, field);
     line_ += lines;
     std::size_t after = close + 1;
     if (after >= size) {

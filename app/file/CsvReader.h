@@ -64,13 +64,25 @@ public:
     // Empty lines skipped between records, and the line of the first of them.
     std::size_t blankLinesWithin() const { return blankWithin_; }
     std::size_t firstBlankLine() const { return firstBlank_; }
+    // Whether a value of the last record read was taken out of the text (its doubled quotes made single).
+    bool valuesTakenOut() const { return !unquotedAt_.empty(); }
     // Whether the last record read ended with the text rather than a line end.
     bool recordUnended() const { return unended_; }
 
 private:
     bool fail(std::size_t offset, std::string message);
     bool readQuoted(std::vector<CsvField>& fields, bool& recordEnds);
-    bool readPlain(std::vector<CsvField>& fields, bool& recordEnds);
+    bool readRecord(std::vector<CsvField>& fields);
+    // Sets the next field of the record.
+    void add(std::vector<CsvField>& fields, const CsvField& field) {
+        if (count_ < fields.size()) [[likely]] {
+            fields[count_] = field;
+        } else {
+            addBeyond(fields, field);
+        }
+        ++count_;
+    }
+    static void addBeyond(std::vector<CsvField>& fields, const CsvField& field);
     // Moves at_ past what precedes a record: empty and skipped lines, and
     // leading separators where runs collapse.
     void skipToRecord();
@@ -94,6 +106,7 @@ private:
     std::size_t at_ = 0;
     std::size_t line_ = 1;
     std::size_t recordLine_ = 0;
+    std::size_t count_ = 0;
     // The values of quoted fields with doubled quotes, taken out of the text.
     std::string unquoted_;
     std::vector<std::size_t> unquotedAt_;

@@ -47,6 +47,17 @@ void ExclusiveFile::writeBuffer() {
 
 void ExclusiveFile::writeLine(std::string_view line) {
     if (!failure_.ok()) return;
+    // A long line (a block of lines) goes out as it is, without a copy.
+    if (line.size() >= kBlock / 2) {
+        writeBuffer();
+        if (!failure_.ok()) return;
+        if (IoStatus wrote = file_.write(line.data(), line.size()); !wrote.ok()) {
+            failure_ = IoStatus::failure(wrote.error, wrote.operation, path_);
+            return;
+        }
+        buffer_ += '\n';
+        return;
+    }
     buffer_.append(line);
     buffer_ += '\n';
     if (buffer_.size() >= kBlock) writeBuffer();

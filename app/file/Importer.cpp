@@ -1,6 +1,9 @@
 #include "app/file/Importer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -122,6 +125,12 @@ Importer::Importer(std::string_view text, std::string relationName, ImportOption
     map_ = options_.map;
     reversible_ = !map_.empty();
     if (options_.blankAs && !reversible_) map_.set(' ', *options_.blankAs);
+    for (unsigned c = 0; c < byteClasses_.size(); ++c) {
+        const auto byte = static_cast<char>(c);
+        unsigned& classes = byteClasses_[c];
+        classes = c >= '0' && c <= '9' ? 0U : kNotDigit;
+        if (c >= 0x80 || c == 0 || isWhiteSpace(byte) || (reversible_ && map_.beginsText(byte))) classes |= kNeedsLook;
+    }
 }
 
 std::string Importer::separatorIn(const CsvField& header) const {
@@ -167,6 +176,7 @@ bool Importer::check() {
         return refuse(std::string::npos,
                       "--delimiter cannot be a line end, a carriage return or, in CSV, a double quote");
     }
+    spansKept_ = text_.size() <= UINT32_MAX;
     CsvReader reader(text_, layout_);
     std::vector<CsvField> fields;
     if (!readHeader(reader, fields)) return false;
@@ -194,9 +204,9 @@ bool Importer::check() {
         // The values of the key, in field order, each ended by a NUL byte, which no carried value holds.
         joined.clear();
         for (std::size_t k = 0; k < fields.size(); ++k) {
-            std::string_view value;
+            std::string_view value = fields[k].value;
             ValueFacts facts;
-            if (!carried(fields[k], value, room, k, facts)) return false;
+            if (!plainFacts(value, facts) && !carried(fields[k], value, room, k, facts)) return false;
             Column& column = columns_[k];
             if (!facts.wholeNumber) column.integer = false;
             if (facts.characters > column.longest) column.longest = facts.characters;
@@ -212,6 +222,7 @@ bool Importer::check() {
                               "the key repeats the values of the record on line " + std::to_string(at->second));
             }
         }
+        if (spansKept_) keepSpans(fields, reader.valuesTakenOut());
         ++rows_;
     }
     if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
@@ -354,6 +365,38 @@ bool Importer::carried(const CsvField& field, std::string_view& value, std::stri
     return true;
 }
 
+void Importer::keepSpans(const std::vector<CsvField>& fields, bool takenOut) {
+    if (takenOut) {
+        // A value is not a part of the text: the lines read the text again.
+        spansKept_ = false;
+        spans_.reset();
+        spansUsed_ = spansRoom_ = 0;
+        return;
+    }
+    const std::size_t needed = spansUsed_ + 2 * fields.size();
+    if (needed > spansRoom_) {
+        // Room for as many records as the text would hold if all were as long
+        // as this one (the first, as a rule), then by half again; without the
+        // zeros a vector would write first.
+        const std::size_t recordBytes = fields.back().rawEnd - fields.front().rawBegin + 1;
+        // At most a quarter entry a byte of text, as much memory as the text.
+        const std::size_t estimate =
+            spansUsed_ == 0 ? std::min(text_.size() / recordBytes * 2 * fields.size() * 9 / 8, text_.size() / 4) : 0;
+        const std::size_t room = std::max(estimate, needed + needed / 2 + 1024);
+        auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(room);
+        if (spansUsed_ > 0) std::memcpy(grown.get(), spans_.get(), spansUsed_ * sizeof(std::uint32_t));
+        spans_ = std::move(grown);
+        spansRoom_ = room;
+    }
+    std::uint32_t* span = spans_.get() + spansUsed_;
+    spansUsed_ = needed;
+    for (const CsvField& field : fields) {
+        // A value of no bytes (padding) may have no place in the text.
+        *span++ = field.value.empty() ? 0 : static_cast<std::uint32_t>(field.value.data() - text_.data());
+        *span++ = static_cast<std::uint32_t>(field.value.size());
+    }
+}
+
 std::string Importer::createLine() const {
     std::string line = "CREATE TABLE " + relationName_ + " (";
     for (std::size_t k = 0; k < columns_.size(); ++k) {
@@ -380,31 +423,82 @@ void Importer::writeLines(const std::function<void(std::string_view)>& emit) con
     emit(createLine());
     CsvReader reader(text_, layout_);
     std::vector<CsvField> fields;
-    if (options_.header.empty()) reader.next(fields);
+    if (!spansKept_ && options_.header.empty()) reader.next(fields);
+    // The values of the next record: from the spans check() kept, else read again.
+    const std::size_t width = columns_.size();
+    std::vector<std::string_view> values(width);
+    std::size_t row = 0;
+    auto nextRecord = [&] {
+        if (spansKept_) {
+            if (row == rows_) return false;
+            const std::uint32_t* span = spans_.get() + row * width * 2;
+            for (std::size_t k = 0; k < width; ++k) values[k] = text_.substr(span[2 * k], span[2 * k + 1]);
+            ++row;
+            return true;
+        }
+        if (!reader.next(fields)) return false;
+        for (std::size_t k = 0; k < width; ++k) values[k] = k < fields.size() ? fields[k].value : std::string_view();
+        return true;
+    };
     const std::string head = "INSERT INTO " + relationName_ + " VALUES FROM ( ";
-    std::string line;
+    // Lines go out in blocks of about kBlock bytes, each line ended but the
+    // last; a line is written into the block whole, its room made sure of first.
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    // Short values are copied as 16 bytes at once where the text has them;
+    // the block keeps that much room beyond its lines.
+    constexpr std::size_t kShort = 16;
+    std::vector<char> block(kBlock + kShort);
+    std::size_t used = 0;
     std::string room;
-    while (reader.next(fields)) {
-        line.assign(head);
-        if (fields.size() < columns_.size()) fields.resize(columns_.size());
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-            if (k > 0) line += " , ";
-            std::string_view value = fields[k].value;
+    const char* const textEnd = text_.data() + text_.size();
+    auto put = [&](std::string_view text) {
+        if (!text.empty()) std::memcpy(block.data() + used, text.data(), text.size());
+        used += text.size();
+    };
+    // A value that lies in the text (the spans were kept, and it is not mapped).
+    auto putValue = [&](std::string_view value, bool inText) {
+        if (inText && !value.empty() && value.size() <= kShort &&
+            static_cast<std::size_t>(textEnd - value.data()) >= kShort) {
+            std::memcpy(block.data() + used, value.data(), kShort);
+            used += value.size();
+        } else {
+            put(value);
+        }
+    };
+    while (nextRecord()) {
+        // The line's length at most: quotes and " , " about each value, and the mapped texts.
+        std::size_t longest = head.size() + 6 + 5 * width;
+        for (std::string_view value : values)
+            longest += mapsAny(map_, value) ? map_.encode(value).size() : value.size();
+        if (used + longest + kShort > block.size()) {
+            if (used > 0) emit(std::string_view(block.data(), used - 1));
+            used = 0;
+            if (longest + kShort > block.size()) block.resize(longest + kShort);
+        }
+        put(head);
+        for (std::size_t k = 0; k < width; ++k) {
+            if (k > 0) {
+                std::memcpy(block.data() + used, " , ", 3);
+                used += 3;
+            }
+            std::string_view value = values[k];
+            bool inText = spansKept_;
             if (mapsAny(map_, value)) {
                 room = map_.encode(value);
                 value = room;
+                inText = false;
             }
             if (columns_[k].integer) {
-                line.append(value);
+                putValue(value, inText);
             } else {
-                line += '"';
-                line.append(value);
-                line += '"';
+                block[used++] = '"';
+                putValue(value, inText);
+                block[used++] = '"';
             }
         }
-        line += " ) ;";
-        emit(line);
+        put(" ) ;\n");
     }
+    if (used > 0) emit(std::string_view(block.data(), used - 1));
 }
 
 }  // namespace dbms

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +66,9 @@ public:
 
     // Reads and checks the whole text; false, with refusal() set, when it cannot come in.
     bool check();
-    // After a check() that passed: the CREATE TABLE line, then the INSERT lines in record order.
+    // After a check() that passed: the CREATE TABLE line, then the INSERT
+    // lines in record order, given to emit in blocks of whole lines, each
+    // ended by a line end but the last of a block.
     void writeLines(const std::function<void(std::string_view)>& emit) const;
 
     const std::vector<Column>& columns() const { return columns_; }
@@ -94,6 +99,18 @@ private:
         bool wholeNumber = false;
         std::size_t characters = 0;
     };
+    // Most values are plain ASCII text or whole numbers: one look at each
+    // byte's class tells them (true), and only the rest take carried().
+    bool plainFacts(std::string_view value, ValueFacts& facts) const {
+        const std::size_t size = value.size();
+        const std::size_t start = size > 1 && value[0] == '-' ? 1 : 0;
+        unsigned classes = 0;
+        for (std::size_t i = start; i < size; ++i) classes |= byteClasses_[static_cast<unsigned char>(value[i])];
+        if ((classes & kNeedsLook) != 0) return false;
+        facts.wholeNumber = size > 0 && (classes & kNotDigit) == 0;
+        facts.characters = size;
+        return true;
+    }
     bool carried(const CsvField& field, std::string_view& value, std::string& room, std::size_t column,
                  ValueFacts& facts);
 
@@ -104,7 +121,21 @@ private:
     // blankAs and map together; reversible_ when map alone.
     WhiteSpaceMap map_;
     bool reversible_ = false;
+    // What a byte of a value may need: kNotDigit for all but 0 to 9,
+    // kNeedsLook for those the full pass of carried() must see.
+    static constexpr unsigned kNotDigit = 1;
+    static constexpr unsigned kNeedsLook = 2;
+    std::array<unsigned, 256> byteClasses_{};
     Notes notes_;
+    // Where each value of each record lies in the text, as offset and size,
+    // so that the lines are written without reading the text again; not kept
+    // (and the text read again) when a value is not a part of the text or the
+    // text is too long for 32-bit offsets.
+    std::unique_ptr<std::uint32_t[]> spans_;
+    std::size_t spansUsed_ = 0;
+    std::size_t spansRoom_ = 0;
+    bool spansKept_ = false;
+    void keepSpans(const std::vector<CsvField>& fields, bool takenOut);
     std::vector<Column> columns_;
     std::vector<std::size_t> keyColumns_;
     std::size_t rows_ = 0;

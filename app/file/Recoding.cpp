@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -20,7 +21,8 @@ std::string_view encodingOfMark(std::string_view text) {
 
 std::string convertToUtf8(std::string& text, const std::string& encoding) {
     iconv_t converter = ::iconv_open("UTF-8", encoding.c_str());
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open fails with (iconv_t) -1.
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
         return "iconv knows no encoding \"" + encoding + "\" (iconv --list names those it knows)";
     }
     std::string converted;

@@ -68,6 +68,12 @@ private:
     }
     const TextBuffer& output_;
     bool atLineStart_ = true;
+
+public:
+    void clear() {
+        lines.clear();
+        atLineStart_ = true;
+    }
 };
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -106,52 +112,9 @@ std::string messagesIn(std::string_view text) {
     return messages;
 }
 
-}  // namespace
-
-ScriptChecker::ScriptChecker() { startScratchEngine(engine_); }
-
-std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
-    std::vector<Finding> findings;
-    Session& session = sessionOf(engine_);
-    const bool hintsBefore = session.hintsOn();
-    session.setHints(true);
-    std::size_t lastStatement = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (holdsToken(lines[i])) lastStatement = i;
-    }
-    for (std::size_t i = 0; i < lines.size(); ++i) checkLine(lines[i], i + 1, i < lastStatement, findings);
-    session.setHints(hintsBefore);
-    return findings;
-}
-
-void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool linesFollow,
-                              std::vector<Finding>& findings) {
-    TextBuffer output;
-    std::ostream outputStream(&output);
-    MarkedErrors errors(output);
-    std::ostream errorStream(&errors);
-    bool ended = false;
-    int status = 0;
-    {
-        OutputRedirect redirect(outputStream);
-        StandardErrorCapture capture(errorStream);
-        RunEndCatcher catcher;
-        try {
-            parseLine(line, engine_);
-        } catch (const RunEnd& end) {
-            ended = true;
-            status = end.status();
-        } catch (const std::bad_alloc&) {
-            std::cerr << "dbms: " << kText<Message::OutOfMemory> << '\n';
-        }
-        flushOutput();
-    }
+// The findings in what one line wrote: each message with its hint, refused OPENs, the store's refusals.
+void analyse(const TextBuffer& output, const MarkedErrors& errors, std::size_t number,
+             std::vector<ScriptChecker::Finding>& findings) {
     std::size_t from = 0;
     for (const MarkedErrors::Line& error : errors.lines) {
         const std::size_t to = error.outputAt < from ? from : error.outputAt;
@@ -168,6 +131,85 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
     // The store's own refusal, which no hint follows.
     constexpr std::string_view kSizes = kText<Message::SizeMismatch>;
     if (output.text.find(kSizes, from) != std::string::npos) findings.push_back({number, std::string(kSizes), ""});
+}
+
+}  // namespace
+
+// What one line writes, kept apart from the next: the streams are made once
+// for the whole script, as making a stream costs more than most lines.
+struct ScriptChecker::LineOutput {
+    TextBuffer output;
+    MarkedErrors errors{output};
+    std::ostream outputStream{&output};
+    std::ostream errorStream{&errors};
+    // The output of the last line that wrote nothing on standard error, did
+    // not end the run and gave no finding: a line that writes the same gives
+    // none either (most lines of a script, each announced alike).
+    std::string quiet;
+
+    void clear() {
+        output.text.clear();
+        errors.clear();
+        if (!outputStream.good()) outputStream.clear();
+        if (!errorStream.good()) errorStream.clear();
+    }
+};
+
+ScriptChecker::ScriptChecker() { startScratchEngine(engine_); }
+
+std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    std::vector<Finding> findings;
+    Session& session = sessionOf(engine_);
+    const bool hintsBefore = session.hintsOn();
+    session.setHints(true);
+    // The last line that holds a token, looked for from the end.
+    std::size_t lastStatement = lines.size();
+    while (lastStatement > 0 && !holdsToken(lines[lastStatement - 1])) --lastStatement;
+    lastStatement = lastStatement == 0 ? 0 : lastStatement - 1;
+    LineOutput written;
+    {
+        OutputRedirect redirect(written.outputStream);
+        StandardErrorCapture capture(written.errorStream);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            written.clear();
+            checkLine(lines[i], i + 1, i < lastStatement, written, findings);
+        }
+    }
+    session.setHints(hintsBefore);
+    return findings;
+}
+
+void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool linesFollow, LineOutput& written,
+                              std::vector<Finding>& findings) {
+    const TextBuffer& output = written.output;
+    const MarkedErrors& errors = written.errors;
+    bool ended = false;
+    int status = 0;
+    {
+        // Standard output and standard error point at written's streams for
+        // the whole script (check() points them); their buffers hold nothing
+        // back, so what the line wrote is all in them now.
+        RunEndCatcher catcher;
+        try {
+            parseLine(line, engine_);
+        } catch (const RunEnd& end) {
+            ended = true;
+            status = end.status();
+        } catch (const std::bad_alloc&) {
+            std::cerr << "dbms: " << kText<Message::OutOfMemory> << '\n';
+        }
+    }
+    const bool plain = errors.lines.empty() && !ended;
+    if (plain && output.text == written.quiet) return;
+    const std::size_t findingsBefore = findings.size();
+    analyse(output, errors, number, findings);
+    if (plain && findings.size() == findingsBefore) written.quiet = output.text;
     if (ended && status != 0) {
         findings.push_back({number, "the run ends here with status " + std::to_string(status), ""});
     } else if (ended && linesFollow) {

@@ -35,7 +35,9 @@ public:
     bool ranOutOfMemory() const { return engine_.hasRunOutOfMemory(); }
 
 private:
-    void checkLine(std::string_view line, std::size_t number, bool linesFollow, std::vector<Finding>& findings);
+    struct LineOutput;
+    void checkLine(std::string_view line, std::size_t number, bool linesFollow, LineOutput& written,
+                   std::vector<Finding>& findings);
 
     DBEngine engine_;
 };

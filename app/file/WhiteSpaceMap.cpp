@@ -44,8 +44,10 @@ void WhiteSpaceMap::set(char c, std::string text) {
     texts_[k] = std::move(text);
     mapped_.fill(false);
     begins_.fill(false);
+    any_ = false;
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         if (texts_[i].empty()) continue;
+        any_ = true;
         mapped_[static_cast<unsigned char>(kCharacters[i])] = true;
         begins_[static_cast<unsigned char>(texts_[i].front())] = true;
     }
@@ -55,10 +57,6 @@ const std::string& WhiteSpaceMap::textOf(char c) const {
     static const std::string kNone;
     const std::size_t k = indexOf(c);
     return k < texts_.size() ? texts_[k] : kNone;
-}
-
-bool WhiteSpaceMap::empty() const {
-    return std::ranges::all_of(texts_, [](const std::string& text) { return text.empty(); });
 }
 
 std::string WhiteSpaceMap::whyUnusable() const {

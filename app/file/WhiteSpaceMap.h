@@ -23,7 +23,7 @@ public:
     void set(char c, std::string text);
     // The text of c; empty when c is not mapped.
     const std::string& textOf(char c) const;
-    bool empty() const;
+    bool empty() const { return !any_; }
     // Whether c is mapped, or a text begins with the byte c.
     bool maps(char c) const { return mapped_[static_cast<unsigned char>(c)]; }
     bool beginsText(char c) const { return begins_[static_cast<unsigned char>(c)]; }
@@ -39,6 +39,7 @@ private:
     std::array<std::string, kCharacters.size()> texts_;
     std::array<bool, 256> mapped_{};
     std::array<bool, 256> begins_{};
+    bool any_ = false;
 };
 
 }  // namespace dbms

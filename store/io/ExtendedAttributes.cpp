@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace dbms {
 namespace {
@@ -58,14 +59,13 @@ IoStatus readValue(int fd, const std::string& name, std::string& value) {
 // listed or not (FIEMAP_FLAG_XATTR maps where they are); false where it
 // cannot say.
 bool holdsAttributes(int fd) {
-    // The header of struct fiemap alone, room for no extents: a variable of
-    // the struct itself (whose extents are a zero-length array) is an
-    // extension of the language that clang refuses under -Wpedantic.
-    alignas(struct fiemap) unsigned char room[sizeof(struct fiemap)] = {};
-    auto* map = reinterpret_cast<struct fiemap*>(room);
-    map->fm_flags = FIEMAP_FLAG_XATTR;
-    map->fm_length = FIEMAP_MAX_OFFSET;
-    return ::ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents > 0;
+    // Cleared by hand: an initializer of a struct that ends in a
+    // zero-length array is an extension that clang warns of.
+    struct fiemap map;
+    std::memset(&map, 0, sizeof map);
+    map.fm_flags = FIEMAP_FLAG_XATTR;
+    map.fm_length = FIEMAP_MAX_OFFSET;
+    return ::ioctl(fd, FS_IOC_FIEMAP, &map) == 0 && map.fm_mapped_extents > 0;
 }
 
 // Whether the process may give fd a trusted attribute, and so sees them all.

@@ -76,7 +76,7 @@ grep -qF 'the relation name Food is that of a relation dbms makes at start (Food
 [[ ! -e Food.txt ]] || fail "a refused import wrote Food.txt"
 expect_status 0 "$file" import --as Meals food.csv Food
 printf 'OPEN Food ;\nSHOW Meals ;\nSHOW Food ;\n' | "$dbms" >food.out || fail "dbms cannot open Food.txt"
-grep -q 'Pancakes' food.out && grep -q '^x' food.out || fail "Meals and Food are not both there: $(cat food.out)"
+{ grep -q 'Pancakes' food.out && grep -q '^x' food.out; } || fail "Meals and Food are not both there: $(cat food.out)"
 printf 'a\n"x\r\ny\r"\n' >control.csv
 expect_status 1 "$file" import control.csv control
 [[ $(cat last.err) == 'control.csv:2:3: field 1 (a): the value "x\x0d\x0ay\x0d" holds a carriage return, which ends a value in a statement; --map cr=TEXT writes each as TEXT, and show --map gives it back; nothing was written' ]] ||

@@ -44,20 +44,7 @@ public:
 
     std::string read(const std::string& name) const { return testing::contentOf(at(name)); }
 
-    // The directory's entries, sorted, as one string.
-    std::string entries() const {
-        std::vector<std::string> names;
-        DIR* listing = ::opendir(scratch_.path().c_str());
-        while (const dirent* entry = ::readdir(listing)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(listing);
-        std::sort(names.begin(), names.end());
-        std::string text;
-        for (const std::string& name : names) text += name + " ";
-        return text;
-    }
+    std::string entries() const { return scratch_.entries(); }
 
 protected:
     testing::ScratchDirectory scratch_;

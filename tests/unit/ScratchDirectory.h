@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace dbms::testing {
 
@@ -56,6 +59,21 @@ public:
 
     const std::string& path() const { return path_; }
     std::string at(const std::string& name) const { return path_ + "/" + name; }
+
+    // The directory's entries, sorted, each followed by a space.
+    std::string entries() const {
+        std::vector<std::string> names;
+        DIR* listing = ::opendir(path_.c_str());
+        while (const dirent* entry = ::readdir(listing)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(listing);
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) text += name + " ";
+        return text;
+    }
 
 private:
     std::string path_;

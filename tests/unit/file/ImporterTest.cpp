@@ -19,7 +19,13 @@ using testing::CapturedOutput;
 
 std::vector<std::string> linesOf(const Importer& importer) {
     std::vector<std::string> lines;
-    importer.writeLines([&](std::string_view line) { lines.emplace_back(line); });
+    importer.writeLines([&](std::string_view block) {
+        for (std::size_t end = block.find('\n'); end != std::string_view::npos; end = block.find('\n')) {
+            lines.emplace_back(block.substr(0, end));
+            block.remove_prefix(end + 1);
+        }
+        lines.emplace_back(block);
+    });
     return lines;
 }
 
