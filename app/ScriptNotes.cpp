@@ -40,11 +40,11 @@ void ScriptNotes::noteInvalid(std::size_t number, std::string_view line) {
     }
 }
 
-void ScriptNotes::atRunEnd(std::size_t number, int status, DBEngine& engine) const {
+void ScriptNotes::atRunEnd(std::size_t number, int status) const {
     if (status != 1) return;
     try {
-        const Session& session = sessionOf(engine);
-        std::string why = shortened(whyLineEndsRun(session.endingLine(), engine));
+        const Session& session = session_;
+        std::string why = shortened(whyLineEndsRun(session.endingLine(), engine_));
         if (why.empty()) return;
         const std::string line = fillText(Message::ScriptLine, {std::to_string(number)});
         const std::string& place = session.endingPlace();

@@ -22,18 +22,25 @@ std::string splitStatementNote(std::string_view lineBefore);
 
 class ScriptNotes {
 public:
-    // After the line numbered number (from 1) ran without ending the run.
-    // Inline: the plain reader calls it for every line.
-    void afterLine(std::size_t number, std::string_view line, DBEngine& engine) {
-        if (lastStatus(engine) == StatementStatus::Invalid) [[unlikely]] {
-            noteInvalid(number, line);
+    // For the statements of engine, which runs in session.
+    ScriptNotes(DBEngine& engine, const Session& session) : engine_(engine), session_(session) {}
+
+    // After line ran without ending the run: number(), called only then,
+    // gives its number (from 1). Inline: the plain reader calls it for every line.
+    template <typename Number>
+    void afterLine(std::string_view line, Number number) {
+        if (session_.lastStatus() == StatementStatus::Invalid) [[unlikely]] {
+            noteInvalid(number(), line);
         }
     }
     // When the line numbered number ended the run with status.
-    void atRunEnd(std::size_t number, int status, DBEngine& engine) const;
+    void atRunEnd(std::size_t number, int status) const;
 
 private:
     void noteInvalid(std::size_t number, std::string_view line);
+
+    DBEngine& engine_;
+    const Session& session_;
 
     // The last line that lacked its ";", 0 when none did.
     std::size_t unended_ = 0;

@@ -45,9 +45,9 @@ int runPlain(dbms::DBEngine& engine) {
     // A script that saves itself goes on with the statements it held.
     const dbms::StatementInput statementsFrom(input, STDIN_FILENO, engine);
     // What standard error says about the lines, which are numbered for it.
-    dbms::ScriptNotes notes;
+    dbms::ScriptNotes notes(engine, dbms::sessionOf(engine));
     std::size_t linesRead = 0;
-    std::size_t number = 0;
+    const auto number = [&] { return linesRead + input.skippedLines(); };
     try {
         dbms::writeOut(dbms::kPrompt);
         std::string_view line;
@@ -55,16 +55,16 @@ int runPlain(dbms::DBEngine& engine) {
         while (input.nextLine(line, engine.lineRoom())) {
             // A line too long to hold is a statement that did not run.
             if (input.skippedLines() != 0) engine.markOutOfMemory();
-            number = ++linesRead + input.skippedLines();
+            ++linesRead;
             // Handed over as it is, not copied: a copy made here could run out of
             // memory outside parse, and the line's room serves the next line. The
             // history takes a line already in its room without a copy.
             dbms::parseLine(line, engine);
-            notes.afterLine(number, line, engine);
+            notes.afterLine(line, number);
             dbms::writeOut(dbms::kPrompt);
         }
     } catch (const dbms::RunEnd& end) {
-        notes.atRunEnd(number, end.status(), engine);
+        notes.atRunEnd(number(), end.status());
         return dbms::finishRun(end.status(), engine);
     } catch (const OutputFailed&) {
         // finishRun says that standard output cannot be written, and ends with 2.

@@ -67,7 +67,8 @@ struct Run {
 };
 
 // The session on the library, as the prompt loop runs it: a prompt before
-// every line, a line at a time, until the input ends or a statement ends the run.
+// every line, a line at a time, until the input ends or a statement ends the
+// run, and the notes on standard error about the lines of the script.
 Run runHere(const std::string& input) {
     Run run;
     std::ostringstream output;
@@ -80,9 +81,8 @@ Run runHere(const std::string& input) {
         engine.setMemoryBudget(kMemoryBudget);
         dbms::buildDemoTables(engine);
         int status = 0;
-        // What the loop says on standard error about the lines, numbered from 1.
-        dbms::ScriptNotes notes;
-        std::size_t number = 0;
+        dbms::ScriptNotes notes(engine, dbms::sessionOf(engine));
+        std::size_t lines = 0;
         try {
             dbms::writeOut(kPrompt);
             std::size_t start = 0;
@@ -94,15 +94,15 @@ Run runHere(const std::string& input) {
                 std::size_t feed = input.find('\n', start);
                 std::size_t end = feed == std::string::npos ? input.size() : feed;
                 const std::string_view line = std::string_view(input).substr(start, end - start);
-                ++number;
+                ++lines;
                 dbms::parseLine(line, engine);
-                notes.afterLine(number, line, engine);
+                notes.afterLine(line, [&] { return lines; });
                 dbms::writeOut(kPrompt);
                 start = end + 1;
             }
         } catch (const dbms::RunEnd& end) {
-            notes.atRunEnd(number, end.status(), engine);
             status = end.status();
+            notes.atRunEnd(lines, status);
         }
         run.status = dbms::finishRun(status, engine);
     }

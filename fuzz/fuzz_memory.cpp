@@ -74,9 +74,7 @@ FixedSink& errorSink() {
 }
 
 // Checks what a run wrote on standard error and its status.
-// A message quotes the line it is about, so a line of the input that holds
-// "dbms:" may show as two messages in one; lines is the input.
-void checkRun(std::string_view errors, int status, std::string_view prefix, const char* what, std::string_view lines) {
+void checkRun(std::string_view errors, int status, std::string_view prefix, const char* what) {
     std::size_t start = 0;
     while (start < errors.size()) {
         const std::size_t feed = errors.find('\n', start);
@@ -90,7 +88,10 @@ void checkRun(std::string_view errors, int status, std::string_view prefix, cons
                          static_cast<int>(line.size() > 200 ? 200 : line.size()), line.data());
             std::abort();
         }
-        if (line.find("dbms: dbms:") != std::string_view::npos && lines.find("dbms:") == std::string_view::npos) {
+        // A message begun twice, one inside the other; the user's own bytes,
+        // quoted later in a line, may hold the same text.
+        if (line.starts_with("dbms: dbms: ") || line.starts_with("dbms-file: dbms: ") ||
+            line.starts_with("dbms-file: dbms-file: ")) {
             std::fprintf(stderr, "%s: a torn message: %.*s\n", what, static_cast<int>(line.size()), line.data());
             std::abort();
         }
@@ -131,7 +132,7 @@ void runHere(std::string_view lines, long allowed) {
     }
     std::cerr.clear();
     std::cerr.rdbuf(standardError);
-    checkRun(errors.text(), status, "dbms: ", "the session", lines);
+    checkRun(errors.text(), status, "dbms: ", "the session");
 }
 
 // Runs main with arguments in a child whose standard input is the file
@@ -204,7 +205,7 @@ void runInChild(unsigned mode, std::string_view lines, long allowed) {
     }
     if (status < 0) return;
     checkRun(fileText("errors"), status,
-             mode == 1 ? "dbms: " : "dbms-file: ", mode == 1 ? "the prompt loop" : "dbms-file", lines);
+             mode == 1 ? "dbms: " : "dbms-file: ", mode == 1 ? "the prompt loop" : "dbms-file");
 }
 
 }  // namespace

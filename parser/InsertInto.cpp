@@ -163,7 +163,11 @@ TokenList insertCMD(TokenList tokens, DBEngine& engine) {
     const InsertVerdict verdict = readInsert(tokens, engine, runValues);
     if (!verdict.found) {
         writeOut(DBEngine::kLookupFailure);
-        hint(Problem::InsertNotFound, {verdict.name, hintsOn() ? nearNames(engine, verdict.name) : ""});
+        if (verdict.name == ";" && hintsOn()) {
+            hint(Problem::NameMissing, {"INSERT", statementForm("INSERT"), ""});
+        } else {
+            hint(Problem::InsertNotFound, {verdict.name, hintsOn() ? nearNames(engine, verdict.name) : ""});
+        }
     }
     switch (verdict.kind) {
         case Kind::Accepted:

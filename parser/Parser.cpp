@@ -219,38 +219,6 @@ void keptLinesInto(RoomText& text, std::size_t count) noexcept {
     reportError(detailed ? message.view() : kText<Message::OutOfMemory>);
 }
 
-// The command history takes a typed line also when memory is full (its
-// headroom), so that a statement can give memory back.
-std::string_view storeTyped(std::string_view line, DBEngine& engine, Session& session) {
-    const std::string_view stored = engine.storeLine(line);
-    session.roomForReplayed();
-    return stored;
-}
-
-// No line of the command history.
-constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
-
-// For a statement typed at the prompt (the line numbered typedLine in the
-// command history): when it ends, however it ends, the lines that its OPEN
-// replayed after it are noted as replayed.
-class ReplayNote {
-public:
-    ReplayNote(Session& session, const DBEngine& engine, std::size_t typedLine)
-        : session_(session), engine_(engine), typedLine_(typedLine) {}
-    ~ReplayNote() {
-        if (typedLine_ == kNoLine) return;
-        const std::size_t lines = engine_.viewCommands().size();
-        if (lines > typedLine_ + 1) session_.noteReplayed(typedLine_ + 1, lines);
-    }
-    ReplayNote(const ReplayNote&) = delete;
-    ReplayNote& operator=(const ReplayNote&) = delete;
-
-private:
-    Session& session_;
-    const DBEngine& engine_;
-    std::size_t typedLine_;
-};
-
 // A line (numbered number in the command history) that was cancelled or ran
 // out of memory changed nothing, unless it replayed lines after it (an OPEN,
 // whose lines keep their effects): then it leaves the history as it was, and
@@ -297,11 +265,12 @@ void parseLine(std::string_view line, DBEngine& engine) {
         session.scratch.memoryReported = false;
         session.beginStatus();
     }
-    const ReplayNote note(session, engine, typed ? number : kNoLine);
     try {
         // The history's copy of the line stays where it is while the statement
         // runs, also when OPEN appends the lines it replays; the tokens view it.
-        const std::string_view stored = typed ? storeTyped(line, engine, session) : engine.storeLine(line);
+        // The command history takes a line also when memory is full (its
+        // headroom), so that a statement typed can give memory back.
+        const std::string_view stored = engine.storeLine(line);
         if (insertPlainForm(stored, engine)) return;
         parseTokens(stored, engine, session);
     } catch (const std::bad_alloc&) {

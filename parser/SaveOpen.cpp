@@ -28,6 +28,29 @@ bool fileExists(const std::string& path) {
     return statPath(path, status);
 }
 
+// For an OPEN typed at the prompt: when it ends, however it ends, the lines
+// it replayed into the command history are noted as replayed (they are in
+// their files: no run that ends loses them).
+class ReplayedLinesNote {
+public:
+    ReplayedLinesNote(Session& session, const DBEngine& engine, bool typed)
+        : session_(session), engine_(engine), first_(engine.viewCommands().size()), typed_(typed) {
+        // Noting needs no room then.
+        if (typed_) session_.roomForReplayed();
+    }
+    ~ReplayedLinesNote() {
+        if (typed_) session_.noteReplayed(first_, engine_.viewCommands().size());
+    }
+    ReplayedLinesNote(const ReplayedLinesNote&) = delete;
+    ReplayedLinesNote& operator=(const ReplayedLinesNote&) = delete;
+
+private:
+    Session& session_;
+    const DBEngine& engine_;
+    std::size_t first_;
+    bool typed_;
+};
+
 }  // namespace
 
 std::string replayPlace() { return currentSession().replayGuard().place(); }
@@ -177,6 +200,7 @@ TokenList openCMD(TokenList tokens, DBEngine& engine) {
         return tokens;
     }
     const bool typed = !guard.replaying();
+    const ReplayedLinesNote noted(session, engine, typed);
     // At a terminal, a typed OPEN says which relations it made again.
     std::optional<RelationCensus> before;
     if (typed && session.hintsOn()) before.emplace(engine);

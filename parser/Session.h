@@ -72,11 +72,11 @@ public:
 
     // The lines of the command history that OPEN replayed from database
     // files, as runs of line numbers [first, last) in order: they are in a
-    // file already, so no run that ends loses them. Noted by the parser when
-    // a statement typed at the prompt ends; a run that cannot be noted (no
-    // memory for it) is left out.
+    // file already, so no run that ends loses them. Noted by OPEN when one
+    // typed at the prompt ends; a run that cannot be noted (no room for it)
+    // is left out.
     void noteReplayed(std::size_t first, std::size_t last) noexcept;
-    // Room for one run more, made before a typed statement runs, so that
+    // Room for one run more, made before a typed OPEN replays, so that
     // noting its lines needs none: running out of it is the statement's.
     void roomForReplayed() {
         if (replayed_.size() == replayed_.capacity()) replayed_.reserve(2 * replayed_.size() + 4);

@@ -47,6 +47,7 @@ TokenList deleteCMD(TokenList tokens, DBEngine&) {
         return tokens;
     }
     tokens.popFront();
+    hintNameMissing(tokens, "DELETE");
     PRelation relation{std::string(tokens.front())};
     return tokens;
 }

@@ -130,8 +130,8 @@ std::string nearNames(const DBEngine& engine, std::string_view name);
 // For a hint, when token begins with the punctuation expected and more is
 // glued to it: "; the "(" must stand apart, with blanks around it"; else "".
 std::string gluedNote(std::string_view token, char expected);
-// For SHOW, CLOSE, SAVE and OPEN, which take the token after the keyword
-// for the name: when hints are on and that token is the final ";" (SHOW ;),
+// For SHOW, CLOSE, SAVE, OPEN and DELETE FROM, which take the token after
+// the keyword for the name: when hints are on and that token is the final ";" (SHOW ;),
 // hints that the statement needs a name, followed by consequence ("; ...",
 // or ""), and returns true.
 bool hintNameMissing(const TokenList& tokens, std::string_view keyword, std::string_view consequence = "");

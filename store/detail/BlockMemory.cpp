@@ -1,11 +1,15 @@
 #include "store/detail/BlockMemory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "store/io/MemoryLimit.h"
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
 #endif
 
@@ -37,6 +41,48 @@ bool mapped(std::size_t bytes) { return kMapped && bytes >= kMappedBlockBytes; }
 // rather than per 4 KiB, which is most of what supplying the pages costs.
 constexpr std::size_t kHugeBlockBytes = std::size_t{8} << 20;
 
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+// Supplies the pages of a block of bytes, in shares of whole huge pages on
+// up to kPopulateThreads processors that the process may run on when the
+// block is at least kParallelPopulateBytes: on a virtual machine that hands
+// freed memory back to its host, a page touched again waits for the host to
+// back it, and several threads wait for several pages at once (a product's
+// 1.1 GB after a pause: some 1.2-2.3 s on one thread, 0.13-0.64 s on four;
+// docs/performance.md). Advice only: a thread that cannot be started leaves
+// its share to the caller's thread.
+constexpr std::size_t kParallelPopulateBytes = std::size_t{64} << 20;
+constexpr std::size_t kPopulateThreads = 4;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t processorsAllowed() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 1;
+    return static_cast<std::size_t>(CPU_COUNT(&allowed));
+}
+
+void populate(char* block, std::size_t bytes) {
+    const std::size_t threads = bytes < kParallelPopulateBytes ? 1 : std::min(kPopulateThreads, processorsAllowed());
+    if (threads <= 1) {
+        ::madvise(block, bytes, MADV_POPULATE_WRITE);
+        return;
+    }
+    const std::size_t share = bytes / threads / kHugePage * kHugePage;
+    std::vector<std::thread> helpers;
+    std::size_t from = 0;
+    try {
+        helpers.reserve(threads - 1);
+        for (std::size_t t = 0; t + 1 < threads; ++t, from += share) {
+            helpers.emplace_back([block, from, share] { ::madvise(block + from, share, MADV_POPULATE_WRITE); });
+        }
+    } catch (...) {
+        // No memory or no thread to be had: the caller's thread does the rest.
+    }
+    ::madvise(block + from, bytes - from, MADV_POPULATE_WRITE);
+    for (std::thread& helper : helpers) helper.join();
+}
+#endif
+
 void* mapPages(std::size_t bytes, Fill fill) {
     // Pages that are all about to be written are supplied at once; that is
     // only advice, and a mapping the kernel cannot fill is still usable.
@@ -57,7 +103,7 @@ void* mapPages(std::size_t bytes, Fill fill) {
     // Advice, both: a kernel without either leaves the pages to be faulted in.
     if (huge) {
         ::madvise(block, bytes, MADV_HUGEPAGE);
-        ::madvise(block, bytes, MADV_POPULATE_WRITE);
+        populate(static_cast<char*>(block), bytes);
     }
 #endif
     return block;

@@ -18,8 +18,10 @@ bool walkPays(const std::vector<RowRun>& runs, std::size_t taken) {
     return span + 4 * taken < 48 * runs.size();
 }
 
-// Appends the values of the rows of runs of from to column, by that walk.
-void appendWalking(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs) {
+// Calls take(value) for the values of the rows of runs of from, in order,
+// by that walk.
+template <typename Take>
+void walkRuns(const Attribute& from, const std::vector<RowRun>& runs, Take take) {
     constexpr std::size_t kSlice = 4096;
     if (runs.empty()) return;
     const RowRun* run = runs.data();
@@ -30,15 +32,27 @@ void appendWalking(Attribute& column, const Attribute& from, const std::vector<R
             // The runs are in order and apart: a row past one run is at most
             // the first of the next.
             if (row >= run->last) ++run;
-            if (row >= run->first) column.addCell(value);
+            if (row >= run->first) take(value);
         });
     }
+}
+
+// The characters of the values of the rows of runs of from: by the walk, or
+// a run at a time.
+std::size_t textOfRuns(const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
+    std::size_t bytes = 0;
+    if (walk) {
+        walkRuns(from, runs, [&](std::string_view value) { bytes += value.size(); });
+    } else {
+        for (const RowRun& run : runs) bytes += from.textOf(run.first, run.last);
+    }
+    return bytes;
 }
 
 // The rows of runs of from appended to column, a run at a time or by a walk.
 void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
     if (walk) {
-        appendWalking(column, from, runs);
+        walkRuns(from, runs, [&](std::string_view value) { column.addCell(value); });
         return;
     }
     // A run of one row, as rows taken one in two make, costs less as one value.
@@ -64,15 +78,15 @@ Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRun
                          const std::vector<RowRun>& secondRuns, RunCopy copy) {
     const std::size_t firstRows = rowsOf(firstRuns);
     const std::size_t secondRows = rowsOf(secondRuns);
-    std::size_t bytes = 0;
-    for (const RowRun& run : firstRuns) bytes += a.textOf(run.first, run.last);
-    for (const RowRun& run : secondRuns) bytes += b.textOf(run.first, run.last);
-    Attribute column = a.withoutValues();
-    column.reserveExactly(firstRows + secondRows, bytes);
     const bool always = copy == RunCopy::Walking;
     const bool never = copy == RunCopy::ARunAtATime;
-    appendRuns(column, a, firstRuns, always || (!never && walkPays(firstRuns, firstRows)));
-    appendRuns(column, b, secondRuns, always || (!never && walkPays(secondRuns, secondRows)));
+    const bool walkFirst = always || (!never && walkPays(firstRuns, firstRows));
+    const bool walkSecond = always || (!never && walkPays(secondRuns, secondRows));
+    Attribute column = a.withoutValues();
+    column.reserveExactly(firstRows + secondRows,
+                          textOfRuns(a, firstRuns, walkFirst) + textOfRuns(b, secondRuns, walkSecond));
+    appendRuns(column, a, firstRuns, walkFirst);
+    appendRuns(column, b, secondRuns, walkSecond);
     return column;
 }
 

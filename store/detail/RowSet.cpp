@@ -26,14 +26,12 @@ void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<u
         hashPart(right, std::max(first, leftRows) - leftRows, last - leftRows, hashes.data() + leftRows);
 }
 
-RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows,
-               bool byHash)
+RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows)
     : left_(left),
       right_(right),
       hashes_(hashes.data()),
       leftRows_(static_cast<std::size_t>(left.getRowCount())),
-      columns_(left.viewAttributes().size()),
-      byHash_(byHash) {
+      columns_(left.viewAttributes().size()) {
     std::size_t capacity = 16;
     while (capacity < 2 * rows) capacity *= 2;
     slotBytes_.add(capacity * sizeof(Slot));

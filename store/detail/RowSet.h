@@ -36,12 +36,8 @@ public:
         return bits == 0 ? 0 : static_cast<std::size_t>(hash >> (64 - bits));
     }
 
-    // A set for at most rows rows. byHash: rows are taken as equal when their
-    // whole hashes are, without reading their values; the caller then checks
-    // the rows matched (matchOf, insertOrMatch) and must not rely on what the
-    // set found if any of them differ.
-    RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows,
-           bool byHash = false);
+    // A set for at most rows rows.
+    RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows);
 
     // No row: what insertOrMatch and matchOf give when none matched.
     static constexpr uint32_t kNone = UINT32_MAX;
@@ -50,16 +46,20 @@ public:
     bool insertLeft(std::size_t row) { return insert(row); }
     bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
     bool containsLeft(std::size_t row) const { return slots_[find(row)].row != kEmpty; }
+    // The same with rows taken as equal when their whole hashes are, without
+    // reading their values: the caller checks the rows matched, and must not
+    // rely on what the set found should any pair differ. A set is filled and
+    // asked one way only.
     // Row (numbered across both relations) added, kNone; or else the row
-    // equal to it in the set, which is left as it is.
+    // matched to it in the set, which is left as it is.
     uint32_t insertOrMatch(std::size_t row) {
-        const std::size_t slot = find(row);
+        const std::size_t slot = find<true>(row);
         if (slots_[slot].row != kEmpty) return slots_[slot].row;
         slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
         return kNone;
     }
     // The row in the set equal to row (numbered across both), or kNone.
-    uint32_t matchOf(std::size_t row) const { return slots_[find(row)].row; }
+    uint32_t matchOf(std::size_t row) const { return slots_[find<true>(row)].row; }
     // Fetches the slot where a lookup of row (numbered across both
     // relations) starts, ahead of the lookup: rows are best looked up with
     // the row a few ahead fetched meanwhile, so that the table's cache misses
@@ -80,7 +80,9 @@ private:
         slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
         return true;
     }
-    // The slot that holds a row equal to row, or else the empty slot where row would go.
+    // The slot that holds a row equal to row (by its hash alone, kByHash), or
+    // else the empty slot where row would go.
+    template <bool kByHash = false>
     std::size_t find(std::size_t row) const {
         const uint64_t hash = hashes_[row];
         const auto fingerprint = static_cast<uint32_t>(hash >> 32);
@@ -88,7 +90,7 @@ private:
         for (;;) {
             const Slot& at = slots_[slot];
             if (at.row == kEmpty) return slot;
-            if (at.fingerprint == fingerprint && (byHash_ ? hashes_[at.row] == hash : equalRows(at.row, row)))
+            if (at.fingerprint == fingerprint && (kByHash ? hashes_[at.row] == hash : equalRows(at.row, row)))
                 return slot;
             slot = (slot + 1) & mask_;
         }
@@ -105,7 +107,6 @@ private:
     memory_limit::Charge slotBytes_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
-    bool byHash_;
 };
 
 }  // namespace dbms

@@ -50,7 +50,7 @@ bool serialRowsByHash(const Relation& first, const Relation& second, bool unite,
                       std::vector<RowRun>& runs) {
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
-    RowSet set(first, second, hashes, hashes.size(), true);
+    RowSet set(first, second, hashes, hashes.size());
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
     };

@@ -10,14 +10,19 @@
 # Usage: cancel.sh PROGRAM EDITLINE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh"
 
-# A of 6000 rows and B of 4000 rows of 4 attributes: their product has 24
-# million tuples, which takes a good part of a second to build. C of 250
+# A of 6000 rows, and BD of 16000 rows of 5 attributes (B of 4000 rows and 4
+# attributes times D of 4): the product of A and BD has 96 million tuples,
+# which takes seconds to build even on many cores, long enough to be seen at
+# work however loaded the machine is. C of 250
 # rows makes a relation of a million tuples with A.
 {
   echo 'CREATE TABLE A ( a INTEGER ) ;'
   for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
   echo 'CREATE TABLE B ( b INTEGER , c INTEGER , d INTEGER , e INTEGER ) ;'
   for ((i = 0; i < 4000; i++)); do echo "INSERT INTO B VALUES FROM ( $i $i $i $i ) ;"; done
+  echo 'CREATE TABLE D ( f INTEGER ) ;'
+  for ((i = 0; i < 4; i++)); do echo "INSERT INTO D VALUES FROM ( $i ) ;"; done
+  echo 'BD <- B * D ;'
   echo 'CREATE TABLE C ( c INTEGER ) ;'
   for ((i = 0; i < 250; i++)); do echo "INSERT INTO C VALUES FROM ( $i ) ;"; done
 } >"$work/big.txt"
@@ -47,13 +52,17 @@ prompts=$((prompts + 1))
 enter_line 'OPEN big ;' $prompts
 
 # Ctrl-C while a statement runs: it is cancelled and says so; the prompt follows.
-# cancel STATEMENT MESSAGE [blocked]: runs the statement and presses Ctrl-C
-# once it is at work (or, with "blocked", once it waits).
+# cancel STATEMENT MESSAGE [blocked|echoing]: runs the statement and presses
+# Ctrl-C once it is at work (or, with "blocked", once it waits; with
+# "echoing", once the screen shows the echo of a replayed INSERT: a replay
+# that writes to the terminal waits on it as often as it runs).
 cancel() {
   type_text "$1"
   press Enter
   if [[ ${3:-} == blocked ]]; then
     wait_until_blocked || fail "the program was not seen waiting on $1"
+  elif [[ ${3:-} == echoing ]]; then
+    wait_for_text 'Command: INSERT'
   else
     wait_until_busy || fail "the program was not seen at work on $1"
   fi
@@ -67,7 +76,7 @@ cancel() {
   reset_screen
   prompts=1
 }
-cancel 'P <- A * B ;' 'nothing was changed'
+cancel 'P <- A * BD ;' 'nothing was changed'
 # The product was not registered.
 prompts=$((prompts + 1))
 enter_line 'SHOW P ;' $prompts
@@ -77,7 +86,7 @@ prompts=$((prompts + 1))
 enter_line 'M <- A * C ;' $prompts
 cancel 'SHOW M ;' 'nothing was changed'
 
-cancel 'OPEN long ;' ''
+cancel 'OPEN long ;' '' echoing
 grep -qE '^dbms: cancelled "OPEN long ;": OPEN stopped after line [0-9]+ of long.txt; the lines replayed keep their effects$' \
   <<<"$cancelled" || fail "the cancelled OPEN did not say where it stopped: $cancelled"
 
@@ -98,7 +107,7 @@ enter_line 'SAVE uni ;' $prompts
 wait_for_text 'dbms: saved '
 grep -qxF 'M <- A * C ;' "$work/uni.txt" || fail "SAVE did not write the statement typed: M <- A * C ;"
 grep -qxF 'INSERT INTO C VALUES FROM ( 0 ) ;' "$work/uni.txt" || fail "SAVE did not write what the cancelled OPEN replayed"
-! grep -qF 'P <- A * B' "$work/uni.txt" || fail "SAVE wrote the cancelled product P <- A * B ;"
+! grep -qF 'P <- A * B' "$work/uni.txt" || fail "SAVE wrote the cancelled product P <- A * BD ;"
 
 # Ctrl-C never ends the run; Ctrl-D on the empty line does, with status 0.
 press C-c

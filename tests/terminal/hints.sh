@@ -35,6 +35,8 @@ lines=(
   'SAVE kitchen ;'
   'quit'
   'SHOW ;'
+  'CLOSE ;'
+  'DELETE FROM ;'
   'CREATE TABLE X ( a INTEGER )'
   'held:PRIMARY KEY ( a ) ;'
   # An escape in the line, as an arrow key puts there without editline (typed
@@ -83,10 +85,12 @@ dbms: hint: OPEN adds ".txt" to the name it is given: OPEN bad ; opens bad.txt
 dbms: saved 12 lines to kitchen.txt
 dbms: hint: "quit" is not a statement: EXIT ; leaves; man dbms describes every statement
 dbms: hint: SHOW needs a name before ";" (SHOW name ;); the first relation, Food, is shown instead
+dbms: hint: CLOSE needs a name before ";" (CLOSE name ;)
+dbms: hint: DELETE needs a name before ";" (DELETE FROM name ;)
 dbms: hint: a statement ends with the token ";" after a blank; this line ends with ")"
-dbms: "PRIMARY" is not a statement keyword (the keywords are INSERT, CREATE, DELETE, UPDATE, SHOW, EXIT, OPEN, SAVE, CLOSE), and the line is no query, which has "<-" as its second token (target <- R + S ;). A statement fits on one line: the line before did not run, for it lacks its final ";". Running this line ends the session with status 1. RERUN
+dbms: "PRIMARY" is not a statement keyword (the keywords are INSERT, CREATE, DELETE, UPDATE, SHOW, EXIT, OPEN, SAVE, CLOSE), and the line is no query, which has "<-" as its second token (target <- R + S ;). A statement fits on one line: the line before did not run, for it lacks its final ";". Running this line ends the session with status 1, and 2 statements since the last SAVE are lost. RERUN
 dbms: hint: a statement ends with the token ";" after a blank; this line ends with "Food\x1b[D"
-dbms: the value "1" for attribute a (INTEGER) is in double quotes; INTEGER values are written without them. Running this line ends the session with status 1. RERUN
+dbms: the value "1" for attribute a (INTEGER) is in double quotes; INTEGER values are written without them. Running this line ends the session with status 1, and 2 statements since the last SAVE are lost. RERUN
 dbms: hint: the value "1" for attribute a (INTEGER) is in double quotes; INTEGER values are written without them
 HINTS
 )

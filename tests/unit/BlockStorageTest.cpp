@@ -136,6 +136,19 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     for (std::size_t i = 0; i < block_memory::kMappedBlockBytes + 5; ++i)
         ASSERT_EQ(moved[i], static_cast<char>(i % 251));
     EXPECT_EQ(moved.back(), '!');
+
+    // A block large enough that its pages are supplied in shares on several
+    // threads, of a size that no share divides: every page of it, the last
+    // share's tail too, comes zeroed and takes what is written.
+    const std::size_t large = (std::size_t{64} << 20) + 12345;
+    auto* block = static_cast<unsigned char*>(block_memory::allocate(large, block_memory::Fill::Whole));
+    for (std::size_t i = 0; i < large; i += 4096) {
+        ASSERT_EQ(block[i], 0) << i;
+        block[i] = static_cast<unsigned char>(i >> 12);
+    }
+    ASSERT_EQ(block[large - 1], 0);
+    for (std::size_t i = 0; i < large; i += 4096) ASSERT_EQ(block[i], static_cast<unsigned char>(i >> 12)) << i;
+    block_memory::release(block, large);
 }
 
 // Steps of every size: nothing, short values, values of 256 characters and
