@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "app/Arguments.h"
+#include "app/ProgressLine.h"
 #include "app/Prompt.h"
 #include "app/ScriptNotes.h"
 #include "app/TerminalReader.h"
@@ -60,6 +62,9 @@ void runTyped(const std::string& line, DBEngine& engine) {
     std::string statement;
     try {
         statement = trimmed(line);
+        // Ended, and erased, before anything below says how the statement ended.
+        std::optional<ProgressLine> progress;
+        if (ProgressLine::wanted()) progress.emplace();
         parseLine(line, engine);
     } catch (const Interrupted& cancelled) {
         const std::string& left = cancelled.consequence();

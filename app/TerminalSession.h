@@ -23,7 +23,9 @@ namespace dbms {
 //    an INSERT that would be rejected) is held with a warning and runs when
 //    it is entered again; EXIT and Ctrl-D with unsaved work ask first;
 //  - an OPEN stops before a replayed line that would end the session;
-//  - every terse message is followed by a hint on standard error.
+//  - every terse message is followed by a hint on standard error;
+//  - a long product, union, difference or SAVE shows how far it has come
+//    (app/ProgressLine), when standard error is a terminal too.
 // Returns the status the run ends with.
 int runAtTerminal(DBEngine& engine, const std::vector<std::string>& arguments);
 

@@ -17,6 +17,7 @@
 #include "store/io/MemoryLimit.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/Progress.h"
 
 namespace dbms {
 namespace {
@@ -58,6 +59,10 @@ Relation fromRuns(const Relation& first, const std::vector<RowRun>& firstRuns, c
                   const std::vector<RowRun>& secondRuns, std::size_t threads) {
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
+    std::uint64_t rows = 0;
+    for (const RowRun& run : firstRuns) rows += run.last - run.first;
+    for (const RowRun& run : secondRuns) rows += run.last - run.first;
+    ProgressPhase::restart(rows * a.size(), a.size());
     std::vector<Attribute> columns(a.size());
     runTasks(a.size(), threads, [&](std::size_t k) { columns[k] = columnFromRuns(a[k], firstRuns, b[k], secondRuns); });
     return Relation("TEMP", std::move(columns));
@@ -98,6 +103,7 @@ Relation DBEngine::setUnion(const Relation& first, const Relation& second) const
         return first;
     }
     checkMemoryBudget(footprint(first) + footprint(second));
+    const ProgressPhase phase(ProgressWork::Union, 0);
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const std::size_t threads =
         threadsFor(firstRows + static_cast<std::size_t>(second.getRowCount()), kSetRowsPerThread);
@@ -111,6 +117,7 @@ Relation DBEngine::setDiff(const Relation& first, const Relation& second) const 
         return first;
     }
     checkMemoryBudget(footprint(first));
+    const ProgressPhase phase(ProgressWork::Difference, 0);
     const std::size_t threads =
         threadsFor(static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount()),
                    kSetRowsPerThread);
@@ -131,6 +138,9 @@ Relation DBEngine::crossProduct(const Relation& first, const Relation& second) c
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
     std::vector<Attribute> columns(a.size() + b.size());
+    // Counted in values: each column adds its rows as it is built.
+    const ProgressPhase phase(ProgressWork::Product,
+                              static_cast<std::uint64_t>(firstRows) * secondRows * columns.size(), columns.size());
     runTasks(columns.size(), threadsFor(firstRows * secondRows, kProductRowsPerThread), [&](std::size_t k) {
         columns[k] = k < a.size() ? firstOperandColumn(a[k], firstRows, secondRows)
                                   : secondOperandColumn(b[k - a.size()], firstRows, secondRows);

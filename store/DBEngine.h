@@ -174,6 +174,8 @@ private:
     void insertNamed(std::string_view tableName, const Values& values);
     // Brings keptRuns_ up to the whole history.
     void findKeptRuns();
+    // The bytes that a SAVE writes of the first count lines of the history.
+    std::uint64_t keptBytes(std::size_t count) const;
 
     // The lines of the history that a database file keeps, as runs of
     // consecutive line numbers [first, last), in order, found for the lines

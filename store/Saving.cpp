@@ -9,6 +9,7 @@
 #include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/Progress.h"
 
 namespace dbms {
 namespace {
@@ -91,22 +92,37 @@ void DBEngine::forgetCommandsFrom(std::size_t first) noexcept {
     savedCount_ = std::min(savedCount_, first);
 }
 
+std::uint64_t DBEngine::keptBytes(std::size_t count) const {
+    std::uint64_t bytes = 0;
+    for (const RowRun& run : keptRuns_) {
+        if (run.first >= count) break;
+        const std::size_t end = std::min(run.last, count);
+        for (std::size_t i = run.first; i < end; ++i) bytes += commands[i].size() + 1;
+    }
+    return bytes;
+}
+
 void DBEngine::save(std::string name) {
     if (!savesWriteFiles_) return;
     // The last entry is the SAVE statement itself.
     std::size_t count = commands.empty() ? 0 : commands.size() - 1;
     markFailure(saveFailed_, lastSaveFailed_, [&] {
         findKeptRuns();
+        // The bytes to write are counted first only when someone watches the progress.
+        const ProgressPhase phase(ProgressWork::Save, progressWatched() ? keptBytes(count) : 0);
         std::uint64_t bytes = 0;
         std::size_t lines = 0;
         bool written = writeHistory(name + ".txt", [&](DurableFile& file) {
             for (const RowRun& run : keptRuns_) {
                 if (run.first >= count) break;
                 const std::size_t end = std::min(run.last, count);
-                forEachPolled(end - run.first, [&](std::size_t i) {
-                    const std::string_view line = commands[run.first + i];
-                    file.writeLine(line);
-                    bytes += line.size() + 1;
+                forEachBlockPolled(end - run.first, [&](std::size_t first, std::size_t last) {
+                    for (std::size_t i = first; i < last; ++i) {
+                        const std::string_view line = commands[run.first + i];
+                        file.writeLine(line);
+                        bytes += line.size() + 1;
+                    }
+                    setProgress(bytes);
                 });
                 lines += end - run.first;
             }

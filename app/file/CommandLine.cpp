@@ -26,22 +26,22 @@ const std::vector<Subcommand>& subcommands() {
         {"import",
          CommandLine::Action::Import,
          {"--tsv", "--key", "--blank-as", "--force", "--delimiter", "--collapse", "--comment", "--skip", "--header",
-          "--pad", "--stanzas", "--encoding", "--map", "--as"},
+          "--pad", "--stanzas", "--encoding", "--map", "--as", "--quiet"},
          2,
          2,
-         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME"},
+         "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME"},
         {"show", CommandLine::Action::Show, kShowOptions, 1, std::string::npos,
          "dbms-file show [--format F] [--all] [--map M] [box and SQL options] NAME [RELATION...]"},
         {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
          "dbms-file run [--format F] [--all] [--map M] [box and SQL options] FILE|- [RELATION...]"},
         {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
-        {"check", CommandLine::Action::Check, {}, 1, 1, "dbms-file check SCRIPT"},
+        {"check", CommandLine::Action::Check, {"--quiet"}, 1, 1, "dbms-file check [--quiet] SCRIPT"},
         {"compare",
          CommandLine::Action::Compare,
-         {"--unordered", "--set", "--format"},
+         {"--unordered", "--set", "--format", "--quiet"},
          2,
          std::string::npos,
-         "dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]"},
+         "dbms-file compare [--unordered | --set] [--format text|json] [--quiet] EXPECTED ACTUAL [RELATION...]"},
     };
     return kSubcommands;
 }
@@ -61,12 +61,12 @@ std::vector<std::string> splitNames(std::string_view list) {
 
 const char* CommandLine::usage() {
     return R"(Usage:
-  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
+  dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME
   dbms-file show [--format F] [--all] [--map M] [OPTIONS] NAME [RELATION...]
   dbms-file run [--format F] [--all] [--map M] [OPTIONS] FILE|- [RELATION...]
   dbms-file list NAME
-  dbms-file check SCRIPT
-  dbms-file compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL [RELATION...]
+  dbms-file check [--quiet] SCRIPT
+  dbms-file compare [--unordered | --set] [--format text|json] [--quiet] EXPECTED ACTUAL [RELATION...]
   dbms-file --help | --version
 
 Works on the database files of dbms. NAME is a database name as OPEN takes
@@ -86,6 +86,9 @@ import     Makes NAME.txt from the CSV (RFC 4180) or TSV file FILE, whose first
   --force        replace NAME.txt when it exists (without, an import never
                  replaces a file, even one made while it runs)
   --as REL       name the relation REL rather than after NAME
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal and the import runs past a second: the stage, the
+                 MB of FILE done, the rows so far, the rate and the time left)
  Layout options (empty lines are skipped, with a note when records follow):
   --delimiter C  fields are separated by the byte C (\t: a tab) instead of , or tab
   --collapse     a run of delimiters separates as one, and none at a line's ends
@@ -131,6 +134,9 @@ check      Runs the statement script SCRIPT in a scratch engine, writing no file
            the run, as FILE:LINE: message, with the hint dbms gives at a terminal;
            also an OPEN that dbms refuses or cannot open, and one of a file that a
            SAVE before it would have written, whose replay it cannot tell.
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal and the check runs past a second: the lines
+                 replayed and the MB of SCRIPT they make)
 
 A FIFO or a device is not read where a database file or script is named or
 where a replayed OPEN would reach one (status 2).
@@ -147,6 +153,9 @@ compare    Runs EXPECTED and ACTUAL, each a database file or any script
   --set          tuples compared as sets (any order, repeats ignored);
                  without either, as lists in order, as a query's result is
   --format F     text (the default) or json (one object, for graders)
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal and a side's replay runs past a second: which
+                 side, the lines replayed and the MB of its file they make)
 
 Exit status: 0 when all went well; 1 when an import was refused, show left a
 relation out or its replay ended early, check found a problem, or compare
@@ -234,9 +243,11 @@ bool CommandLine::read(int argc, const char* const* argv) {
             json = option == "--format" ? *value == "json" : json;
             unordered = unordered || option == "--unordered";
             asSets = asSets || option == "--set";
+            quiet = quiet || option == "--quiet";
             if (unordered && asSets) return fail("--unordered and --set exclude each other");
             continue;
         }
+        if (option == "--quiet") quiet = true;
         if (option == "--tsv") tsv = true;
         if (option == "--force") force = true;
         if (option == "--all") all = true;

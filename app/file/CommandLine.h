@@ -7,7 +7,7 @@
 namespace dbms {
 
 // The command line of dbms-file, read whole before anything runs:
-//   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [layout options] FILE NAME
+//   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME
 //   dbms-file show [SHOW OPTIONS] NAME [RELATION...]
 //   dbms-file run [SHOW OPTIONS] FILE|- [RELATION...]
 //   dbms-file list NAME
@@ -54,6 +54,8 @@ public:
     bool unordered = false;
     bool asSets = false;
     bool json = false;
+    // No progress line on standard error, even at a terminal.
+    bool quiet = false;
 
     const std::string& error() const { return error_; }
     static const char* usage();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/StatusLine.h"
 #include "app/file/CompareReport.h"
 #include "app/file/Comparison.h"
 #include "app/file/OutputSink.h"
@@ -80,6 +81,9 @@ int runCompare(const CommandLine& command) {
     }
     ReplayedSide expected;
     ReplayedSide actual;
+    ReplayProgress progress(!command.quiet && StatusLine::canDraw());
+    expected.reportTo(&progress);
+    actual.reportTo(&progress);
     if (!expected.replay(expectedOperand, "EXPECTED") || !actual.replay(actualOperand, "ACTUAL")) return 2;
     noteReplay(expected, "EXPECTED");
     noteReplay(actual, "ACTUAL");

@@ -11,16 +11,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/StatusLine.h"
 #include "app/file/BlockingFiles.h"
 #include "app/file/BoxFormat.h"
 #include "app/file/CsvFormat.h"
 #include "app/file/DatabaseReplay.h"
 #include "app/file/ExclusiveFile.h"
+#include "app/file/ImportProgress.h"
 #include "app/file/Importer.h"
 #include "app/file/MarkdownFormat.h"
 #include "app/file/OutputSink.h"
 #include "app/file/PgCopyFormat.h"
 #include "app/file/Recoding.h"
+#include "app/file/ReplayProgress.h"
 #include "app/file/ScriptChecker.h"
 #include "app/file/SqlFormat.h"
 #include "app/file/Stanzas.h"
@@ -54,8 +57,9 @@ OpenedFile openInput(const std::string& path, struct stat& status) {
 }
 
 // The whole of the file at path ("-": standard input) into text; false,
-// after the message, when it cannot be read.
-bool readWhole(const std::string& path, std::string& text) {
+// after the message, when it cannot be read. Notes the bytes read in progress
+// when there is one.
+bool readWhole(const std::string& path, std::string& text, ImportProgress* progress = nullptr) {
     struct stat status {};
     const OpenedFile opened = openInput(path, status);
     const FileDescriptor& file = opened.file;
@@ -64,6 +68,10 @@ bool readWhole(const std::string& path, std::string& text) {
         return false;
     }
     if (S_ISREG(status.st_mode)) text.reserve(static_cast<std::size_t>(status.st_size));
+    if (progress != nullptr) {
+        progress->begin(ImportProgress::Stage::Reading,
+                        S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0);
+    }
     char block[1 << 16];
     while (true) {
         const ssize_t got = ::read(file.get(), block, sizeof block);
@@ -74,6 +82,7 @@ bool readWhole(const std::string& path, std::string& text) {
             return false;
         }
         text.append(block, static_cast<std::size_t>(got));
+        if (progress != nullptr) progress->note(text.size(), 0);
     }
 }
 
@@ -385,7 +394,10 @@ int runImport(const CommandLine& command) {
         return 1;
     }
     std::string text;
-    if (!readWhole(source, text)) return 2;
+    ImportProgress progress(!command.quiet && StatusLine::canDraw());
+    const bool read = readWhole(source, text, &progress);
+    progress.end();
+    if (!read) return 2;
     std::string encoding = command.encoding;
     if (encoding.empty() && !encodingOfMark(text).empty()) {
         encoding = encodingOfMark(text);
@@ -423,7 +435,11 @@ int runImport(const CommandLine& command) {
         return 2;
     }
     Importer importer(text, relationName, options);
-    if (!importer.check()) {
+    importer.reportTo(&progress);
+    progress.begin(ImportProgress::Stage::Checking, text.size());
+    const bool checked = importer.check();
+    progress.end();
+    if (!checked) {
         const Importer::Refusal& refusal = importer.refusal();
         const std::string place = command.stanzas ? paragraphPlace(text, source, refusal.offset, paragraphLines)
                                                   : placeIn(text, source, refusal.offset);
@@ -431,8 +447,10 @@ int runImport(const CommandLine& command) {
         return 1;
     }
     noteImport(importer.notes(), source);
+    progress.begin(ImportProgress::Stage::Writing, text.size());
     const IoStatus written =
         command.force ? writeWith<DurableFile>(path, importer) : writeWith<ExclusiveFile>(path, importer);
+    progress.end();
     if (!written.ok()) {
         if (!command.force && written.error == EEXIST && written.operation == IoOperation::Name) {
             say(path + " was made while the import ran; it is left as it is, and --force replaces it");
@@ -490,7 +508,11 @@ int runCheck(const CommandLine& command) {
     std::string text;
     if (!isReadable(script, "a script") || !readWhole(script, text) || !opensNoBlockingFile(text, script)) return 2;
     ScriptChecker checker;
+    ReplayProgress progress(!command.quiet && StatusLine::canDraw());
+    checker.reportTo(&progress);
+    progress.begin("check: " + printable(script), text.size());
     std::vector<ScriptChecker::Finding> findings = checker.check(text);
+    progress.end();
     OutputSink sink;
     ScriptChecker::write(findings, script, sink);
     if (!finish(sink)) return 2;

@@ -224,6 +224,9 @@ bool Importer::check() {
         }
         if (spansKept_) keepSpans(fields, reader.valuesTakenOut());
         ++rows_;
+        if (progress_ != nullptr && rows_ % kRowsPerNote == 0 && !fields.empty()) {
+            progress_->note(fields.back().rawEnd, rows_);
+        }
     }
     if (reader.failed()) return refuse(reader.errorOffset(), reader.error());
     if (rows_ == 0) {
@@ -428,6 +431,7 @@ void Importer::writeLines(const std::function<void(std::string_view)>& emit) con
     const std::size_t width = columns_.size();
     std::vector<std::string_view> values(width);
     std::size_t row = 0;
+    std::size_t written = 0;
     auto nextRecord = [&] {
         if (spansKept_) {
             if (row == rows_) return false;
@@ -497,6 +501,7 @@ void Importer::writeLines(const std::function<void(std::string_view)>& emit) con
             }
         }
         put(" ) ;\n");
+        if (progress_ != nullptr && ++written % kRowsPerNote == 0) progress_->noteShare(written, rows_);
     }
     if (used > 0) emit(std::string_view(block.data(), used - 1));
 }

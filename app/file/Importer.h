@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/file/CsvReader.h"
+#include "app/file/ImportProgress.h"
 #include "app/file/WhiteSpaceMap.h"
 
 namespace dbms {
@@ -87,9 +88,13 @@ public:
     };
     const Notes& notes() const { return notes_; }
     std::string createLine() const;
+    // Where check() and writeLines() note how far they are, once a block of rows.
+    void reportTo(ImportProgress* progress) { progress_ = progress; }
 
 private:
     bool refuse(std::size_t offset, std::string message);
+    // How many rows check() and writeLines() take between two notes of their progress.
+    static constexpr std::size_t kRowsPerNote = 1024;
     bool readHeader(CsvReader& reader, std::vector<CsvField>& fields);
     // The separator that the single field of the header seems to hold.
     std::string separatorIn(const CsvField& header) const;
@@ -139,6 +144,7 @@ private:
     std::vector<Column> columns_;
     std::vector<std::size_t> keyColumns_;
     std::size_t rows_ = 0;
+    ImportProgress* progress_ = nullptr;
     Refusal refusal_;
 };
 

@@ -61,8 +61,13 @@ bool ReplayedSide::replay(const std::string& operand, const std::string& role) {
     }
     LineReader reader(opened.file.get());
     reader.limitLineLength(ReplayGuard::kMaxLineLength, file_);
+    if (progress_ != nullptr) {
+        progress_->begin("compare: " + role + " " + printable(file_),
+                         S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0);
+    }
     // Each line is read straight into the command history's room for it, as dbms reads its input.
     runLines([&](std::string_view& line) { return reader.nextLine(line, engine_.lineRoom()); });
+    if (progress_ != nullptr) progress_->end();
     if (reader.skippedLines() != 0) engine_.markOutOfMemory();
     if (const IoStatus& read = reader.status(); !read.ok()) {
         say("cannot read " + role + " " + printable(file_) + ": " + read.reason());
@@ -91,6 +96,7 @@ bool ReplayedSide::replayStandardInput(const std::string& role) {
         return false;
     }
     std::string_view rest = text;
+    if (progress_ != nullptr) progress_->begin("compare: " + role + " -", text.size());
     runLines([&](std::string_view& line) {
         if (rest.empty()) return false;
         const std::size_t end = rest.find('\n');
@@ -98,6 +104,7 @@ bool ReplayedSide::replayStandardInput(const std::string& role) {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         return true;
     });
+    if (progress_ != nullptr) progress_->end();
     return replayedWhole(role);
 }
 
@@ -116,9 +123,12 @@ void ReplayedSide::runLines(NextLine nextLine) {
     std::string_view line;
     std::size_t number = 0;
     std::size_t historyBefore = 0;
+    std::uint64_t bytes = 0;
     try {
         while (nextLine(line)) {
             ++number;
+            bytes += line.size() + 1;
+            if (progress_ != nullptr && number % ReplayProgress::kLinesPerNote == 0) progress_->note(number, bytes);
             historyBefore = engine_.viewCommands().size();
             parseLine(line, engine_);
         }

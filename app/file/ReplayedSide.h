@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file/ReplayProgress.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
 
@@ -45,6 +46,8 @@ public:
     // device or has an OPEN line that reaches one (which could wait for
     // ever), or the replay ran out of memory.
     bool replay(const std::string& operand, const std::string& role);
+    // Where replay() notes how far it is, once a block of lines.
+    void reportTo(ReplayProgress* progress) { progress_ = progress; }
 
     // The file as the report names it ("-" for standard input).
     const std::string& file() const { return file_; }
@@ -67,6 +70,7 @@ private:
     std::string file_;
     std::optional<End> end_;
     std::ostringstream errors_;
+    ReplayProgress* progress_ = nullptr;
 };
 
 }  // namespace dbms

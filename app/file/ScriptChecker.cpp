@@ -159,6 +159,7 @@ ScriptChecker::ScriptChecker() { startScratchEngine(engine_); }
 
 std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) {
     std::vector<std::string_view> lines;
+    const char* const start = text.data();
     while (!text.empty()) {
         std::size_t end = text.find('\n');
         lines.push_back(text.substr(0, end));
@@ -179,6 +180,9 @@ std::vector<ScriptChecker::Finding> ScriptChecker::check(std::string_view text) 
         for (std::size_t i = 0; i < lines.size(); ++i) {
             written.clear();
             checkLine(lines[i], i + 1, i < lastStatement, written, findings);
+            if (progress_ != nullptr && (i + 1) % ReplayProgress::kLinesPerNote == 0) {
+                progress_->note(i + 1, static_cast<std::uint64_t>(lines[i].data() + lines[i].size() - start) + 1);
+            }
         }
     }
     session.setHints(hintsBefore);

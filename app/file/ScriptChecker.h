@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/file/OutputSink.h"
+#include "app/file/ReplayProgress.h"
 #include "store/DBEngine.h"
 
 namespace dbms {
@@ -29,6 +30,8 @@ public:
     ScriptChecker();
     // Checks the lines of text, as the script's lines.
     std::vector<Finding> check(std::string_view text);
+    // Where check() notes how far it is, once a block of lines.
+    void reportTo(ReplayProgress* progress) { progress_ = progress; }
     // Writes the findings, FILE the script's name.
     static void write(const std::vector<Finding>& findings, std::string_view file, OutputSink& sink);
     // Whether a line of the check ran out of memory, past which it may not foresee the run.
@@ -40,6 +43,7 @@ private:
                    std::vector<Finding>& findings);
 
     DBEngine engine_;
+    ReplayProgress* progress_ = nullptr;
 };
 
 }  // namespace dbms

@@ -85,8 +85,11 @@ Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRun
     Attribute column = a.withoutValues();
     column.reserveExactly(firstRows + secondRows,
                           textOfRuns(a, firstRuns, walkFirst) + textOfRuns(b, secondRuns, walkSecond));
+    // The rows copied count towards the progress of the statement, an operand's at a time.
     appendRuns(column, a, firstRuns, walkFirst);
+    addProgress(firstRows);
     appendRuns(column, b, secondRuns, walkSecond);
+    addProgress(secondRows);
     return column;
 }
 

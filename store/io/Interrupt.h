@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "store/Exception.h"
+#include "store/io/Progress.h"
 
 namespace dbms {
 
@@ -68,15 +70,22 @@ void forEachPolled(std::size_t count, Body body) {
 
 // Calls body(i) for every i from 0 to count - 1, in order, where each call
 // makes rowsPerStep rows: polls before about every kRowsPerPoll rows' worth
-// of calls, and before every call when one call makes as many.
+// of calls, and before every call when one call makes as many, and adds the
+// rows made since the last poll to the progress of the statement.
 template <typename Body>
 void forEachStepPolled(std::size_t count, std::size_t rowsPerStep, Body body) {
     std::size_t mask = kRowsPerPoll - 1;
     while (mask > 0 && (mask + 1) * rowsPerStep > kRowsPerPoll) mask >>= 1;
+    std::size_t counted = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if ((i & mask) == 0) pollInterrupt();
+        if ((i & mask) == 0) {
+            pollInterrupt();
+            addProgress(static_cast<std::uint64_t>(i - counted) * rowsPerStep);
+            counted = i;
+        }
         body(i);
     }
+    addProgress(static_cast<std::uint64_t>(count - counted) * rowsPerStep);
 }
 
 // Sets interruptRequested on SIGINT from now on (without ending the run).

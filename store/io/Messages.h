@@ -107,6 +107,9 @@ enum class Message {
     SinceSessionBegan,
     UnsavedLost,
     UnsavedBeforeEnd,
+    ProgressCounted,
+    ProgressComparing,
+    ProgressSaving,
     RerunTyped,
     // The last: kMessageCount counts up to it.
     RerunEdited,
@@ -233,6 +236,11 @@ inline constexpr MessageEntry kMessages[] = {
     {Message::SinceSessionBegan, "the session began"},
     {Message::UnsavedLost, ", and {1} lost"},
     {Message::UnsavedBeforeEnd, "{1} not saved (SAVE name ; saves them); EXIT ; or Ctrl-D again ends the session"},
+    // The line drawn while a long statement runs: {1} is the work ("product",
+    // "union", "difference"), {2} and {3} what is done of the total, {4} the percentage.
+    {Message::ProgressCounted, "{1}: {2} of {3} tuples ({4}%); Ctrl-C cancels"},
+    {Message::ProgressComparing, "{1}: comparing the tuples of the operands; Ctrl-C cancels"},
+    {Message::ProgressSaving, "SAVE: {1} of {2} bytes written ({3}%); Ctrl-C cancels"},
     // How a line held back is run again, without and with the line editor.
     {Message::RerunTyped, "Press Enter on the empty line to run it as it is, or type it corrected."},
     {Message::RerunEdited, "Press Enter again to run it as it is, or edit it."},

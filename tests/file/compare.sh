@@ -124,7 +124,7 @@ grep -qF 'opens.txt:1: the line "FROB Meals ;", which its OPEN replayed, ended t
 
 # The command line, --help and the manual page.
 "$file" --help >help.txt || fail "--help fails"
-for word in 'compare [--unordered | --set] [--format text|json] EXPECTED ACTUAL' --unordered --set json; do
+for word in 'compare [--unordered | --set] [--format text|json] [--quiet] EXPECTED ACTUAL' --unordered --set --quiet json; do
   grep -qF -- "$word" help.txt || fail "--help does not mention $word"
 done
 if command -v groff >/dev/null 2>&1; then

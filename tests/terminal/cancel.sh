@@ -16,10 +16,7 @@ source "$(dirname "$0")/lib.sh"
 # work however loaded the machine is. C of 250
 # rows makes a relation of a million tuples with A.
 {
-  echo 'CREATE TABLE A ( a INTEGER ) ;'
-  for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
-  echo 'CREATE TABLE B ( b INTEGER , c INTEGER , d INTEGER , e INTEGER ) ;'
-  for ((i = 0; i < 4000; i++)); do echo "INSERT INTO B VALUES FROM ( $i $i $i $i ) ;"; done
+  product_operands
   echo 'CREATE TABLE D ( f INTEGER ) ;'
   for ((i = 0; i < 4; i++)); do echo "INSERT INTO D VALUES FROM ( $i ) ;"; done
   echo 'BD <- B * D ;'

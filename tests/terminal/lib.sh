@@ -202,3 +202,12 @@ end_with_ctrl_d() {
 
 # The lines of the screen that contain text, counted.
 count_text() { screen_text | grep -cF -- "$1"; }
+
+# Writes the relations of a long product: A of 6000 rows and B of 4000 rows
+# of 4 attributes, whose product has 24 million tuples.
+product_operands() {
+  echo 'CREATE TABLE A ( a INTEGER ) ;'
+  for ((i = 0; i < 6000; i++)); do echo "INSERT INTO A VALUES FROM ( $i ) ;"; done
+  echo 'CREATE TABLE B ( b INTEGER , c INTEGER , d INTEGER , e INTEGER ) ;'
+  for ((i = 0; i < 4000; i++)); do echo "INSERT INTO B VALUES FROM ( $i $i $i $i ) ;"; done
+}
