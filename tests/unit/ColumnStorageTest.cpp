@@ -288,6 +288,13 @@ TEST(ColumnStorage, ColumnsFromRunsAreTheSameCopiedOrWalked) {
                                                      {RowRun{0, 3000}},
                                                      randomRuns(3000, 2, 300),
                                                      {RowRun{2999, 3000}}};
+    // Columns of empty values only, whose text is no block at all.
+    const Attribute empty = column("v", std::vector<std::string>(40, ""));
+    for (const RunCopy copy : {RunCopy::ARunAtATime, RunCopy::Walking}) {
+        const std::vector<RowRun> runs = {RowRun{0, 1}, RowRun{3, 5}, RowRun{39, 40}};
+        const Attribute made = columnFromRuns(empty, runs, empty, runs, copy);
+        ASSERT_EQ(made.getValues(), std::vector<std::string>(8, ""));
+    }
     for (const std::vector<RowRun>& firstRuns : shapes) {
         for (const std::vector<RowRun>& secondRuns : shapes) {
             std::vector<std::string> values;
