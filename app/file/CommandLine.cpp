@@ -21,7 +21,7 @@ struct Subcommand {
 const std::vector<Subcommand>& subcommands() {
     static const std::vector<std::string_view> kShowOptions = {"--format",    "--all",   "--empty-as-null",
                                                                "--max-width", "--limit", "--expanded",
-                                                               "--map"};
+                                                               "--map",       "--quiet"};
     static const std::vector<Subcommand> kSubcommands = {
         {"import",
          CommandLine::Action::Import,
@@ -31,10 +31,10 @@ const std::vector<Subcommand>& subcommands() {
          2,
          "dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME"},
         {"show", CommandLine::Action::Show, kShowOptions, 1, std::string::npos,
-         "dbms-file show [--format F] [--all] [--map M] [box and SQL options] NAME [RELATION...]"},
+         "dbms-file show [--format F] [--all] [--map M] [--quiet] [box and SQL options] NAME [RELATION...]"},
         {"run", CommandLine::Action::Run, kShowOptions, 1, std::string::npos,
-         "dbms-file run [--format F] [--all] [--map M] [box and SQL options] FILE|- [RELATION...]"},
-        {"list", CommandLine::Action::List, {}, 1, 1, "dbms-file list NAME"},
+         "dbms-file run [--format F] [--all] [--map M] [--quiet] [box and SQL options] FILE|- [RELATION...]"},
+        {"list", CommandLine::Action::List, {"--quiet"}, 1, 1, "dbms-file list [--quiet] NAME"},
         {"check", CommandLine::Action::Check, {"--quiet"}, 1, 1, "dbms-file check [--quiet] SCRIPT"},
         {"compare",
          CommandLine::Action::Compare,
@@ -64,7 +64,7 @@ const char* CommandLine::usage() {
   dbms-file import [--tsv] [--key A,B] [--blank-as C] [--force] [--quiet] [layout options] FILE NAME
   dbms-file show [--format F] [--all] [--map M] [OPTIONS] NAME [RELATION...]
   dbms-file run [--format F] [--all] [--map M] [OPTIONS] FILE|- [RELATION...]
-  dbms-file list NAME
+  dbms-file list [--quiet] NAME
   dbms-file check [--quiet] SCRIPT
   dbms-file compare [--unordered | --set] [--format text|json] [--quiet] EXPECTED ACTUAL [RELATION...]
   dbms-file --help | --version
@@ -120,6 +120,9 @@ show       Replays NAME.txt as dbms would, saving nothing, and writes each
                  (default: the terminal's width at a terminal, else no bound)
   --limit N      box, markdown: the first N tuples of each relation
   --expanded     box: a field a line, each tuple under its number
+  --quiet        no progress line (drawn on standard error when it is a
+                 terminal, standard output is not, and the replay runs past
+                 a second: the lines replayed and the MB of the file they make)
            At a terminal, a table longer than the screen goes through $PAGER
            (or less -FRSX when PAGER is unset); never when piped.
 
@@ -128,6 +131,7 @@ run        Runs the statement script FILE (- for standard input) in an engine
   --map M        turn each TEXT of import's --map M back into its white space
 
 list       Each relation of NAME.txt with its attributes, types, key and tuples.
+  --quiet        no progress line (as show's)
 
 check      Runs the statement script SCRIPT in a scratch engine, writing no file,
            and lists each line that writes an error message, is rejected or ends

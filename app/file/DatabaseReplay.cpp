@@ -1,9 +1,13 @@
 #include "app/file/DatabaseReplay.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <utility>
 
 #include "app/DemoTables.h"
 #include "app/file/DiscardedOutput.h"
+#include "app/file/TextCells.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/detail/SplitTokens.h"
@@ -39,17 +43,32 @@ void startScratchEngine(DBEngine& engine) {
 DatabaseReplay::DatabaseReplay() { startScratchEngine(engine_); }
 
 bool DatabaseReplay::open(const std::string& name) {
-    return replay([&] { parseLine("OPEN " + name + " ;", engine_, session_); });
+    if (progress_ != nullptr) {
+        struct stat status {};
+        const std::string path = name + ".txt";
+        progress_->beginOpen(action_ + ": " + printable(path),
+                             ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+                                 ? static_cast<std::uint64_t>(status.st_size)
+                                 : 0);
+    }
+    const bool whole = replay([&] { parseLine("OPEN " + name + " ;", engine_, session_); });
+    if (progress_ != nullptr) progress_->end();
+    return whole;
 }
 
 bool DatabaseReplay::run(std::string_view script) {
-    return replay([&] {
+    const std::string_view whole = script;
+    const bool ran = replay([&] {
+        std::uint64_t lines = 0;
         while (!script.empty()) {
             const std::size_t end = script.find('\n');
             parseLine(script.substr(0, end), engine_, session_);
             script.remove_prefix(end == std::string_view::npos ? script.size() : end + 1);
+            if (progress_ != nullptr && ++lines % ReplayProgress::kLinesPerNote == 0)
+                progress_->note(lines, whole.size() - script.size());
         }
     });
+    return ran;
 }
 
 bool DatabaseReplay::replay(const std::function<void()>& statements) {

@@ -5,8 +5,10 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/file/ReplayProgress.h"
 #include "parser/Session.h"
 #include "store/DBEngine.h"
 #include "store/Relation.h"
@@ -33,6 +35,12 @@ class DatabaseReplay {
 public:
     DatabaseReplay();
 
+    // Notes the place of the replays that follow in progress (nullptr: none),
+    // whose line names them after action ("show"); open begins and ends it.
+    void reportTo(ReplayProgress* progress, std::string action) {
+        progress_ = progress;
+        action_ = std::move(action);
+    }
     // Replays name + ".txt"; false when a line of it ended the run.
     bool open(const std::string& name);
     // Runs the lines of script as the prompt loop runs piped lines, each a
@@ -57,6 +65,8 @@ private:
     DBEngine engine_;
     // The session the engine's statements run in.
     Session session_;
+    ReplayProgress* progress_ = nullptr;
+    std::string action_;
     int endStatus_ = 0;
     std::string endLine_;
     std::ostringstream errors_;

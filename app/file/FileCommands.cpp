@@ -462,10 +462,19 @@ int runImport(const CommandLine& command) {
     return 0;
 }
 
+// Whether show, run and list draw their progress line: standard error a
+// terminal and standard output not (a file or a pipe filled while the user
+// watches), and no --quiet.
+bool drawsReplayProgress(const CommandLine& command) {
+    return !command.quiet && StatusLine::canDraw() && ::isatty(STDOUT_FILENO) != 1;
+}
+
 int runShow(const CommandLine& command) {
     WhiteSpaceMap map;
     if (!readMap(command, map)) return 2;
+    ReplayProgress progress(drawsReplayProgress(command));
     DatabaseReplay replay;
+    replay.reportTo(&progress, "show");
     int status = 0;
     const std::string& name = command.operands[0];
     if (!replayed(name, replay, status)) return 2;
@@ -478,14 +487,21 @@ int runScript(const CommandLine& command) {
     const std::string& script = command.operands[0];
     std::string text;
     if (!isReadable(script, "a script") || !readWhole(script, text) || !opensNoBlockingFile(text, script)) return 2;
+    ReplayProgress progress(drawsReplayProgress(command));
     DatabaseReplay replay;
+    replay.reportTo(&progress, "run");
     int status = 0;
-    reportReplay(replay, !replay.run(text), "the run of " + printable(script), script, status);
+    progress.begin("run: " + printable(script), text.size());
+    const bool whole = replay.run(text);
+    progress.end();
+    reportReplay(replay, !whole, "the run of " + printable(script), script, status);
     return showRelations(replay, command, map, script, status);
 }
 
 int runList(const CommandLine& command) {
+    ReplayProgress progress(drawsReplayProgress(command));
     DatabaseReplay replay;
+    replay.reportTo(&progress, "list");
     int status = 0;
     if (!replayed(command.operands[0], replay, status)) return 2;
     OutputSink sink;

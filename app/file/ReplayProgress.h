@@ -21,6 +21,9 @@ public:
 
     // Begins the replay of the file named what (for the line) of size bytes (0: not known).
     void begin(std::string what, std::uint64_t size);
+    // As begin, for the replay of a database file by the statement OPEN,
+    // whose place the OPEN notes itself (store/io/Progress.h).
+    void beginOpen(std::string what, std::uint64_t size);
     // Ends it and erases the line, before a message is written.
     void end();
     // The lines replayed, and the bytes they make.
@@ -35,6 +38,7 @@ private:
     std::string text();
 
     std::atomic<bool> running_{false};
+    bool followsOpen_ = false;
     std::string what_;
     std::uint64_t size_ = 0;
     std::atomic<std::uint64_t> lines_{0};

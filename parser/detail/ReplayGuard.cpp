@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 #include "store/io/PathStatus.h"
+#include "store/io/Progress.h"
 
 namespace dbms {
 namespace {
@@ -52,8 +54,15 @@ bool ReplayGuard::enter(FileDescriptor descriptor, const std::string& path) {
         out() << fillText(Message::OpenItself, {path});
         return false;
     }
+    // dbms-file's progress line learns how far the replay is once a block is read.
+    if (replaysFollowed()) file->reader.runBeforeEachRead([this] { noteReplayPlace(); });
     replaying_.push_back(std::move(file));
     return true;
+}
+
+void ReplayGuard::noteReplayPlace() const {
+    const off_t offset = ::lseek(replaying_.front()->descriptor.get(), 0, SEEK_CUR);
+    noteReplay(replayedLines_, offset < 0 ? 0 : static_cast<std::uint64_t>(offset));
 }
 
 void ReplayGuard::leave() {

@@ -77,6 +77,8 @@ public:
     // False, after the message on standard output, when it is being replayed
     // already and unchanged; the caller then does not replay it.
     bool enter(FileDescriptor descriptor, const std::string& path);
+    // Notes the lines replayed and the bytes of the outermost file read, for a progress line.
+    void noteReplayPlace() const;
     // Takes the innermost file off the stack and closes it.
     void leave();
     // Takes every file off the stack: the replay ends.

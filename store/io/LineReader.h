@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "store/io/ByteScan.h"
@@ -24,6 +25,7 @@ public:
     // beforeRead runs before every read from the descriptor, that is, before
     // the program may wait for input.
     explicit LineReader(int fd, std::function<void()> beforeRead = {});
+    void runBeforeEachRead(std::function<void()> beforeRead) { beforeRead_ = std::move(beforeRead); }
 
     // A line longer than maxLength bytes, or one too long to hold in memory,
     // ends the input, with a message on standard error that names source:

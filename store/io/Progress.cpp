@@ -11,6 +11,9 @@ std::atomic<std::uint64_t> unitsPerItem{1};
 
 namespace {
 std::atomic<void (*)()> phaseEndHook{nullptr};
+std::atomic<bool> replayFollowed{false};
+std::atomic<std::uint64_t> replayLines{0};
+std::atomic<std::uint64_t> replayBytes{0};
 }  // namespace
 
 ProgressReading readProgress() {
@@ -39,6 +42,19 @@ void ProgressPhase::restart(std::uint64_t total, std::uint64_t unitsPerItem) {
 ProgressPhase::~ProgressPhase() {
     progress_detail::work.store(static_cast<int>(ProgressWork::None), std::memory_order_release);
     if (auto* hook = phaseEndHook.load(std::memory_order_relaxed)) hook();
+}
+
+void followReplays(bool on) {
+    noteReplay(0, 0);
+    replayFollowed.store(on, std::memory_order_release);
+}
+bool replaysFollowed() { return replayFollowed.load(std::memory_order_acquire); }
+void noteReplay(std::uint64_t lines, std::uint64_t bytes) {
+    replayLines.store(lines, std::memory_order_relaxed);
+    replayBytes.store(bytes, std::memory_order_relaxed);
+}
+ReplayReading readReplay() {
+    return {replayLines.load(std::memory_order_relaxed), replayBytes.load(std::memory_order_relaxed)};
 }
 
 }  // namespace dbms

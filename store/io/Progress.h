@@ -51,4 +51,16 @@ public:
     static void restart(std::uint64_t total, std::uint64_t unitsPerItem = 1);
 };
 
+// The lines an OPEN has replayed and the bytes of its outermost file read,
+// for dbms-file's line while it replays a database file: noted once a block
+// of the file is read, and only while followed, so that no line pays for it.
+struct ReplayReading {
+    std::uint64_t lines = 0;
+    std::uint64_t bytes = 0;
+};
+void followReplays(bool on);
+bool replaysFollowed();
+void noteReplay(std::uint64_t lines, std::uint64_t bytes);
+ReplayReading readReplay();
+
 }  // namespace dbms

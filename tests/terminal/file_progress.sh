@@ -5,7 +5,9 @@
 # it when it ends; --quiet draws none, and neither does an import whose
 # standard error is not a terminal. To make it outlast the second on any
 # machine, the test holds the program still (SIGSTOP) most of the time.
-# check shows the lines replayed of the script, and erases that line too.
+# check shows the lines replayed of the script, and erases that line too;
+# so do show into a file (not while its standard output is the terminal) and
+# compare, which names the side it replays.
 # Usage: file_progress.sh DBMS-FILE. Exits 77, skipped, where it cannot run.
 source "$(dirname "$0")/lib.sh" "$1" OFF
 # A build of dbms alone (make test-noedit) has no dbms-file to drive.
@@ -16,12 +18,16 @@ awk 'BEGIN { print "id,name,city"; for (i = 0; i < 1200000; i++) printf "%d,name
   >"$work/big.csv"
 
 # Runs dbms-file with the arguments in the pane (a shell keeps the pane
-# open), with standard error to $work/stderr after the argument "stderr";
+# open), with standard error to $work/stderr after the argument "stderr",
+# standard output to $work/out after the argument "stdout";
 # its process id goes to $work/pid, its status to $work/status.
 start_import() {
   local command redirect=
   if [[ $1 == stderr ]]; then
     redirect=" 2>$work/stderr"
+    shift
+  elif [[ $1 == stdout ]]; then
+    redirect=" >$work/out"
     shift
   fi
   run_tmux kill-server >/dev/null 2>&1
@@ -99,4 +105,51 @@ wait
 [[ $(wait_for_status) == 0 ]] || fail "the check found a problem"
 (($(screen_text | grep -c 'dbms-file: check:') == 0)) || fail "the progress line stayed after the check"
 
-echo "the import and the check showed their progress at the terminal and erased it; --quiet and a file showed none"
+# Watches the pane until dbms-file ends: each line that begins with prefix
+# must match shape, and one must be seen, and none be left at the end.
+watch_line() {
+  local prefix=$1 shape=$2 what=$3 line seen=
+  while [[ ! -s $work/status ]]; do
+    line=$(screen_text | grep -F "$prefix")
+    if [[ -n $line ]]; then
+      [[ $line =~ $shape ]] || fail "the progress line of $what was: $line"
+      seen=yes
+    fi
+    sleep 0.05
+  done
+  wait
+  [[ -n $seen ]] || fail "$what showed no progress line"
+  (($(screen_text | grep -cF "$prefix") == 0)) || fail "the progress line stayed after $what"
+}
+replayed='[0-9]+ lines? replayed, [0-9.]+ of [0-9.]+ MB \([0-9]+%\)$'
+
+# show of a database file into a file: the OPEN's lines and bytes. An OPEN
+# replays fast, so the file opens four million lines; show writes S only.
+tail -n +2 "$work/script.txt" >"$work/rows.txt"
+{
+  echo 'CREATE TABLE T ( t INTEGER ) ;'
+  for _ in 1 2 3 4; do echo 'OPEN rows ;'; done
+  echo 'CREATE TABLE S ( s INTEGER ) ;'
+} >"$work/many.txt"
+start_import stdout show --format csv many S
+throttle &
+watch_line 'dbms-file: show:' "^dbms-file: show: many\.txt: $replayed" "show into a file"
+[[ $(wait_for_status) == 0 ]] || fail "show into a file failed"
+[[ $(tr -d "\r" <"$work/out") == s ]] || fail "show into a file wrote: $(head -c 200 "$work/out")"
+
+start_import stdout show --quiet --format csv many S
+throttle &
+while [[ ! -s $work/status ]]; do
+  (($(screen_text | grep -c 'dbms-file: show:') == 0)) || fail "show --quiet drew the progress line"
+  sleep 0.05
+done
+wait
+[[ $(wait_for_status) == 0 ]] || fail "the quiet show failed"
+
+# compare: each side in turn.
+start_import compare script.txt script.txt
+throttle &
+watch_line 'dbms-file: compare:' "^dbms-file: compare: (EXPECTED|ACTUAL) script\.txt: $replayed" "compare"
+[[ $(wait_for_status) == 0 ]] || fail "compare found the file unlike itself"
+
+echo "the import, check, show into a file and compare showed their progress at the terminal and erased it; --quiet and a file showed none"

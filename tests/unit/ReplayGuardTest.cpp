@@ -16,6 +16,7 @@
 #include "parser/RunEnd.h"
 #include "parser/Session.h"
 #include "parser/detail/ReplayGuard.h"
+#include "store/io/Progress.h"
 
 namespace dbms {
 namespace {
@@ -95,6 +96,26 @@ TEST_F(ReplayGuardTest, EveryFileLeavesTheStackWhenALineEndsTheRun) {
     // The next OPEN of the same files is no recursion.
     std::ofstream("c.txt") << "CREATE TABLE C ( x INTEGER ) ;\n";
     EXPECT_EQ(refusalsOf("OPEN a ;"), 0u);
+}
+
+// While followed, the replay notes before each block it reads the lines
+// replayed of all files and the bytes read of the outermost: after its end,
+// all of them. Not followed, it notes nothing.
+TEST_F(ReplayGuardTest, AFollowedReplayNotesItsLinesAndTheOutermostFilesBytes) {
+    std::ofstream("inner.txt") << "CREATE TABLE I ( x INTEGER ) ;\n";
+    std::string outer = "CREATE TABLE T ( x INTEGER ) ;\nOPEN inner ;\n";
+    for (int i = 0; i < 30000; ++i) outer += "INSERT INTO T VALUES FROM ( " + std::to_string(i) + " ) ;\n";
+    std::ofstream("outer.txt") << outer;
+    for (const bool followed : {true, false}) {
+        followReplays(followed);
+        EXPECT_EQ(refusalsOf("OPEN outer ;"), 0u);
+        const ReplayReading reading = readReplay();
+        followReplays(false);
+        EXPECT_EQ(reading.lines, followed ? 30000u + 3u : 0u);
+        EXPECT_EQ(reading.bytes, followed ? outer.size() : 0u);
+        parseLine("CLOSE T ;", engine, session);
+        parseLine("CLOSE I ;", engine, session);
+    }
 }
 
 }  // namespace
