@@ -93,6 +93,23 @@ struct Portable {
     static std::size_t firstFeed16(const char* bytes) {
         return firstOf16(feedFirst(loadWord(bytes)), feedFirst(loadWord(bytes + 8)));
     }
+    // firstFeed32 of the 32 bytes at from, which are copied to to (not
+    // overlapping them) on the way: each word is read once, for both.
+    static std::size_t copyFirstFeed32(char* to, const char* from) {
+        uint64_t words[4];
+        std::memcpy(words, from, 32);
+        std::memcpy(to, words, 32);
+        if constexpr (std::endian::native == std::endian::big) {
+            for (uint64_t& word : words) word = __builtin_bswap64(word);
+        }
+        const uint64_t first = feedFlags(words[0]);
+        const uint64_t second = feedFlags(words[1]);
+        const uint64_t third = feedFlags(words[2]);
+        const uint64_t fourth = feedFlags(words[3]);
+        if (((first | second | third | fourth) & kHigh) == 0) return 32;
+        if (((first | second) & kHigh) != 0) return firstOf16(first & kHigh, second & kHigh);
+        return 16 + firstOf16(third & kHigh, fourth & kHigh);
+    }
     // The sum of the first count (at most 16) of the sixteen bytes at block.
     static uint32_t sumFirst16(const char8_t* block, std::size_t count) {
         uint64_t low;
@@ -146,6 +163,7 @@ struct Sse2 {
         const __m128i v = load(bytes);
         const auto low =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+        // Counted in 64 bits, so that the count needs no widening.
         return static_cast<std::size_t>(std::countr_zero(low | (uint32_t{1} << 16)));
     }
     static std::size_t firstFeed32(const char* bytes) {
@@ -154,9 +172,18 @@ struct Sse2 {
         const __m128i highFeeds = _mm_cmpeq_epi8(load(bytes + 16), feed);
         // Most steps find none: one mask tells.
         if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) return 32;
-        const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lowFeeds));
-        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(highFeeds));
-        return static_cast<std::size_t>(std::countr_zero(low | (high << 16)));
+        return firstOfFeeds(lowFeeds, highFeeds);
+    }
+    static std::size_t copyFirstFeed32(char* to, const char* from) {
+        const __m128i low = load(from);
+        const __m128i high = load(from + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+        const __m128i feed = _mm_set1_epi8('\n');
+        const __m128i lowFeeds = _mm_cmpeq_epi8(low, feed);
+        const __m128i highFeeds = _mm_cmpeq_epi8(high, feed);
+        if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) return 32;
+        return firstOfFeeds(lowFeeds, highFeeds);
     }
     static std::size_t firstFeed16(const char* bytes) {
         const auto feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes), _mm_set1_epi8('\n'))));
@@ -167,6 +194,15 @@ struct Sse2 {
         const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstBytes.rows[count]));
         const __m128i sums = _mm_sad_epu8(_mm_and_si128(lengths, mask), _mm_setzero_si128());
         return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+
+private:
+    // The first of 32 bytes whose comparison is set, given that one is: the
+    // count of zeros needs no test for none.
+    static std::size_t firstOfFeeds(__m128i low, __m128i high) {
+        const auto lowMask = static_cast<uint32_t>(_mm_movemask_epi8(low));
+        const auto highMask = static_cast<uint32_t>(_mm_movemask_epi8(high));
+        return static_cast<std::size_t>(__builtin_ctz(lowMask | (highMask << 16)));
     }
 };
 #endif
