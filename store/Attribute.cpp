@@ -141,6 +141,40 @@ void Attribute::appendRange(const Attribute& source, std::size_t first, std::siz
     text_.append(std::string_view(source.text_.data() + from, bytes));
 }
 
+char* Attribute::roomForWritten(std::size_t bytes) {
+    if (bytes > kMaxText - text_.size()) throw ResourceLimit(kColumnFull);
+    growTextFor(bytes);
+    return text_.begin() + text_.size();
+}
+
+void Attribute::appendWrittenEnds(const uint32_t* lengths, std::size_t count, std::size_t bytes) {
+    const std::size_t before = ends_.size();
+    // A block of lengths at a time: as bytes, copied at once, when every one
+    // of them is short, as nearly always; else an end at a time.
+    constexpr std::size_t kBlock = 256;
+    char8_t shortLengths[kBlock];
+    try {
+        ends_.reserve(before + count);
+        for (std::size_t at = 0; at < count; at += kBlock) {
+            const std::size_t block = std::min(kBlock, count - at);
+            uint32_t bits = 0;
+            for (std::size_t i = 0; i < block; ++i) {
+                bits |= lengths[at + i];
+                shortLengths[i] = static_cast<char8_t>(lengths[at + i]);
+            }
+            if (bits < ValueEnds::kLongLength) {
+                ends_.appendShortLengths(shortLengths, block);
+            } else {
+                for (std::size_t i = 0; i < block; ++i) ends_.push_back(ends_.back() + lengths[at + i]);
+            }
+        }
+    } catch (...) {
+        ends_.truncate(before);
+        throw;
+    }
+    text_.takeWritten(bytes);
+}
+
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
     const std::size_t base = text_.size();
     if (times == 0) return;

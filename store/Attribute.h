@@ -110,6 +110,14 @@ public:
             visit(i, std::string_view(values + from, end - from));
         });
     }
+    // Appends count values, value i of lengths[i] characters, bytes in all,
+    // whose text write(to) writes at to, in order; write must not change this
+    // attribute. What write throws leaves the attribute as it was.
+    template <typename Write>
+    void appendWritten(const uint32_t* lengths, std::size_t count, std::size_t bytes, Write write) {
+        write(roomForWritten(bytes));
+        appendWrittenEnds(lengths, count, bytes);
+    }
     // Appends value times over; value must not lie within this attribute.
     void appendRepeated(std::string_view value, std::size_t times);
     // Keeps the values whose position is marked true, in order; values past the end of keep go.
@@ -124,6 +132,10 @@ private:
     static constexpr std::size_t kMaxText = UINT32_MAX;
 
     void addCellGrowing(std::string_view value);
+    // For appendWritten: room for bytes more characters, where they go; then
+    // the ends of the values written there, and the characters counted.
+    char* roomForWritten(std::size_t bytes);
+    void appendWrittenEnds(const uint32_t* lengths, std::size_t count, std::size_t bytes);
     // Room in the text for more characters, at least doubling it when it grows.
     void growTextFor(std::size_t more);
     std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }

@@ -1,8 +1,11 @@
 #include "store/detail/ColumnFromRuns.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "store/io/Bytes.h"
 #include "store/io/Interrupt.h"
+#include "store/io/MemoryLimit.h"
 
 namespace dbms {
 namespace {
@@ -37,22 +40,63 @@ void walkRuns(const Attribute& from, const std::vector<RowRun>& runs, Take take)
     }
 }
 
-// The characters of the values of the rows of runs of from: by the walk, or
-// a run at a time.
-std::size_t textOfRuns(const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
+// The rows of runs of one operand, ready to append: their characters in
+// all and, when they are walked, the length of each value taken and the
+// pieces of the operand's text that hold them, each run's text (or more
+// runs', where nothing lies between them) one piece.
+struct Taken {
+    struct Piece {
+        const char* from;
+        std::size_t bytes;
+    };
     std::size_t bytes = 0;
+    std::vector<uint32_t> lengths;
+    std::vector<Piece> pieces;
+};
+
+Taken takenOf(const Attribute& from, const std::vector<RowRun>& runs, std::size_t rows, bool walk,
+              memory_limit::Charge& charge) {
+    Taken taken;
     if (walk) {
-        walkRuns(from, runs, [&](std::string_view value) { bytes += value.size(); });
+        charge.add(rows * sizeof(uint32_t) + runs.size() * sizeof(Taken::Piece));
+        taken.lengths.resize(rows);
+        // A run's values lie end to end, so there are no more pieces than runs.
+        taken.pieces.resize(runs.size());
+        uint32_t* length = taken.lengths.data();
+        Taken::Piece* piece = taken.pieces.data();
+        const char* start = nullptr;
+        const char* end = nullptr;
+        bool started = false;
+        walkRuns(from, runs, [&](std::string_view value) {
+            *length++ = static_cast<uint32_t>(value.size());
+            if (value.data() != end || !started) {
+                if (started) *piece++ = Taken::Piece{start, static_cast<std::size_t>(end - start)};
+                start = value.data();
+                started = true;
+            }
+            end = value.data() + value.size();
+        });
+        if (started) *piece++ = Taken::Piece{start, static_cast<std::size_t>(end - start)};
+        taken.pieces.resize(static_cast<std::size_t>(piece - taken.pieces.data()));
+        for (const Taken::Piece& each : taken.pieces) taken.bytes += each.bytes;
     } else {
-        for (const RowRun& run : runs) bytes += from.textOf(run.first, run.last);
+        for (const RowRun& run : runs) taken.bytes += from.textOf(run.first, run.last);
     }
-    return bytes;
+    return taken;
 }
 
-// The rows of runs of from appended to column, a run at a time or by a walk.
-void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, bool walk) {
+// The rows of runs of from appended to column, a run at a time or, walked,
+// as a copy of each piece of their text and their ends from their lengths.
+void appendRuns(Attribute& column, const Attribute& from, const std::vector<RowRun>& runs, const Taken& taken,
+                bool walk) {
     if (walk) {
-        walkRuns(from, runs, [&](std::string_view value) { column.addCell(value); });
+        column.appendWritten(taken.lengths.data(), taken.lengths.size(), taken.bytes, [&](char* to) {
+            forEachPolled(taken.pieces.size(), [&](std::size_t p) {
+                const Taken::Piece piece = taken.pieces[p];
+                copyBytes(to, piece.from, piece.bytes);
+                to += piece.bytes;
+            });
+        });
         return;
     }
     // A run of one row, as rows taken one in two make, costs less as one value.
@@ -82,13 +126,15 @@ Attribute columnFromRuns(const Attribute& a, const std::vector<RowRun>& firstRun
     const bool never = copy == RunCopy::ARunAtATime;
     const bool walkFirst = always || (!never && walkPays(firstRuns, firstRows));
     const bool walkSecond = always || (!never && walkPays(secondRuns, secondRows));
+    memory_limit::Charge lengthBytes;
+    const Taken takenFirst = takenOf(a, firstRuns, firstRows, walkFirst, lengthBytes);
+    const Taken takenSecond = takenOf(b, secondRuns, secondRows, walkSecond, lengthBytes);
     Attribute column = a.withoutValues();
-    column.reserveExactly(firstRows + secondRows,
-                          textOfRuns(a, firstRuns, walkFirst) + textOfRuns(b, secondRuns, walkSecond));
+    column.reserveExactly(firstRows + secondRows, takenFirst.bytes + takenSecond.bytes);
     // The rows copied count towards the progress of the statement, an operand's at a time.
-    appendRuns(column, a, firstRuns, walkFirst);
+    appendRuns(column, a, firstRuns, takenFirst, walkFirst);
     addProgress(firstRows);
-    appendRuns(column, b, secondRuns, walkSecond);
+    appendRuns(column, b, secondRuns, takenSecond, walkSecond);
     addProgress(secondRows);
     return column;
 }

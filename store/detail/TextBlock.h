@@ -53,6 +53,9 @@ public:
     void truncate(std::size_t count) { chars_.truncate(count); }
     void clear() { chars_.clear(); }
     char* begin() { return chars_.data(); }
+    // Counts count characters more, which have been written in the room
+    // past the end; count must not be above the room.
+    void takeWritten(std::size_t count) { chars_.endAt(chars_.data() + chars_.size() + count); }
 
 private:
     void appendGrowing(std::string_view text);

@@ -199,6 +199,18 @@ void ValueEnds::appendMoved(const ValueEnds& source, std::size_t first, std::siz
     }
 }
 
+void ValueEnds::appendShortLengths(const char8_t* lengths, std::size_t count) {
+    if (count == 0) return;
+    const std::size_t before = size();
+    reserve(before + count);
+    try {
+        appendLengths(lengths, char8_t{0}, count);
+    } catch (...) {
+        truncate(before);
+        throw;
+    }
+}
+
 void ValueEnds::appendSteps(uint32_t start, uint32_t step, std::size_t count) {
     if (count == 0) return;
     const std::size_t before = size();

@@ -67,6 +67,12 @@ public:
         }
         pushSlow(end);
     }
+    // The shortest length that appendShortLengths does not take.
+    static constexpr uint32_t kLongLength = 256;
+    // Appends the ends of count values of lengths[0 .. count - 1] (each below
+    // kLongLength) after the last, as one copy of their lengths. All or
+    // nothing; lengths must not lie within this.
+    void appendShortLengths(const char8_t* lengths, std::size_t count);
     // Appends start + step, start + 2 * step, ..., start + count * step, at
     // least the last end and at most 4 GiB. All or nothing.
     void appendSteps(uint32_t start, uint32_t step, std::size_t count);
@@ -124,7 +130,7 @@ private:
     static constexpr std::size_t kSubMask = kSub - 1;
     // The shortest length that a narrow group cannot hold. A subgroup of a
     // narrow group then starts less than 64 KiB from its group's base.
-    static constexpr uint32_t kLong = 256;
+    static constexpr uint32_t kLong = kLongLength;
     static_assert((kGroup - 1) * (kLong - 1) <= UINT16_MAX);
     // A group is its base in the low 32 bits, and in the high ones 0 or, for a
     // wide group, one more than the number of wide groups before it.

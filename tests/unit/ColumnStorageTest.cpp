@@ -4,7 +4,10 @@
 // attribute itself while its block moves, and values of every length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,13 @@ TEST(ColumnStorage, ColumnsFromRunsAreTheSameCopiedOrWalked) {
                                                      {RowRun{0, 3000}},
                                                      randomRuns(3000, 2, 300),
                                                      {RowRun{2999, 3000}}};
+    // Columns of empty values only, whose text is no block at all.
+    const Attribute empty = column("v", std::vector<std::string>(40, ""));
+    for (const RunCopy copy : {RunCopy::ARunAtATime, RunCopy::Walking}) {
+        const std::vector<RowRun> runs = {RowRun{0, 1}, RowRun{3, 5}, RowRun{39, 40}};
+        const Attribute made = columnFromRuns(empty, runs, empty, runs, copy);
+        ASSERT_EQ(made.getValues(), std::vector<std::string>(8, ""));
+    }
     for (const std::vector<RowRun>& firstRuns : shapes) {
         for (const std::vector<RowRun>& secondRuns : shapes) {
             std::vector<std::string> values;
@@ -298,6 +308,34 @@ TEST(ColumnStorage, ColumnsFromRunsAreTheSameCopiedOrWalked) {
             }
         }
     }
+}
+
+// Values written in place after their room is made: their ends come from
+// the lengths (a long one makes its group wide), and a writer that fails
+// midway leaves the column as it was.
+TEST(ColumnStorage, ValuesWrittenInPlaceKeepTheirBoundariesOrLeaveNoTrace) {
+    Attribute made = column("v", kMixed);
+    const std::vector<std::string> more = {"x", "", std::string(400, 'q'), "yz"};
+    std::vector<uint32_t> lengths;
+    std::string text;
+    for (const std::string& value : more) {
+        lengths.push_back(static_cast<uint32_t>(value.size()));
+        text += value;
+    }
+    EXPECT_THROW(made.appendWritten(lengths.data(), lengths.size(), text.size(),
+                                    [&](char* to) {
+                                        to[0] = 'x';
+                                        throw std::runtime_error("stopped");
+                                    }),
+                 std::runtime_error);
+    EXPECT_EQ(made.getValues(), kMixed);
+    made.appendWritten(lengths.data(), lengths.size(), text.size(),
+                       [&](char* to) { std::copy(text.begin(), text.end(), to); });
+    std::vector<std::string> expected = kMixed;
+    expected.insert(expected.end(), more.begin(), more.end());
+    EXPECT_EQ(made.getValues(), expected);
+    made.addCell("after");
+    EXPECT_EQ(made.viewValue(expected.size()), "after");
 }
 
 }  // namespace
