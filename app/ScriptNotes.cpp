@@ -29,7 +29,7 @@ std::string splitStatementNote(std::string_view lineBefore) {
     return ". " + fillText(Message::SplitStatement, {lineBefore});
 }
 
-void ScriptNotes::noteInvalid(std::size_t number, std::string_view line) {
+void ScriptNotes::noteInvalid(std::size_t number, const std::string_view& line) {
     try {
         const std::string why = shortened(whyLineDidNotRun(line));
         if (why.empty()) return;

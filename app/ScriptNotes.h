@@ -25,11 +25,14 @@ public:
     // For the statements of engine, which runs in session.
     ScriptNotes(DBEngine& engine, Session& session) : engine_(engine), session_(session) {}
 
-    // After line ran without ending the run: number(), called only then,
-    // gives its number (from 1). Inline: the plain reader calls it for every line.
+    // After line ran without ending the run in session, the one the notes were
+    // made for: number(), called only then, gives its number (from 1). Inline:
+    // the plain reader calls it for every line. Both are taken by reference,
+    // so that a caller's own session and line are looked at in place, not
+    // loaded through the notes or copied for a note that is seldom written.
     template <typename Number>
-    void afterLine(std::string_view line, Number number) {
-        if (session_.lastStatus() == StatementStatus::Invalid) [[unlikely]] {
+    void afterLine(const Session& session, const std::string_view& line, Number number) {
+        if (session.lastStatus() == StatementStatus::Invalid) [[unlikely]] {
             noteInvalid(number(), line);
         }
     }
@@ -37,7 +40,7 @@ public:
     void atRunEnd(std::size_t number, int status) const;
 
 private:
-    void noteInvalid(std::size_t number, std::string_view line);
+    void noteInvalid(std::size_t number, const std::string_view& line);
 
     DBEngine& engine_;
     Session& session_;

@@ -60,7 +60,7 @@ int runPlain(dbms::DBEngine& engine, dbms::Session& session) {
             // memory outside parse, and the line's room serves the next line. The
             // history takes a line already in its room without a copy.
             dbms::parseLine(line, engine, session);
-            notes.afterLine(line, number);
+            notes.afterLine(session, line, number);
             dbms::writeOut(dbms::kPrompt);
         }
     } catch (const dbms::RunEnd& end) {

@@ -97,7 +97,7 @@ Run runHere(const std::string& input) {
                 const std::string_view line = std::string_view(input).substr(start, end - start);
                 ++lines;
                 dbms::parseLine(line, engine, session);
-                notes.afterLine(line, [&] { return lines; });
+                notes.afterLine(session, line, [&] { return lines; });
                 dbms::writeOut(kPrompt);
                 start = end + 1;
             }

@@ -1,15 +1,17 @@
 #pragma once
 
 // Questions asked of a run of bytes many at a time: which are white space,
-// where the first byte at most a blank is, where the first line feed is, what the first
-// few of sixteen bytes sum to. Each is answered in two forms that give the
-// same results: Portable, a few operations on whole 64-bit words in which no
-// byte's result can spill into its neighbour's, which builds on every
-// processor; and Sse2, sixteen bytes an instruction, where the processor has
-// SSE2. Both are always compiled where they can be, and the tests hold one to
-// the other; Scan, at the end, is the one the program uses. A build with
-// DBMS_PORTABLE_SCAN defined (cmake -DDBMS_VECTOR=OFF) uses Portable on every
-// processor.
+// where the first byte at most a blank is, where the first line feed is, what
+// the first few of sixteen bytes sum to. Each is answered in two forms that
+// give the same results: Portable, which builds on every processor, written
+// with GCC's vector extensions (sixteen bytes an operation, which the compiler
+// gives to the processor's vector unit: SSE2, NEON, AltiVec, or whole 64-bit
+// words where there is none) and with words in which no byte's result can
+// spill into its neighbour's; and Sse2, the processor's own instructions,
+// where it has SSE2. Both are always compiled where they can be, and the
+// tests hold one to the other; Scan, at the end, is the one the program uses.
+// A build with DBMS_PORTABLE_SCAN defined (cmake -DDBMS_VECTOR=OFF) uses
+// Portable on every processor.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -73,25 +75,22 @@ struct Portable {
     // (as an unsigned byte: white space and the control bytes below the blank)
     // is, 16 with none.
     static std::size_t firstAtMostBlank16(const char* bytes) {
-        const uint64_t low = belowFirst(loadWord(bytes), ' ' + 1);
-        if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) / 8;
-        const uint64_t high = belowFirst(loadWord(bytes + 8), ' ' + 1);
-        return high != 0 ? 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8 : 16;
+        return firstSet16(load16(bytes) <= static_cast<unsigned char>(' '));
     }
     // Where the first line feed of the 32 bytes at bytes is, 32 with none.
     static std::size_t firstFeed32(const char* bytes) {
-        // Each word's flags are masked to the high bits once, for all four.
-        const uint64_t first = feedFlags(loadWord(bytes));
-        const uint64_t second = feedFlags(loadWord(bytes + 8));
-        const uint64_t third = feedFlags(loadWord(bytes + 16));
-        const uint64_t fourth = feedFlags(loadWord(bytes + 24));
-        if (((first | second | third | fourth) & kHigh) == 0) return 32;
-        if (((first | second) & kHigh) != 0) return firstOf16(first & kHigh, second & kHigh);
-        return 16 + firstOf16(third & kHigh, fourth & kHigh);
+        return firstOfTwo(feeds(load16(bytes)), feeds(load16(bytes + 16)));
     }
     // The same of 16 bytes, 16 with none.
-    static std::size_t firstFeed16(const char* bytes) {
-        return firstOf16(feedFirst(loadWord(bytes)), feedFirst(loadWord(bytes + 8)));
+    static std::size_t firstFeed16(const char* bytes) { return firstSet16(feeds(load16(bytes))); }
+    // firstFeed32 of the 32 bytes at from, which are copied to to (not
+    // overlapping them) on the way: each byte is read once, for both.
+    static std::size_t copyFirstFeed32(char* to, const char* from) {
+        const Bytes16 low = load16(from);
+        const Bytes16 high = load16(from + 16);
+        std::memcpy(to, &low, 16);
+        std::memcpy(to + 16, &high, 16);
+        return firstOfTwo(feeds(low), feeds(high));
     }
     // The sum of the first count (at most 16) of the sixteen bytes at block.
     static uint32_t sumFirst16(const char8_t* block, std::size_t count) {
@@ -113,17 +112,46 @@ struct Portable {
     }
 
 private:
-    // The high bit of the first byte of x below n (1 <= n <= 128), and of no
-    // byte before it; bytes after it may have theirs set too (a borrow
-    // carries only upwards). Zero when no byte is below n.
-    static constexpr uint64_t belowFirst(uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; }
-    static constexpr uint64_t feedFirst(uint64_t x) { return belowFirst(x ^ (kOnes * '\n'), 1); }
-    // feedFirst but for the mask to the high bits.
-    static constexpr uint64_t feedFlags(uint64_t x) {
-        x ^= kOnes * '\n';
-        return (x - kOnes) & ~x;
+    // Sixteen bytes as one value of GCC's vector extensions: each operation
+    // is done on all sixteen at once, with the processor's vector unit where
+    // it has one (SSE2, NEON, AltiVec ...) and a word at a time where not.
+    using Bytes16 = unsigned char __attribute__((vector_size(16)));
+    // A comparison of Bytes16: all ones in each byte that holds, zero elsewhere.
+    using Mask16 = signed char __attribute__((vector_size(16)));
+
+    static Bytes16 load16(const char* bytes) {
+        Bytes16 v;
+        std::memcpy(&v, bytes, 16);
+        return v;
     }
-    // The byte of the first high bit of low, else 8 and that of high, else 16.
+    static Mask16 feeds(Bytes16 v) { return v == static_cast<unsigned char>('\n'); }
+    // The first and the second eight bytes of mask as words whose low byte is the first in memory.
+    static void words(Mask16 mask, uint64_t& low, uint64_t& high) {
+        std::memcpy(&low, &mask, 8);
+        std::memcpy(&high, reinterpret_cast<const char*>(&mask) + 8, 8);
+        if constexpr (std::endian::native == std::endian::big) {
+            low = __builtin_bswap64(low);
+            high = __builtin_bswap64(high);
+        }
+    }
+    // The first byte of the sixteen that mask holds, 16 with none.
+    static std::size_t firstSet16(Mask16 mask) {
+        uint64_t low;
+        uint64_t high;
+        words(mask, low, high);
+        return firstOf16(low, high);
+    }
+    // The first byte of the 32 that first and then second hold, 32 with none:
+    // most steps of a line's scan find none, which one test tells.
+    static std::size_t firstOfTwo(Mask16 first, Mask16 second) {
+        uint64_t low;
+        uint64_t high;
+        words(first | second, low, high);
+        if ((low | high) == 0) return 32;
+        const std::size_t place = firstSet16(first);
+        return place != 16 ? place : 16 + firstSet16(second);
+    }
+    // The byte of the first set bit of low, else 8 and that of high, else 16.
     static std::size_t firstOf16(uint64_t low, uint64_t high) {
         if (low != 0) return static_cast<std::size_t>(std::countr_zero(low)) / 8;
         if (high != 0) return 8 + static_cast<std::size_t>(std::countr_zero(high)) / 8;
@@ -146,6 +174,7 @@ struct Sse2 {
         const __m128i v = load(bytes);
         const auto low =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
+        // Counted in 64 bits, so that the count needs no widening.
         return static_cast<std::size_t>(std::countr_zero(low | (uint32_t{1} << 16)));
     }
     static std::size_t firstFeed32(const char* bytes) {
@@ -154,9 +183,18 @@ struct Sse2 {
         const __m128i highFeeds = _mm_cmpeq_epi8(load(bytes + 16), feed);
         // Most steps find none: one mask tells.
         if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) return 32;
-        const auto low = static_cast<uint32_t>(_mm_movemask_epi8(lowFeeds));
-        const auto high = static_cast<uint32_t>(_mm_movemask_epi8(highFeeds));
-        return static_cast<std::size_t>(std::countr_zero(low | (high << 16)));
+        return firstOfFeeds(lowFeeds, highFeeds);
+    }
+    static std::size_t copyFirstFeed32(char* to, const char* from) {
+        const __m128i low = load(from);
+        const __m128i high = load(from + 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), high);
+        const __m128i feed = _mm_set1_epi8('\n');
+        const __m128i lowFeeds = _mm_cmpeq_epi8(low, feed);
+        const __m128i highFeeds = _mm_cmpeq_epi8(high, feed);
+        if (_mm_movemask_epi8(_mm_or_si128(lowFeeds, highFeeds)) == 0) return 32;
+        return firstOfFeeds(lowFeeds, highFeeds);
     }
     static std::size_t firstFeed16(const char* bytes) {
         const auto feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(bytes), _mm_set1_epi8('\n'))));
@@ -167,6 +205,15 @@ struct Sse2 {
         const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(kFirstBytes.rows[count]));
         const __m128i sums = _mm_sad_epu8(_mm_and_si128(lengths, mask), _mm_setzero_si128());
         return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    }
+
+private:
+    // The first of 32 bytes whose comparison is set, given that one is: the
+    // count of zeros needs no test for none.
+    static std::size_t firstOfFeeds(__m128i low, __m128i high) {
+        const auto lowMask = static_cast<uint32_t>(_mm_movemask_epi8(low));
+        const auto highMask = static_cast<uint32_t>(_mm_movemask_epi8(high));
+        return static_cast<std::size_t>(__builtin_ctz(lowMask | (highMask << 16)));
     }
 };
 #endif

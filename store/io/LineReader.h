@@ -45,16 +45,19 @@ public:
     // database file takes.
     bool nextLine(std::string_view& line) {
         const char* const begin = buffer_.data() + start_;
-        const char* const stop = buffer_.data() + end_;
-        const char* at = begin;
-        for (; stop - at >= 32; at += 32) {
-            const std::size_t feed = byte_scan::Scan::firstFeed32(at);
-            if (feed == 32) continue;
-            return takeLine(line, begin, static_cast<std::size_t>(at - begin) + feed) || nextLineSlowly(line);
+        const std::size_t held = end_ - start_;
+        // One offset counts the steps, compared with where the last whole one may start.
+        std::size_t at = 0;
+        if (held >= 32) {
+            for (const std::size_t last = held - 32; at <= last; at += 32) {
+                const std::size_t feed = byte_scan::Scan::firstFeed32(begin + at);
+                if (feed == 32) continue;
+                return takeLine(line, begin, at + feed) || nextLineSlowly(line);
+            }
         }
-        if (stop - at >= 16) {
-            const std::size_t feed = byte_scan::Scan::firstFeed16(at);
-            if (feed != 16 && takeLine(line, begin, static_cast<std::size_t>(at - begin) + feed)) return true;
+        if (held - at >= 16) {
+            const std::size_t feed = byte_scan::Scan::firstFeed16(begin + at);
+            if (feed != 16 && takeLine(line, begin, at + feed)) return true;
         }
         return nextLineSlowly(line);
     }
@@ -67,17 +70,17 @@ public:
     bool nextLine(std::string_view& line, std::span<char> room) {
         const char* const begin = buffer_.data() + start_;
         const std::size_t most = std::min(end_ - start_, room.size());
-        const char* const stop = begin + most;
-        char* to = room.data();
-        for (const char* at = begin; stop - at >= 32; at += 32, to += 32) {
-            std::memcpy(to, at, 32);
-            const std::size_t feed = byte_scan::Scan::firstFeed32(at);
-            if (feed == 32) continue;
-            const std::size_t length = static_cast<std::size_t>(at - begin) + feed;
-            if (length > maxLength_) break;
-            start_ += length + 1;
-            line = std::string_view(room.data(), length);
-            return true;
+        if (most >= 32) {
+            char* const to = room.data();
+            for (std::size_t at = 0, last = most - 32; at <= last; at += 32) {
+                const std::size_t feed = byte_scan::Scan::copyFirstFeed32(to + at, begin + at);
+                if (feed == 32) continue;
+                const std::size_t length = at + feed;
+                if (length > maxLength_) break;
+                start_ += length + 1;
+                line = std::string_view(to, length);
+                return true;
+            }
         }
         return nextLine(line);
     }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -66,6 +67,9 @@ void expectPlainResults(const std::vector<char>& bytes) {
         ASSERT_EQ(Form::whiteSpace16(row), plainWhiteSpace(row, 16)) << at;
         ASSERT_EQ(Form::firstAtMostBlank16(row), plainFirstAtMostBlank(row)) << at;
         ASSERT_EQ(Form::firstFeed32(row), plainFirstFeed(row, 32)) << at;
+        char copy[32] = {};
+        ASSERT_EQ(Form::copyFirstFeed32(copy, row), plainFirstFeed(row, 32)) << at;
+        ASSERT_EQ(std::memcmp(copy, row, 32), 0) << at;
         ASSERT_EQ(Form::firstFeed16(row), plainFirstFeed(row, 16)) << at;
         const auto* lengths = reinterpret_cast<const char8_t*>(row);
         for (std::size_t count = 0; count <= 16; ++count)
