@@ -243,7 +243,10 @@ void displayTokenList(TokenList tokens) {
     for (const std::string& token : tokens.remaining()) os << token << '\n';
 }
 
-TokenList exitCMD(TokenList, DBEngine& engine) { endRun(0, engine); }
+TokenList exitCMD(TokenList, DBEngine& engine) {
+    const OutputCall call;
+    endRun(0, engine);
+}
 
 void throwStatementIncomplete() { throw StatementIncomplete(); }
 
