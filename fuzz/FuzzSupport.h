@@ -10,10 +10,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "store/io/TextSink.h"
 
@@ -41,16 +44,39 @@ protected:
     }
 };
 
-// A new directory under TMPDIR (or /tmp) whose name begins with prefix; ends
-// the process, saying why, when none can be made.
-inline std::string makeScratchDirectory(const char* prefix) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/" + prefix + ".XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("dbms fuzz: cannot make a scratch directory");
-        std::exit(1);
+// Removes, when the process exits, each directory made by makeScratchDirectory;
+// a child forked from it that calls exit leaves them to the process.
+inline void removeAtExit(const std::string& directory) {
+    static std::vector<std::string> made;
+    static pid_t owner = 0;
+    if (made.empty()) {
+        owner = ::getpid();
+        std::atexit([] {
+            if (::getpid() != owner) return;
+            std::error_code ignored;
+            for (const std::string& path : made) std::filesystem::remove_all(path, ignored);
+        });
     }
+    made.push_back(directory);
+}
+
+// A new directory whose name begins with prefix, removed with what it holds
+// when the process exits (not after a crash, whose input may need it), in /dev/shm where the
+// machine has it (memory: no fsync, open or unlink waits on a disk, and the
+// targets that save spend most of their time there otherwise), else under
+// TMPDIR (or /tmp); ends the process, saying why, when none can be made.
+inline std::string makeScratchDirectory(const char* prefix) {
+    std::string pattern = "/dev/shm/" + std::string(prefix) + ".XXXXXX";
+    if (::access("/dev/shm", W_OK | X_OK) != 0 || ::mkdtemp(pattern.data()) == nullptr) {
+        const char* temporary = std::getenv("TMPDIR");
+        pattern =
+            std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/" + prefix + ".XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("dbms fuzz: cannot make a scratch directory");
+            std::exit(1);
+        }
+    }
+    removeAtExit(pattern);
     return pattern;
 }
 

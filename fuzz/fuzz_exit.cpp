@@ -11,11 +11,14 @@
 // Both runs start in the same empty scratch directory, and a "/" in the input
 // is read as "_". An input whose session here needs more than the bounds
 // below (a memory budget, 200 history lines, 8 MB of output) is not run in
-// the child, which has no memory budget; nor is it a finding.
+// the child, which has no memory budget; nor is it a finding. The children
+// are forked by a fork server started in LLVMFuzzerInitialize (below).
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,13 +120,95 @@ Run runHere(const std::string& input) {
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) {
         ::_exit(120);
     }
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    // One call where the kernel has it (Linux 5.9), else each descriptor the process may have.
+    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
+        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    }
     char name[] = "dbms";
     char* arguments[] = {name, nullptr};
     int status = dbmsProgramMain(1, arguments);
     std::cerr.flush();
     if (__llvm_profile_write_file != nullptr) __llvm_profile_write_file();
     ::_exit(status);
+}
+
+// The fork server: a process forked in LLVMFuzzerInitialize, while the
+// fuzzer is still small, that forks each child in its place. Forking the
+// grown fuzzer itself (its corpus, its coverage maps, ASan's shadow) cost
+// most of an input's time in copying page tables. The server reads the
+// child's standard input, output and error as descriptors sent over its
+// socket, answers with the child's pid, and then with its wait status.
+int forkServer = -1;
+
+void sendMessage(int socket, const void* data, std::size_t size, const int* fds, std::size_t fdCount) {
+    iovec part{const_cast<void*>(data), size};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    if (fdCount > 0) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(fdCount * sizeof(int));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(fdCount * sizeof(int));
+        std::memcpy(CMSG_DATA(header), fds, fdCount * sizeof(int));
+    }
+    if (::sendmsg(socket, &message, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) std::abort();
+}
+
+// A message of size bytes into data, and up to three descriptors into fds;
+// false at the end of the socket.
+bool receiveMessage(int socket, void* data, std::size_t size, int* fds) {
+    iovec part{data, size};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = 0;
+    do got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    if (got == 0) return false;
+    if (got != static_cast<ssize_t>(size)) std::abort();
+    if (fds != nullptr) {
+        const cmsghdr* header = CMSG_FIRSTHDR(&message);
+        if (header == nullptr || header->cmsg_type != SCM_RIGHTS) std::abort();
+        std::memcpy(fds, CMSG_DATA(header), 3 * sizeof(int));
+    }
+    return true;
+}
+
+[[noreturn]] void serveForks(int socket) {
+    char request = 0;
+    int fds[3];
+    while (receiveMessage(socket, &request, 1, fds)) {
+        const pid_t child = ::fork();
+        if (child == 0) runChild(fds[0], fds[1], fds[2]);
+        for (int fd : fds) ::close(fd);
+        sendMessage(socket, &child, sizeof child, nullptr, 0);
+        int rawStatus = 0;
+        if (child < 0 || ::waitpid(child, &rawStatus, 0) != child) rawStatus = -1;
+        sendMessage(socket, &rawStatus, sizeof rawStatus, nullptr, 0);
+    }
+    ::_exit(0);
+}
+
+void startForkServer() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) std::abort();
+    std::fflush(nullptr);
+    const pid_t server = ::fork();
+    if (server < 0) std::abort();
+    if (server == 0) {
+        ::close(ends[0]);
+        if (::chdir(scratch.c_str()) != 0) ::_exit(121);
+        serveForks(ends[1]);
+    }
+    ::close(ends[1]);
+    forkServer = ends[0];
 }
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -169,10 +254,15 @@ Run runChildProgram(const std::string& input, int out, int& rawStatus) {
             stdoutPipe[0] = -1;
         }
     }
-    std::fflush(nullptr);
-    pid_t child = ::fork();
-    if (child < 0) std::abort();
-    if (child == 0) runChild(in[0], childOutput, err[1]);
+    const int childEnds[3] = {in[0], childOutput, err[1]};
+    const char request = 'r';
+    sendMessage(forkServer, &request, 1, childEnds, 3);
+    pid_t child = -1;
+    if (!receiveMessage(forkServer, &child, sizeof child, nullptr) || child < 0) std::abort();
+    // The child's wait status, from the server, once the child has ended.
+    auto waitChild = [&rawStatus] {
+        if (!receiveMessage(forkServer, &rawStatus, sizeof rawStatus, nullptr) || rawStatus == -1) std::abort();
+    };
     ::close(in[0]);
     ::close(childOutput);
     ::close(err[1]);
@@ -192,7 +282,7 @@ Run runChildProgram(const std::string& input, int out, int& rawStatus) {
     while (fromChild >= 0 || errorsOfChild >= 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(child, SIGKILL);
-            ::waitpid(child, &rawStatus, 0);
+            waitChild();
             fail("the program did not end in time", Run{}, run, rawStatus);
         }
         pollfd fds[3];
@@ -223,18 +313,27 @@ Run runChildProgram(const std::string& input, int out, int& rawStatus) {
         }
     }
     if (toChild >= 0) ::close(toChild);
-    if (::waitpid(child, &rawStatus, 0) != child) std::abort();
+    waitChild();
     run.status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
     return run;
 }
 
 }  // namespace
 
+// AddressSanitizer's quarantine of freed memory is 256 MB by default: each
+// input here frees many blocks of file text and relations, and a full
+// quarantine makes every free a walk and every fork a copy of its pages.
+// 16 MB still holds what a use after free of one statement reaches.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = dbms::fuzz::makeScratchDirectory("dbms-exit");
     std::atexit([] { ::rmdir(scratch.c_str()); });
     // A child that stops reading its input makes the writes to it fail.
     std::signal(SIGPIPE, SIG_IGN);
+    startForkServer();
     return 0;
 }
 

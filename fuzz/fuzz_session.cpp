@@ -9,11 +9,14 @@
 //          history of many blocks, the registry's packing and the memory budget;
 //   bit 2  a small memory budget (4 MB instead of 64 MB).
 //
-// The scratch directory holds, afresh for every input: plain database files;
+// The scratch directory holds, as laid out for every input (once, and after
+// each input again where the session changed it): plain database files;
 // symbolic links to them, to a missing file, to themselves in a loop, to
 // /dev/null and /dev/full; a hard link; a read-only file; a directory named
 // like a database file; files that open one another in a chain and in a
-// fan-out; files that SAVE and OPEN within their replay; and a folder sub/.
+// fan-out; files that SAVE and OPEN within their replay; a folder sub/; and,
+// run as root, a link and a file of another user. The directory is sticky
+// and writable for all, as /tmp is.
 // A "/" in the input is kept only in "sub/" at the start of a name, so no
 // statement reaches a file outside the directory.
 //
@@ -28,16 +31,19 @@
 // What keeps an input within the fuzzer's time and memory: the engine's
 // memory budget; the history checked between typed lines (at most 2,000
 // lines and 1 MB, so that files which save the history and open it again
-// cannot double it without end), and a second of running; the replayed SAVEs of the fixtures never
-// write a file that is being replayed through another of its names, and a
-// driver opens a self-saving file at most three times; a file-size limit of
-// 64 MB on every file written; and no typed OPEN of full.txt is run.
+// cannot double it without end), and a second of running (four times each
+// for one input in 32, chosen by a hash of its bytes); the replayed SAVEs of
+// the fixtures never write a file that is being replayed through another of
+// its names, and a driver opens a self-saving file at most three times; a
+// file-size limit of 64 MB on every file written; and no typed OPEN of
+// full.txt is run.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -45,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -72,6 +79,20 @@ constexpr std::size_t kSmallMemoryBudget = std::size_t{4} << 20;
 constexpr std::size_t kMostHistoryLines = 2000;
 constexpr auto kMostSessionTime = std::chrono::seconds(1);
 constexpr std::size_t kMostHistoryBytes = std::size_t{1} << 20;
+// One input in kLongOneIn (by a hash of its bytes, so that a replay runs it
+// alike) may run past those caps, to kLongTimes as many lines and bytes of
+// history and as much time: large replays are reached, and the fuzzer's
+// time-out (30 s in fuzz/run.sh) still ends one that never stops.
+constexpr uint64_t kLongOneIn = 32;
+constexpr std::size_t kLongTimes = 4;
+
+// The caps of the input being run.
+struct SessionCaps {
+    std::size_t lines = kMostHistoryLines;
+    std::size_t bytes = kMostHistoryBytes;
+    std::chrono::steady_clock::duration time = kMostSessionTime;
+};
+SessionCaps caps;
 constexpr std::size_t kMostExpandedBytes = std::size_t{2} << 20;
 constexpr rlim_t kMostFileBytes = rlim_t{64} << 20;
 const char* const kOracleName = "oracle-round-trip";
@@ -136,15 +157,18 @@ void removeTree(const std::string& path) {
     ::closedir(directory);
 }
 
+// Writes a new file; leaves one that is there as it is.
 void writeFile(const char* name, std::string_view text) {
-    int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) return;
     if (fd < 0) std::abort();
     if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
     ::close(fd);
 }
 
-// The fixtures, in the current directory. The names are the words the
-// dictionary (dbms.dict) offers the fuzzer.
+// The fixtures, in the current directory, each made only where it is
+// missing. The names are the words the dictionary (dbms.dict) offers the
+// fuzzer.
 void layOutFixtures() {
     writeFile("data.txt",
               "CREATE TABLE Pets ( id INTEGER , name VARCHAR(8) ) PRIMARY KEY ( id ) ;\n"
@@ -183,6 +207,99 @@ void layOutFixtures() {
     writeFile("sub/data.txt", "CREATE TABLE Sub ( a VARCHAR(4) ) PRIMARY KEY ( a ) ;\nOPEN sub/deeper ;\n");
     writeFile("sub/deeper.txt", "INSERT INTO Sub VALUES FROM ( \"x\" ) ;\nSAVE sub/written ;\n");
     ::symlink("../data.txt", "sub/up.txt");
+    // Run as root, a link and a world-writable file of another user (nobody,
+    // 65534): in the sticky, world-writable scratch directory the kernel's
+    // link protections (fs.protected_symlinks, fs.protected_regular) refuse
+    // to follow the one and to open the other for writing, where they are on.
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::symlink("data.txt", "theirlink.txt") == 0 && ::lchown("theirlink.txt", kNobody, kNobody) != 0) {
+            std::abort();
+        }
+        struct stat theirs {};
+        if (::lstat("theirs.txt", &theirs) != 0) {
+            writeFile("theirs.txt", "CREATE TABLE Theirs ( t INTEGER ) PRIMARY KEY ( t ) ;\n");
+            if (::chmod("theirs.txt", 0666) != 0 || ::chown("theirs.txt", kNobody, kNobody) != 0) std::abort();
+        }
+    }
+}
+
+// A fixture as laid out: what lstat said of it and, for a regular file, its text.
+struct Fixture {
+    struct stat status;
+    std::string text;
+};
+std::map<std::string, Fixture> laidOut;
+
+std::string fileText(const char* path);
+
+// Whether what is at path is the fixture as it was laid out: the same
+// inode, type, mode, number of links, size and time of change and the same
+// text. Hard links break together: a replaced data.txt leaves hard.txt
+// with one link fewer.
+bool isAsLaidOut(const std::string& path, const struct stat& status) {
+    const auto found = laidOut.find(path);
+    if (found == laidOut.end()) return false;
+    const struct stat& was = found->second.status;
+    if (status.st_ino != was.st_ino || status.st_mode != was.st_mode) return false;
+    if (S_ISDIR(status.st_mode)) return true;
+    return status.st_nlink == was.st_nlink && status.st_size == was.st_size &&
+           status.st_mtim.tv_sec == was.st_mtim.tv_sec && status.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           (!S_ISREG(status.st_mode) || fileText(path.c_str()) == found->second.text);
+}
+
+// Calls visit(path, status) for each entry under directory ("." for the
+// scratch directory), and descends into each directory that visit keeps.
+template <typename Visit>
+void walk(const std::string& directory, Visit visit) {
+    DIR* listing = ::opendir(directory.c_str());
+    if (listing == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(directory == "." ? name : directory + "/" + name);
+    }
+    ::closedir(listing);
+    for (const std::string& path : names) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) continue;
+        if (visit(path, status) && S_ISDIR(status.st_mode)) walk(path, visit);
+    }
+}
+
+// Notes the fixtures as they are now.
+void recordFixtures() {
+    laidOut.clear();
+    walk(".", [](const std::string& path, const struct stat& status) {
+        laidOut[path] = {status, S_ISREG(status.st_mode) ? fileText(path.c_str()) : std::string()};
+        return true;
+    });
+}
+
+// Puts the scratch directory back as layOutFixtures left it, removing what
+// a session made or changed and making again only that: most inputs change
+// a few files at most, and the lay-out itself is most of the system calls.
+void restoreFixtures() {
+    bool changed = false;
+    walk(".", [&changed](const std::string& path, const struct stat& status) {
+        if (isAsLaidOut(path, status)) return true;
+        changed = true;
+        if (S_ISDIR(status.st_mode)) {
+            ::chmod(path.c_str(), 0700);
+            removeTree(path);
+            ::rmdir(path.c_str());
+        } else {
+            ::unlink(path.c_str());
+        }
+        return false;
+    });
+    for (const auto& [path, fixture] : laidOut) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) changed = true;
+    }
+    if (!changed) return;
+    layOutFixtures();
+    recordFixtures();
 }
 
 bool isNameCharacter(char c) { return c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r'; }
@@ -251,12 +368,12 @@ bool runSession(const std::string& input, dbms::DBEngine& engine, dbms::Session&
     const auto began = std::chrono::steady_clock::now();
     try {
         while (start < input.size()) {
-            if (std::chrono::steady_clock::now() - began > kMostSessionTime) return true;
+            if (std::chrono::steady_clock::now() - began > caps.time) return true;
             std::size_t feed = input.find('\n', start);
             std::size_t end = feed == std::string::npos ? input.size() : feed;
             const dbms::CommandHistory& history = engine.viewCommands();
             for (; counted < history.size(); ++counted) historyBytes += history[counted].size() + 1;
-            if (history.size() > kMostHistoryLines || historyBytes > kMostHistoryBytes) return true;
+            if (history.size() > caps.lines || historyBytes > caps.bytes) return true;
             const std::string_view line = std::string_view(input).substr(start, end - start);
             if (!opensEndlessFile(line)) dbms::parseLine(line, engine, session);
             start = end + 1;
@@ -346,7 +463,6 @@ struct Outcome {
 // Runs the session in a freshly laid out scratch directory; its standard
 // output as a hash.
 Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, bool roundTrip) {
-    layOutFixtures();
     HashBuffer hashed;
     std::ostream output(&hashed);
     {
@@ -362,18 +478,33 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
         }
         if (roundTrip) checkRoundTrip(engine, budget);
     }
-    removeTree(".");
+    restoreFixtures();
     return {hashed.hash(), hashed.count()};
 }
 
 }  // namespace
 
+// AddressSanitizer's quarantine of freed memory is 256 MB by default: each
+// input here frees many blocks of file text and relations, and a full
+// quarantine makes every free a walk and every fork a copy of its pages.
+// 16 MB still holds what a use after free of one statement reaches.
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
+    return "quarantine_size_mb=16";
+}
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = dbms::fuzz::makeScratchDirectory("dbms-session");
+    // Sticky and writable for all, as /tmp is: where the link protections apply.
+    if (::chmod(scratch.c_str(), 01777) != 0) std::abort();
     std::atexit([] {
         removeTree(scratch);
         ::rmdir(scratch.c_str());
     });
+    {
+        const dbms::fuzz::WorkingIn inScratch(scratch);
+        layOutFixtures();
+        recordFixtures();
+    }
     // A write past the limit fails, as on a full disk, rather than ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit fileSize{kMostFileBytes, kMostFileBytes};
@@ -390,6 +521,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     confine(input);
     if ((mode & 2) != 0) input = expand(input);
     const std::size_t budget = (mode & 4) != 0 ? kSmallMemoryBudget : kMemoryBudget;
+    uint64_t hash = 14695981039346656037U;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 1099511628211U;
+    caps = SessionCaps{};
+    if (hash % kLongOneIn == 0) {
+        caps.lines *= kLongTimes;
+        caps.bytes *= kLongTimes;
+        caps.time *= kLongTimes;
+    }
 
     const dbms::fuzz::WorkingIn inScratch(scratch);
     const bool hints = (mode & 1) != 0;
