@@ -25,7 +25,9 @@ enter_line 'OPEN big ;' $prompts
 reset_screen
 prompts=1
 
-patience=20
+# Twice the usual waits: the long statements here take long on purpose (three
+# times as long again in the sanitizer build, whose usual wait is longer).
+patience=$((patience * 2))
 # Runs the statement and, once it is at work, holds the program still for
 # longer than the line waits, lets it go on and waits for the progress
 # line, which goes to $line; the program is then held still until resume.

@@ -26,6 +26,20 @@
 namespace dbms {
 namespace {
 
+// Whether large blocks are mappings of their own pages, which come zeroed:
+// not under AddressSanitizer, where every block comes from operator new.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBlocksMapped = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBlocksMapped = false;
+#else
+constexpr bool kBlocksMapped = true;
+#endif
+#else
+constexpr bool kBlocksMapped = true;
+#endif
+
 // A line of the given length that begins with its number, as far as it fits.
 std::string numberedLine(std::size_t number, std::size_t length) {
     std::string line(length, static_cast<char>('a' + number % 26));
@@ -139,14 +153,19 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
 
     // A block large enough that its pages are supplied in shares on several
     // threads, of a size that no share divides: every page of it, the last
-    // share's tail too, comes zeroed and takes what is written.
+    // share's tail too, comes zeroed (where it is mapped: under
+    // AddressSanitizer it comes from operator new) and takes what is written.
     const std::size_t large = (std::size_t{64} << 20) + 12345;
     auto* block = static_cast<unsigned char*>(block_memory::allocate(large, block_memory::Fill::Whole));
     for (std::size_t i = 0; i < large; i += 4096) {
-        ASSERT_EQ(block[i], 0) << i;
+        if (kBlocksMapped) {
+            ASSERT_EQ(block[i], 0) << i;
+        }
         block[i] = static_cast<unsigned char>(i >> 12);
     }
-    ASSERT_EQ(block[large - 1], 0);
+    if (kBlocksMapped) {
+        ASSERT_EQ(block[large - 1], 0);
+    }
     for (std::size_t i = 0; i < large; i += 4096) ASSERT_EQ(block[i], static_cast<unsigned char>(i >> 12)) << i;
     block_memory::release(block, large);
 }
