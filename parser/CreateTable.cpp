@@ -62,6 +62,7 @@ bool looksLikeInteger(std::string_view token) {
 }  // namespace
 
 TokenList createCMD(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     if (tokens.front() != "TABLE") {
         report(Problem::CreateTable, {tokens.front()});
         return tokens;

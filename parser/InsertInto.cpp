@@ -156,6 +156,7 @@ InsertVerdict readInsert(TokenList& tokens, const DBEngine& engine, std::vector<
 }
 
 TokenList insertCMD(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     using Kind = InsertVerdict::Kind;
     if (!inSession()) [[unlikely]]
         return runAlone(insertCMD, std::move(tokens), engine);

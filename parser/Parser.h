@@ -84,7 +84,10 @@ private:
 void displayTokenList(TokenList tokens);
 
 // Statement handlers. Each takes the tokens after its keyword (query takes
-// the whole statement) and returns what it has not consumed.
+// the whole statement) and returns what it has not consumed. Each is a
+// public call that writes: called by a program itself, what it wrote is
+// written out when it returns (OutputCall, store/io/Output.h), in order with
+// the program's own output; called by the dispatcher, it writes nothing out.
 TokenList createCMD(TokenList tokens, DBEngine& engine);
 TokenList insertCMD(TokenList tokens, DBEngine& engine);
 TokenList updateCMD(TokenList tokens, DBEngine& engine);

@@ -8,6 +8,7 @@
 #include "parser/Parser.h"
 #include "parser/detail/CommaList.h"
 #include "parser/detail/Hints.h"
+#include "store/io/Output.h"
 
 namespace dbms {
 namespace {
@@ -116,6 +117,7 @@ Relation evaluate(TokenList tokens, DBEngine& engine, Explanation* why) {
 }  // namespace
 
 TokenList query(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     PRelation target{std::string(tokens.front())};
     tokens.popFront();
     tokens.popFront();
@@ -131,6 +133,9 @@ TokenList query(TokenList tokens, DBEngine& engine) {
     return tokens;
 }
 
-Relation expression(TokenList tokens, DBEngine& engine) { return evaluate(std::move(tokens), engine, nullptr); }
+Relation expression(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
+    return evaluate(std::move(tokens), engine, nullptr);
+}
 
 }  // namespace dbms

@@ -65,6 +65,7 @@ StatementInput::StatementInput(LineReader& reader, int fd, Session& session) : g
 StatementInput::~StatementInput() { guard_.watchInput(nullptr, {}); }
 
 TokenList saveCMD(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     if (!inSession()) [[unlikely]]
         return runAlone(saveCMD, std::move(tokens), engine);
     reportExtraTokens(tokens, 2, "SAVE");
@@ -182,6 +183,7 @@ void replayFiles(DBEngine& engine, Session& session, ReplayGuard& guard) {
 }  // namespace
 
 TokenList openCMD(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     if (!inSession()) [[unlikely]]
         return runAlone(openCMD, std::move(tokens), engine);
     reportExtraTokens(tokens, 2, "OPEN");

@@ -9,6 +9,7 @@
 namespace dbms {
 
 TokenList showCMD(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     reportExtraTokens(tokens, 3, "SHOW");
     PRelation relation{std::string(tokens.front())};
     const std::string name = relation.getName();
@@ -30,6 +31,7 @@ TokenList showCMD(TokenList tokens, DBEngine& engine) {
 }
 
 TokenList closeCMD(TokenList tokens, DBEngine& engine) {
+    const OutputCall call;
     reportExtraTokens(tokens, 3, "CLOSE");
     hintNameMissing(tokens, "CLOSE");
     engine.deleteRelation(std::string(tokens.front()));

@@ -11,6 +11,7 @@
 namespace dbms {
 
 TokenList updateCMD(TokenList tokens, DBEngine&) {
+    const OutputCall call;
     PRelation relation{std::string(tokens.front())};
     tokens.popFront();
     if (tokens.front() != "SET") {
@@ -42,6 +43,7 @@ TokenList updateCMD(TokenList tokens, DBEngine&) {
 }
 
 TokenList deleteCMD(TokenList tokens, DBEngine&) {
+    const OutputCall call;
     if (tokens.front() != "FROM") {
         report(Problem::DeleteFrom, {tokens.front()});
         return tokens;

@@ -105,6 +105,19 @@ int main(int argc, char** argv) {
         std::cout << "caller-6\n";
         return 0;
     }
+    if (scenario == "handlers") {
+        // A statement handler that the program calls itself is a public call
+        // that writes, written out when it returns as parse is.
+        std::cout << "caller-1\n";
+        dbms::showCMD(dbms::tokenize("Meals ;"), engine);
+        std::printf("caller-2\n");
+        dbms::createCMD(dbms::tokenize("VIEW T ( a INTEGER ) ;"), engine);
+        std::cout << "caller-3\n";
+        dbms::query(dbms::tokenize("Both <- Meals + Meals ;"), engine);
+        dbms::showCMD(dbms::tokenize("Both ;"), engine);
+        std::printf("caller-4\n");
+        return 0;
+    }
     if (scenario == "sizelimit") {
         // Run under a file-size limit smaller than the history, with SIGXFSZ
         // as a program gets it by default: each SAVE fails as a write, on
@@ -116,6 +129,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::cerr << "usage: " << argv[0]
-              << " display|tokens|exit|invalid|insert|savefails|caught|caughtsave|order|calls|sizelimit\n";
+              << " display|tokens|exit|invalid|insert|savefails|caught|caughtsave|order|calls|handlers|sizelimit\n";
     return 64;
 }

@@ -6,7 +6,8 @@
 # rejected INSERT end the process with their status after writing it (EXIT
 # with 2 after a failed SAVE), unless the caller catches the end of the run,
 # which then gets that status; the program's own output and the library's
-# come out in the order they were made; the token list converts to and from
+# come out in the order they were made, also from a statement handler that
+# the program calls itself; the token list converts to and from
 # a list of strings.
 # Usage: embedding.sh PROGRAM
 set -u
@@ -78,6 +79,13 @@ fi
   echo_of CREATE && echo caller-4 && meals && echo caller-5
   printf 'FAILURE TO FIND: could not locate a Relation with this name.' && echo caller-6
 } | check calls 0
+
+# A statement handler that the program calls itself comes out when it
+# returns, its message as its display.
+{
+  setup && echo caller-1 && meals && echo caller-2 && echo 'Syntax error! 1' && echo caller-3
+  meals | sed 's/^Meals$/Both/' && echo caller-4
+} | check handlers 0
 
 # Under a file-size limit: a new file, a replaced one and one written in
 # place (it has a second name) each fail as writes, whatever SIGXFSZ does.
