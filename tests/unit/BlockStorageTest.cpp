@@ -28,17 +28,7 @@ namespace {
 
 // Whether large blocks are mappings of their own pages, which come zeroed:
 // not under AddressSanitizer, where every block comes from operator new.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kBlocksMapped = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kBlocksMapped = false;
-#else
-constexpr bool kBlocksMapped = true;
-#endif
-#else
-constexpr bool kBlocksMapped = true;
-#endif
+constexpr bool kBlocksMapped = !testing::kAddressSanitizer;
 
 // A line of the given length that begins with its number, as far as it fits.
 std::string numberedLine(std::size_t number, std::size_t length) {

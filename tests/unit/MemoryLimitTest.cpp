@@ -109,21 +109,9 @@ TEST(MachineMemory, TheReservesTable) {
     std::_Exit(memory.addressRoom < 4096 * kMiB && least && set ? 0 : 1);
 }
 
-// AddressSanitizer's shadow maps more address space than any such limit.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST(MachineMemory, AnAddressSpaceLimitIsTheRoomLessWhatIsMapped) {
-    if (kSanitized) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+    // AddressSanitizer's shadow maps more address space than any such limit.
+    if (testing::kAddressSanitizer) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
     EXPECT_EXIT(limitedByAddressSpace(), ::testing::ExitedWithCode(0), "");
 }
 

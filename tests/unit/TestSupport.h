@@ -26,6 +26,20 @@
 
 namespace dbms::testing {
 
+// Whether the tests are built with AddressSanitizer (GCC says so by a macro,
+// clang by a feature).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Points out() at a string stream for the duration of each test, and has
 // statements that end the run throw RunEnd, for the test to catch.
 class CapturedOutput : public ::testing::Test {
