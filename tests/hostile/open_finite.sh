@@ -83,6 +83,18 @@ errors=$(grep -c -x -F 'ERROR! missing semicolon ' fed.txt)
   fail "a replayed file that standard output appends to: $errors lines replayed, so the replay read what it wrote"
 rm -f fed.txt
 
+# runs_whole WHAT RELATION ATTRIBUTE: the script runs to its end, with status
+# 0 and nothing on standard error, and its last statement, SHOW RELATION,
+# shows RELATION with its one INTEGER attribute ATTRIBUTE and no tuple (only
+# the end of standard output is kept: the replays echo every line).
+runs_whole() {
+  { command_echo SHOW; relation_ruler; printf '%s\n' "$2"; attribute_block "$3" INTEGER; relation_ruler; printf '%s' "$prompt"; } >expected
+  "$program" <script 2>err | tail -c "$(wc -c <expected)" >last
+  expect_status "$1" 0 "${PIPESTATUS[0]}"
+  expect_quiet "$1"
+  expect_same "$1, $2" expected last
+}
+
 # Three checkpoints of a table: each saves the history, closes T and opens
 # what it saved, which holds everything before it. 750,000 rows (the issue's
 # case has 1,000,000) replay 7 times as many lines from files that the SAVEs
@@ -91,11 +103,7 @@ rows=$((750000 / scale))
 { printf 'CREATE TABLE T ( k INTEGER ) ;\n'; seq 1 "$rows" | sed 's/.*/INSERT INTO T VALUES FROM ( & ) ;/'; } >data.txt
 { printf 'OPEN data ;\n'; for k in 1 2 3; do printf 'SAVE s%d ;\nCLOSE T ;\nOPEN s%d ;\n' $k $k; done; printf 'CREATE TABLE Done ( ok INTEGER ) ;\n'; } >job3.txt
 printf 'OPEN job3 ;\nSHOW Done ;\n' >script
-{ command_echo SHOW; relation_ruler; printf 'Done\n'; attribute_block ok INTEGER; relation_ruler; printf '%s' "$prompt"; } >expected
-"$program" <script 2>err | tail -c "$(wc -c <expected)" >last
-expect_status "three checkpoints of $rows rows" 0 "${PIPESTATUS[0]}"
-expect_quiet "three checkpoints of $rows rows"
-expect_same "three checkpoints of $rows rows, Done" expected last
+runs_whole "three checkpoints of $rows rows" Done ok
 [[ $(wc -l <s3.txt) == $((4 * rows + 7)) ]] || fail "three checkpoints of $rows rows: s3.txt holds $(wc -l <s3.txt) lines"
 rm -f data.txt s1.txt s2.txt s3.txt
 
@@ -106,12 +114,8 @@ printf 'OPEN big ;\nOPEN small ;\n' >mid.txt
 yes x | head -n $((16800000 / scale)) >big.txt
 printf 'CREATE TABLE Z ( a INTEGER ) ;\n' >small.txt
 printf 'OPEN top ;\nSHOW Z ;\n' >script
-{ command_echo SHOW; relation_ruler; printf 'Z\n'; attribute_block a INTEGER; relation_ruler; printf '%s' "$prompt"; } >expected
 # Standard output is 26 bytes a line of big.txt: only its end is kept.
-"$program" <script 2>err | tail -c "$(wc -c <expected)" >last
-expect_status "a large file three deep, then a sibling" 0 "${PIPESTATUS[0]}"
-expect_quiet "a large file three deep, then a sibling"
-expect_same "a large file three deep, then a sibling, Z" expected last
+runs_whole "a large file three deep, then a sibling" Z a
 rm -f big.txt
 
 # m.txt opens p.txt, which opens s1, s2 and s3, three deep; s3 then makes
@@ -124,10 +128,6 @@ printf 'OPEN s1 ;\nOPEN s2 ;\nOPEN s3 ;\n' >p.txt
 for k in 1 2 3; do yes 'OPEN empty ;' | head -n $((90000 / scale)) >"s$k.txt"; done
 printf 'CREATE TABLE Done ( ok INTEGER ) ;\n' >>s3.txt
 printf 'OPEN m ;\nSHOW Done ;\n' >script
-{ command_echo SHOW; relation_ruler; printf 'Done\n'; attribute_block ok INTEGER; relation_ruler; printf '%s' "$prompt"; } >expected
-"$program" <script 2>err | tail -c "$(wc -c <expected)" >last
-expect_status "three files of opens three deep" 0 "${PIPESTATUS[0]}"
-expect_quiet "three files of opens three deep"
-expect_same "three files of opens three deep, Done" expected last
+runs_whole "three files of opens three deep" Done ok
 rm -f s1.txt s2.txt s3.txt
 finish
