@@ -22,8 +22,11 @@ mkdir -p "$profiles"
 # Some tests run the program as another user.
 chmod 1777 "$profiles"
 # A file a process: a pool merged online is lost whole when one process is
-# stopped while writing (a test's file-size limit does that).
-export LLVM_PROFILE_FILE=$profiles/%p.profraw
+# stopped while writing (a test's file-size limit does that). The suite
+# starts more processes than there are process IDs, so an ID comes back:
+# %m merges a later process of the same ID into its file rather than
+# overwriting what the earlier one counted.
+export LLVM_PROFILE_FILE=$profiles/%p-%m.profraw
 ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/coverage-ctest.log" 2>&1 ||
   echo "coverage: some tests failed (see $build/coverage-ctest.log); measuring what ran"
 
@@ -39,7 +42,7 @@ for target in "$build"/fuzz/fuzz_*; do
   fi
   ((${#inputs[@]} > 0)) || continue
   scratch=$(mktemp -d)
-  (cd "$scratch" && TMPDIR=$scratch LLVM_PROFILE_FILE=$profiles/fuzz-%p.profraw \
+  (cd "$scratch" && TMPDIR=$scratch LLVM_PROFILE_FILE=$profiles/fuzz-%p-%m.profraw \
     timeout 600 "$target" "${inputs[@]}" >/dev/null 2>&1) ||
     echo "coverage: $name did not replay its corpus cleanly"
   rm -rf "$scratch"

@@ -26,6 +26,10 @@ finish() {
 # True in the sanitizer build, where tests scale their inputs down.
 sanitized() { [[ ${DBMS_TEST_SANITIZED:-0} == 1 ]]; }
 
+# In a coverage build, sends the profile, written at the end, where no limit
+# on a file's size reaches (the limit would end the process with SIGXFSZ).
+no_profile() { if [[ -n ${LLVM_PROFILE_FILE:-} ]]; then export LLVM_PROFILE_FILE=/dev/null; fi; }
+
 # expect_status WHAT EXPECTED ACTUAL
 expect_status() {
   [[ $3 == "$2" ]] || fail "$1: exit status $3, expected $2"

@@ -40,7 +40,7 @@ printf 'OPEN b ;\n' >a.txt
 printf 'SAVE a ;\nOPEN a ;\n' >b.txt
 { for ((i = 0; i < 40; i++)); do printf 'CREATE TABLE Padding%d ( a INTEGER ) ;\n' "$i"; done; printf 'OPEN a ;\n'; } >script
 # Standard output is a pipe, which the limit of a file's size does not reach.
-(ulimit -f 1 && exec "$program") <script 2>err | cat >out
+(ulimit -f 1 && no_profile && exec "$program") <script 2>err | cat >out
 expect_status "a file that a SAVE failed to rewrite" 2 "${PIPESTATUS[0]}"
 expect_text "a file that a SAVE failed to rewrite, standard error" $'dbms: cannot save a.txt: File too large\n' err
 [[ $(grep -c -x -F 'Failure to open: a.txt opens itself again, directly or through other files.' out) == 1 ]] ||

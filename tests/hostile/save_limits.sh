@@ -22,9 +22,7 @@ printf '%s' "$old" >linked.txt
 ln linked.txt other.txt
 { cat statements; printf 'SAVE big ;\nSAVE linked ;\nSHOW Food ;\n'; } >script
 # Standard output goes through a pipe, which the limit does not reach.
-# A coverage build's profile, written at the end, goes where no limit reaches.
-(ulimit -f 64 && if [[ -n ${LLVM_PROFILE_FILE:-} ]]; then export LLVM_PROFILE_FILE=/dev/null; fi &&
-  exec "$program") <script 2>err | cat >out
+(ulimit -f 64 && no_profile && exec "$program") <script 2>err | cat >out
 expect_status "file-size limit" 2 "${PIPESTATUS[0]}"
 
 expect_text "file-size limit, standard error" \
