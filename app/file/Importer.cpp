@@ -112,8 +112,6 @@ std::string whyNoName(std::string_view word) {
     return "";
 }
 
-bool isStatementName(std::string_view word) { return whyNoName(word).empty(); }
-
 Importer::Importer(std::string_view text, std::string relationName, ImportOptions options)
     : text_(text), relationName_(std::move(relationName)), options_(std::move(options)) {
     const bool csv = options_.dialect == CsvReader::Dialect::Csv;

@@ -73,7 +73,6 @@ public:
     void writeLines(const std::function<void(std::string_view)>& emit) const;
 
     const std::vector<Column>& columns() const { return columns_; }
-    std::size_t rows() const { return rows_; }
     const Refusal& refusal() const { return refusal_; }
     // After check(): what was taken in a way that deserves a note.
     struct Notes {
@@ -148,10 +147,9 @@ private:
     Refusal refusal_;
 };
 
-// Whether word can name a relation or an attribute in a statement: one token
-// of UTF-8 text that the statements do not take for punctuation of their own.
-bool isStatementName(std::string_view word);
-// Why word cannot name a relation or an attribute; "" when it can.
+// Why word cannot name a relation or an attribute in a statement (one token
+// of UTF-8 text that the statements do not take for punctuation of their
+// own); "" when it can.
 std::string whyNoName(std::string_view word);
 
 }  // namespace dbms

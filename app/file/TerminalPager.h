@@ -17,10 +17,8 @@ public:
     TerminalPager(const TerminalPager&) = delete;
     TerminalPager& operator=(const TerminalPager&) = delete;
 
-    bool atTerminal() const { return atTerminal_; }
-    // The terminal's columns and lines, 0 when not known.
+    // The terminal's columns, 0 when not known.
     std::size_t columns() const { return columns_; }
-    std::size_t lines() const { return lines_; }
 
     // For output of about lineCount lines: starts the pager when the output
     // is longer than the screen, and gives the descriptor to write to

@@ -133,12 +133,6 @@ bool isUtf8(std::string_view text) {
     return true;
 }
 
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0U) != 0x80U ? 1 : 0;
-    return count;
-}
-
 std::size_t displayWidth(std::string_view text) {
     // ASCII, the common case, takes a column a byte.
     std::size_t i = 0;

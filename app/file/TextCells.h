@@ -22,8 +22,6 @@ struct DecodedCharacter {
 DecodedCharacter decodeUtf8(std::string_view text, std::size_t at);
 bool isUtf8(std::string_view text);
 
-// The characters of text (UTF-8 sequences), a byte that is no UTF-8 counting as one.
-std::size_t characterCount(std::string_view text);
 // The columns text takes on a terminal, as the C library's wcwidth gives
 // them: two for an East Asian wide character, none for a combining mark,
 // one for a byte that is no UTF-8 or a character wcwidth does not know.

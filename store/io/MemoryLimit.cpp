@@ -45,7 +45,6 @@ void setMemoryLimit(std::size_t limit, std::size_t machineReserve) {
 }
 
 std::size_t memoryLimit() { return limitBytes.load(std::memory_order_relaxed); }
-std::size_t machineMemoryReserve() { return reserveBytes.load(std::memory_order_relaxed); }
 std::size_t memoryCounted() { return counted.load(std::memory_order_relaxed); }
 
 namespace memory_limit {

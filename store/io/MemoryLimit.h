@@ -22,7 +22,6 @@ constexpr std::size_t kMachineCheckBytes = std::size_t{32} << 20;
 // Counted bytes may reach limit; machineReserve 0 leaves the machine unread.
 void setMemoryLimit(std::size_t limit, std::size_t machineReserve = 0);
 std::size_t memoryLimit();
-std::size_t machineMemoryReserve();
 // The bytes counted now.
 std::size_t memoryCounted();
 

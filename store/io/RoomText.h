@@ -16,19 +16,6 @@ class RoomText {
 public:
     RoomText(char* room, std::size_t size) noexcept : room_(room), size_(size) {}
 
-    void append(std::string_view piece) noexcept {
-        if (piece.size() > size_ - used_) {
-            cut_ = true;
-            return;
-        }
-        for (char c : piece) room_[used_++] = c;
-    }
-    void appendNumber(std::size_t number) noexcept {
-        char digits[24];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-        append(error == std::errc() ? std::string_view(digits, static_cast<std::size_t>(end - digits))
-                                    : std::string_view());
-    }
     // The text of id with its placeholders filled by words (as fillText fills it).
     void fill(Message id, Words words) noexcept {
         const std::string_view pattern = textOf(id);

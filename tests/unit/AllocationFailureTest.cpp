@@ -30,6 +30,8 @@
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
 #include "store/detail/ResourceLimit.h"
+#include "store/io/MachineMemory.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Output.h"
 
 namespace {
@@ -298,6 +300,21 @@ private:
     char room_[8192];
     std::size_t used_ = 0;
 };
+
+// Memory that has run out before the run begins, so that not even the
+// machine's limits can be read, leaves no block to be let through.
+TEST(ExhaustedMemory, AtStartTheMemoryLimitIsNothing) {
+    const std::size_t before = memoryLimit();
+    allocationFailed = false;
+    failuresStick = true;
+    allocationsLeft = 0;
+    limitMemoryToMachine();
+    allocationsLeft = -1;
+    failuresStick = false;
+    EXPECT_TRUE(allocationFailed);
+    EXPECT_EQ(memoryLimit(), 0U);
+    setMemoryLimit(before);
+}
 
 // With every allocation failing from the n-th on, for every n up to a run
 // that needs no more, an OPEN whose replay runs out says so in one whole

@@ -97,6 +97,33 @@ TEST(MachineMemory, TheReservesTable) {
     EXPECT_EQ(machineReserveFor(kUnknownMemory), 256 * kMiB);
 }
 
+// The room is the least of the four sources, and the source named is the one
+// that gives it (the first of RLIMIT_AS, RLIMIT_DATA, cgroup and physical
+// memory when two give the same).
+TEST(MachineMemory, TheRoomIsTheLeastSourceAndSaysWhichItIs) {
+    constexpr std::size_t gib = std::size_t{1} << 30;
+    constexpr std::size_t none = kUnknownMemory;
+    struct Case {
+        MachineMemory memory;
+        std::size_t room;
+        std::string source;
+    };
+    const Case cases[] = {
+        {{none, none, none, none}, none, "nothing"},
+        {{16 * gib, none, none, none}, 16 * gib, "physical memory"},
+        {{16 * gib, 2 * gib, none, none}, 2 * gib, "cgroup"},
+        {{16 * gib, 2 * gib, gib, none}, gib, "RLIMIT_AS"},
+        {{16 * gib, 2 * gib, gib, gib / 2}, gib / 2, "RLIMIT_DATA"},
+        {{gib, gib, gib, gib}, gib, "RLIMIT_AS"},
+        {{gib, gib, none, none}, gib, "cgroup"},
+        {{none, none, none, gib}, gib, "RLIMIT_DATA"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.memory.room(), c.room) << c.source;
+        EXPECT_EQ(std::string(c.memory.source()), c.source);
+    }
+}
+
 // In a child: under a 4 GiB address-space limit, that limit less what is
 // mapped is the room, and the memory limit is the room less the reserve.
 [[noreturn]] void limitedByAddressSpace() {

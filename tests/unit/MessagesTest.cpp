@@ -14,6 +14,7 @@
 #include "parser/detail/Hints.h"
 #include "parser/detail/InsertFastPath.h"
 #include "store/io/Messages.h"
+#include "store/io/RoomText.h"
 
 namespace dbms {
 namespace {
@@ -76,6 +77,26 @@ TEST(MessageCatalogue, FillingPutsEachWordInItsPlaceAndLeavesOtherBracesAlone) {
 
 TEST(MessageCatalogue, TheEchoMadeAtCompileTimeIsTheOneFilledAtRunTime) {
     EXPECT_EQ(kInsertEcho, fillText(Message::CommandEcho, {"INSERT"}));
+    // The same filler, run at run time, for another word.
+    constexpr std::size_t kSize = fillTo(textOf(Message::CommandEcho), {"SHOW"}, nullptr);
+    EXPECT_EQ(fixedText<kSize>(Message::CommandEcho, {"SHOW"}).view(), fillText(Message::CommandEcho, {"SHOW"}));
+}
+
+// The messages written when memory has run out are filled into room set
+// aside: a message that fits is written whole after the ones before it; one
+// that does not is left out whole, and the text says it was cut.
+TEST(MessageCatalogue, TextInRoomSetAsideIsFilledWholeOrMarkedCut) {
+    const std::string whole = fillText(Message::LinesReplayedKept, {"12"});
+    std::string room(whole.size() + 3, '#');
+    RoomText text(room.data(), room.size());
+    const NumberText twelve(12);
+    text.fill(Message::LinesReplayedKept, {twelve.view()});
+    EXPECT_EQ(text.view(), whole);
+    EXPECT_FALSE(text.cut());
+    text.fill(Message::LinesReplayedKept, {"3"});
+    EXPECT_EQ(text.view(), whole);
+    EXPECT_TRUE(text.cut());
+    EXPECT_EQ(room.substr(whole.size()), "###");
 }
 
 TEST(HintTable, EveryHintIsKeyedToAMessageOfTheCatalogueOrToNone) {

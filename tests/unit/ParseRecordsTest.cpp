@@ -74,5 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"CREATE TABLE T ( a TEXT ) ;", "",
                                  "Failure to create: the declared length in TEXT cannot be read.\n"}));
 
+// The records of a comparison give back what was set, and "~" before.
+TEST(ComparisonRecords, GiveBackWhatWasSet) {
+    POperand operand;
+    POp op;
+    EXPECT_EQ(operand.getPOperand(), "~");
+    EXPECT_EQ(op.getPOp(), "~");
+    operand.setPOperand("Breakfast");
+    op.setPOp("==");
+    EXPECT_EQ(operand.getPOperand(), "Breakfast");
+    EXPECT_EQ(op.getPOp(), "==");
+}
+
 }  // namespace
 }  // namespace dbms

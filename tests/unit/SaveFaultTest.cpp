@@ -156,6 +156,24 @@ TEST_F(SaveFaultTest, ANewFileThatCannotBeMade) {
         faults::failCall(Call::Rename, 1, EXDEV);
         expectSavedInPlace(before);
     }
+    // Nor one for the old file again, once it was closed: the SAVE fails as
+    // the new file's make did, and the old file is as it was.
+    // The open that fails is the last of a SAVE that finds no descriptor for
+    // the new file alone.
+    put("db.txt", "old\n");
+    faults::reset();
+    faults::failCall(Call::Create, 1, EMFILE, true);
+    ASSERT_TRUE(succeeded(save({"new"})));
+    const unsigned opens = faults::callsMade(Call::Open);
+    put("db.txt", "old\n");
+    faults::reset();
+    faults::failCall(Call::Create, 1, EMFILE, true);
+    faults::failCall(Call::Open, opens, EMFILE);
+    const IoStatus saved = save({"new"});
+    EXPECT_EQ(saved.error, EMFILE);
+    EXPECT_EQ(saved.path, at("db.txt"));
+    EXPECT_EQ(read("db.txt"), "old\n");
+    EXPECT_EQ(entries(), "db.txt ");
 }
 
 // A name that keeps turning into a link (ELOOP) while the route is chosen is

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "parser/Parser.h"
+#include "parser/Session.h"
 #include "parser/detail/SplitTokens.h"
 #include "parser/detail/TokenList.h"
 
@@ -179,6 +180,17 @@ TEST(TokenList, ConvertsToAndFromAListOfStrings) {
     std::vector<std::string> fresh = tokenize("X <- A * B ;");
     EXPECT_EQ(fresh, (std::vector<std::string>{"X", "<-", "A", "*", "B", ";"}));
 }
+// Within a statement (a handler that tokenizes a text of its own), the
+// tokens are the same as outside one, and the session's room for them is
+// given back to it.
+TEST(Tokenize, WithinAStatementGivesTheSameTokens) {
+    Session session;
+    const SessionScope scope(session);
+    EXPECT_EQ(bracketed(tokenize("X <-  A\t* B ;")), "[X][<-][A][*][B][;]");
+    EXPECT_EQ(bracketed(tokenize("SHOW Food ;")), "[SHOW][Food][;]");
+    EXPECT_GE(session.scratch.spareTokens.capacity(), 3U);
+}
+
 class DisplayTokenList : public testing::CapturedOutput {};
 
 TEST_F(DisplayTokenList, WritesAHeaderThenOneTokenALine) {

@@ -59,6 +59,12 @@ TEST(Recoding, ConvertsToUtf8OrSaysWhereItCannot) {
     EXPECT_EQ(bad, "ok\xFF");
     EXPECT_NE(convertToUtf8(bad, "no-such-encoding"), "");
     EXPECT_EQ(encodingOfMark("\xEF\xBB\xBFid"), "");
+    // A text that grows more than twice: each CP1252 euro sign is three bytes of UTF-8.
+    std::string euros(1000, '\x80');
+    EXPECT_EQ(convertToUtf8(euros, "CP1252"), "");
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) expected += "\xE2\x82\xAC";
+    EXPECT_EQ(euros, expected);
 }
 
 TEST(ExclusiveFile, NeverTakesTheNameOfAFileMadeMeanwhile) {
