@@ -1,7 +1,9 @@
 // libFuzzer target of dbms-file's commands, run here as its main runs them:
 // the input is imported as a CSV or TSV file, and the database file made is
 // shown in every format, listed and checked; the input is also checked as a
-// script. The first byte chooses the import's options, the second show's:
+// script, run, and compared with the database file; the database file is
+// compared with itself; and the input is imported as stanzas without
+// --force, twice. The first byte chooses the import's options, the second show's:
 //   byte 0: bit 0 --tsv, 1 --blank-as _, 2 --key (the text before the first
 //           separator), 3 --pad, 4 --collapse, 5 --skip 1, 6 --comment #,
 //           7 --empty-as-null for show;
@@ -12,7 +14,9 @@
 // standard error; and the SQL export, read by a model of a loader (below)
 // that takes exactly what SqlFormat writes and refuses anything else, gives
 // back the CSV export's names and tuples and nothing else, or, when it
-// leaves the relation out, holds no table at all and has status 1.
+// leaves the relation out, holds no table at all and has status 1; a
+// database file never differs from itself; and the second import without
+// --force is refused (status 1) and leaves the first one's file as it was.
 // Standard output and standard error of each command go to files in memory;
 // a command whose output outgrows kMostFileBytes fails to write (SIGXFSZ is
 // ignored) and is caught by the bound.
@@ -33,6 +37,7 @@
 #include <vector>
 
 #include "app/file/CommandLine.h"
+#include "app/file/CompareCommand.h"
 #include "app/file/FileCommands.h"
 #include "fuzz/FuzzSupport.h"
 
@@ -113,6 +118,12 @@ Run runFile(std::vector<std::string> words) {
                 break;
             case Action::Check:
                 run.status = dbms::runCheck(command);
+                break;
+            case Action::Run:
+                run.status = dbms::runScript(command);
+                break;
+            case Action::Compare:
+                run.status = dbms::runCompare(command);
                 break;
             default:
                 finding("a command line that runs no command of this target");
@@ -312,6 +323,14 @@ private:
     std::size_t at_ = 0;
 };
 
+std::string fileText(const char* name) {
+    const int file = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) finding(std::string("cannot open ") + name);
+    const std::string text = captured(file);
+    ::close(file);
+    return text;
+}
+
 void writeFile(const char* name, std::string_view text) {
     const int file = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
@@ -373,6 +392,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (char& c : script) c = c == '/' ? '_' : c;
     writeFile("script.txt", script);
     checkBound(runFile({"check", "script.txt"}), size, "check of the input");
+    checkBound(runFile({"run", "--format=csv", "script.txt"}), size, "run of the input");
+    // Without --force an import makes a new file, and leaves one that is there as it is.
+    checkBound(runFile({"import", "--stanzas", "--", "in.csv", "stanzas"}), size, "import --stanzas");
+    if (::access("stanzas.txt", F_OK) == 0) {
+        const std::string made = fileText("stanzas.txt");
+        const Run again = runFile({"import", "--stanzas", "--", "in.csv", "stanzas"});
+        if (again.status != 1 || fileText("stanzas.txt") != made) {
+            finding("an import without --force over a file of status " + std::to_string(again.status), again.errors);
+        }
+    }
     if (::access("db.txt", F_OK) != 0) return 0;
 
     struct stat made {};
@@ -390,6 +419,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     checkBound(runFile({"list", "db"}), base, "list");
     checkBound(runFile({"check", "db.txt"}), base, "check of the database file");
+    checkBound(runFile({"compare", "db.txt", "script.txt"}), base, "compare with the input");
+    const Run same = runFile({"compare", "--set", "--format=json", "db.txt", "db.txt"});
+    checkBound(same, base, "compare --set of the file with itself");
+    if (same.status == 1) finding("a database file differs from itself", same.output);
 
     const Run csv = runFile({"show", "--format=csv", "db"});
     checkBound(csv, base, "show --format csv");

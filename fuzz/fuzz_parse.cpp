@@ -6,7 +6,9 @@
 // in the input is read as "_", so that no statement can reach a file outside
 // that directory. Output and messages go to a stream that drops them. A
 // statement that ends the run ends the input. Any other exception that leaves
-// parse, any sanitizer report, a leak or a time-out is a finding.
+// parse, any sanitizer report, a leak or a time-out is a finding. Before the
+// session, the byte scans (store/io/ByteScan.h) read the input in both their
+// forms, which must agree.
 //
 // Three budgets keep an input from needing more memory or time than the
 // fuzzer allows, which the statements would legitimately need: the engine's
@@ -40,6 +42,7 @@
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
 #include "store/detail/WhiteSpace.h"
+#include "store/io/ByteScan.h"
 #include "store/io/Output.h"
 
 namespace {
@@ -86,6 +89,32 @@ void runSession(const std::string& input) {
     }
 }
 
+// The byte scans that the tokenizer and the line reader use, in the form the
+// program runs (Scan) and in the plain one, must agree at every place of the
+// input (followed by zero bytes, so that every window is whole).
+void checkByteScans(std::string_view input) {
+    namespace scan = dbms::byte_scan;
+    std::string padded(input);
+    padded.append(32, '\0');
+    for (std::size_t at = 0; at < input.size(); ++at) {
+        const char* bytes = padded.data() + at;
+        char plainCopy[32];
+        char scanCopy[32];
+        const auto* lengths = reinterpret_cast<const char8_t*>(bytes);
+        const std::size_t count = at % 17;
+        if (scan::Portable::whiteSpace16(bytes) != scan::Scan::whiteSpace16(bytes) ||
+            scan::Portable::firstAtMostBlank16(bytes) != scan::Scan::firstAtMostBlank16(bytes) ||
+            scan::Portable::firstFeed32(bytes) != scan::Scan::firstFeed32(bytes) ||
+            scan::Portable::firstFeed16(bytes) != scan::Scan::firstFeed16(bytes) ||
+            scan::Portable::copyFirstFeed32(plainCopy, bytes) != scan::Scan::copyFirstFeed32(scanCopy, bytes) ||
+            std::string_view(plainCopy, 32) != std::string_view(scanCopy, 32) ||
+            scan::Portable::sumFirst16(lengths, count) != scan::Scan::sumFirst16(lengths, count)) {
+            std::fprintf(stderr, "the plain byte scans differ from the program's at byte %zu\n", at);
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -98,6 +127,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string input(reinterpret_cast<const char*>(data), size);
+    checkByteScans(input);
     for (char& c : input) {
         if (c == '/') c = '_';
     }

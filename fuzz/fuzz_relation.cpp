@@ -259,6 +259,17 @@ void relationStep(uint8_t op, Input& input, dbms::Relation& relation, Model& mod
         case 2: {
             const int32_t index = static_cast<int32_t>(input.byte() % 5) - 1;
             const int32_t row = static_cast<int32_t>(input.byte() % 8) - 1;
+            // The attribute at index, as a copy of the model's column, or out_of_range.
+            const bool named = index >= 0 && static_cast<std::size_t>(index) < model.columns.size();
+            try {
+                const dbms::Attribute copy = relation[index];
+                const Column& column = model.columns.at(static_cast<std::size_t>(index));
+                if (!named || copy.getName() != column.name || copy.getValues() != column.values) {
+                    differs("the attribute at an index", step);
+                }
+            } catch (const std::out_of_range&) {
+                if (named) differs("the attribute at an index", step);
+            }
             bool thrown = false;
             try {
                 relation.removeFromTuple(index, row);
@@ -376,6 +387,17 @@ void relationStep(uint8_t op, Input& input, dbms::Relation& relation, Model& mod
             break;
         }
         case 10: {
+            // A relation of one tuple and another number of attributes, or of other names, adds nothing.
+            const uint8_t other = input.byte();
+            if (other % 4 == 1 || (other % 4 == 2 && !model.columns.empty())) {
+                std::vector<dbms::Attribute> columns;
+                for (const Column& column : model.columns) columns.emplace_back(column.name + "x", column.type, false);
+                if (other % 4 == 1) columns.emplace_back("extra", "INTEGER", false);
+                dbms::Relation source("S", std::move(columns));
+                source.insertTuple(std::vector<std::string>(static_cast<std::size_t>(source.getSize()), "1"));
+                relation.insertFromRelation(source);
+                break;
+            }
             if (model.text() * 2 > kMostText || model.rows() * 2 > kMostValues) break;
             relation.insertFromRelation(relation);
             // The copy's attribute names are the same, so it is appended whole.

@@ -8,7 +8,8 @@
 // After the SAVE the name must hold the new text whole when it succeeded,
 // and otherwise the old text byte for byte (or, for a file written in place,
 // the new text's first part over the old, or all of it); no other name may be left in the
-// directory, and a failure carries the path and an errno of the faults.
+// directory, and a failure carries the path and an errno of the faults, and
+// is described with its operation, the path and the reason.
 // Anything else aborts.
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -137,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (kind == 0) expectedNames.emplace_back("db.txt");
     } else {
         if (status.path != "db.txt") wrong("a failure without the path", status);
+        // As logs and test failures give it: "VERB db.txt: REASON".
+        const std::string described = status.describe();
+        if (!described.ends_with(" db.txt: " + status.reason()) || described.starts_with("none ")) {
+            wrong("a failure described without its operation, path or reason", status);
+        }
         if (std::find(injected.begin(), injected.end(), status.error) == injected.end() && status.error != ENOENT &&
             status.error != EEXIST && status.error != EMFILE) {
             wrong("a failure with an errno that no fault gave", status);

@@ -7,7 +7,16 @@
 //   bit 1  big inputs: "~d" (d a digit) stands for 2^(d+8) letters, and a line
 //          that begins "~~d " runs 2^(d+2) times, to reach wide value ends, a
 //          history of many blocks, the registry's packing and the memory budget;
-//   bit 2  a small memory budget (4 MB instead of 64 MB).
+//   bit 2  a small memory budget (4 MB instead of 64 MB);
+//   bit 3  union, difference and product share their rows out to worker
+//          threads from a few rows on, as they do from tens of thousands
+//          (the engine of the round trip below runs them in one thread, so
+//          the oracle compares the two);
+//   bit 4  OPEN stops before a replayed line that would end the session, as
+//          at a terminal.
+// A line that begins with the byte 0x03 runs as if Ctrl-C were pressed as it
+// began: the statement stops at its first poll, and the session goes on; the
+// round trip below is not made after such a line, nor after a stop of bit 4.
 //
 // The scratch directory holds, as laid out for every input (once, and after
 // each input again where the session changed it): plain database files;
@@ -64,13 +73,25 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "parser/detail/Hints.h"
+#include "parser/detail/LineGuard.h"
 #include "store/DBEngine.h"
+#include "store/io/Interrupt.h"
+#include "store/io/Messages.h"
 #include "store/io/Output.h"
 
 namespace {
 
 constexpr std::size_t kMemoryBudget = std::size_t{64} << 20;
 constexpr std::size_t kSmallMemoryBudget = std::size_t{4} << 20;
+// With bit 3 of the mode: a worker thread for every kRowsPerWorker rows.
+constexpr std::size_t kWorkers = 4;
+constexpr std::size_t kRowsPerWorker = 2;
+bool sharedOut = false;
+// Whether a statement of the session was cut short: Ctrl-C, or OPEN's stop
+// before a line that would end the session.
+bool cutShort = false;
+// With bit 4 of the mode: OPEN stops before a replayed line that would end the session.
+bool stopsBeforeEnding = false;
 // A typed OPEN may replay what a SAVE wrote several times over (the fan-out
 // opens data.txt four times), and every replayed CREATE TABLE makes one more
 // relation of its name that each later INSERT reaches: the work of one
@@ -361,6 +382,13 @@ bool opensEndlessFile(std::string_view line) {
 }
 
 // Runs the lines; false once a statement has ended the run.
+struct InterruptCleared {
+    InterruptCleared() = default;
+    InterruptCleared(const InterruptCleared&) = delete;
+    InterruptCleared& operator=(const InterruptCleared&) = delete;
+    ~InterruptCleared() { dbms::clearInterrupt(); }
+};
+
 bool runSession(const std::string& input, dbms::DBEngine& engine, dbms::Session& session) {
     std::size_t historyBytes = 0;
     std::size_t counted = 0;
@@ -374,8 +402,26 @@ bool runSession(const std::string& input, dbms::DBEngine& engine, dbms::Session&
             const dbms::CommandHistory& history = engine.viewCommands();
             for (; counted < history.size(); ++counted) historyBytes += history[counted].size() + 1;
             if (history.size() > caps.lines || historyBytes > caps.bytes) return true;
-            const std::string_view line = std::string_view(input).substr(start, end - start);
-            if (!opensEndlessFile(line)) dbms::parseLine(line, engine, session);
+            std::string_view line = std::string_view(input).substr(start, end - start);
+            // However the line ends (the end of the run too), Ctrl-C is not left pressed.
+            const InterruptCleared cleared;
+            if (line.starts_with('\x03')) {
+                line.remove_prefix(1);
+                cutShort = true;
+                dbms::interruptRequested = 1;
+            }
+            try {
+                if (!opensEndlessFile(line)) dbms::parseLine(line, engine, session);
+            } catch (const dbms::Interrupted& cancelled) {
+                // As at a terminal: the statement is cancelled, and the session goes on.
+                const std::string& left = cancelled.consequence();
+                dbms::reportError(fillText(dbms::Message::Cancelled,
+                                           {line, left.empty() ? dbms::kText<dbms::Message::NothingChanged> : left}));
+            } catch (const dbms::StoppedBeforeLine& stopped) {
+                cutShort = true;
+                dbms::reportError(fillText(dbms::Message::StoppedBeforeEnding,
+                                           {line, stopped.place(), stopped.why(), stopped.consequence()}));
+            }
             start = end + 1;
         }
     } catch (const dbms::RunEnd&) {
@@ -469,14 +515,17 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
         dbms::RunEndCatcher catchesRunEnd;
         dbms::DBEngine engine;
         engine.setMemoryBudget(budget);
+        if (sharedOut) engine.setWorkerThreads(kWorkers, kRowsPerWorker);
         dbms::Session session;
         session.setHints(hints);
+        session.setStopBeforeEndingLines(stopsBeforeEnding);
         {
             dbms::OutputRedirect redirect(output);
             dbms::buildDemoTables(engine);
             runSession(input, engine, session);
         }
-        if (roundTrip) checkRoundTrip(engine, budget);
+        // An OPEN cut short keeps what it replayed, which its line run again would not.
+        if (roundTrip && !cutShort) checkRoundTrip(engine, budget);
     }
     restoreFixtures();
     return {hashed.hash(), hashed.count()};
@@ -532,6 +581,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     const dbms::fuzz::WorkingIn inScratch(scratch);
     const bool hints = (mode & 1) != 0;
+    sharedOut = (mode & 8) != 0;
+    cutShort = false;
+    stopsBeforeEnding = (mode & 16) != 0;
     const Outcome outcome = runInScratch(input, budget, hints, true);
     // Hints write to standard error alone: without them standard output is the same.
     if (hints) {
