@@ -91,8 +91,8 @@ private:
     void putSlowly(const char* data, std::size_t count);
     void makeRoom(std::size_t count);
     void write(const char* data, std::size_t count);
-    // Makes the block start at begin, empty.
     std::size_t blockSize() const { return static_cast<std::size_t>(end_ - start_); }
+    // Makes the block the size bytes at begin, empty.
     void useRoom(char* begin, std::size_t size) {
         start_ = begin;
         end_ = begin + size;
