@@ -15,9 +15,9 @@
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
 #include "store/detail/BlockMemory.h"
-#include "store/detail/ResourceLimit.h"
 #include "store/io/MachineMemory.h"
 #include "store/io/MemoryLimit.h"
+#include "store/io/ResourceLimit.h"
 
 namespace dbms {
 namespace {
