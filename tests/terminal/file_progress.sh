@@ -20,7 +20,9 @@ awk 'BEGIN { print "id,name,city"; for (i = 0; i < 1200000; i++) printf "%d,name
 # Runs dbms-file with the arguments in the pane (a shell keeps the pane
 # open), with standard error to $work/stderr after the argument "stderr",
 # standard output to $work/out after the argument "stdout";
-# its process id goes to $work/pid, its status to $work/status.
+# its process id goes to $work/pid, its status to $work/status. It starts
+# held still, for throttle to let go: a run that had a head start could end
+# within the second on a fast enough machine.
 start_import() {
   local command redirect=
   if [[ $1 == stderr ]]; then
@@ -33,7 +35,7 @@ start_import() {
   run_tmux kill-server >/dev/null 2>&1
   rm -f "$work/pid" "$work/status" "$work"/big*.txt
   printf -v command 'cd %q && LC_ALL=C sh -c %q; echo $? >%q; sleep 600' "$work" \
-    "echo \$\$ >$work/pid; exec $(printf '%q ' "$program" "$@")$redirect" "$work/status"
+    "echo \$\$ >$work/pid; kill -STOP \$\$; exec $(printf '%q ' "$program" "$@")$redirect" "$work/status"
   run_tmux new-session -d -s dbms -x 120 -y 20 "$command" || fail "tmux could not start a session"
   local deadline=$((SECONDS + patience))
   while [[ ! -s $work/pid ]] && ((SECONDS < deadline)); do sleep 0.02; done
