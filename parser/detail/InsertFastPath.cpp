@@ -106,7 +106,7 @@ bool insertPlainForm(std::string_view line, DBEngine& engine, PlainInsertHead& h
     if (headSize == 0) return false;
     const char* p = line.data() + headSize;
     const char* const end = line.data() + line.size();
-    Relation* relation = engine.findSoleTable(name);
+    Relation* relation = engine.findSoleTable(name, head.relation());
     if (relation == nullptr) return false;
 
     // The values go into the columns as they are read; a line that turns out

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "store/detail/Registry.h"
+
 namespace dbms {
 
 // The head of the last line that the plain INSERT read, "INSERT INTO name
 // VALUES FROM ( " with its blanks, kept so that a line that starts with the
 // same bytes, as the INSERTs of a script into one relation do, is known to
 // start as that one did by one compare: its name is the same, found at the
-// same place, and its values start where that line's did.
+// same place, and its values start where that line's did; and the relation
+// that name was found to name, which the registry says whether still holds.
 class PlainInsertHead {
 public:
     // The longest head kept: a name of up to 20 characters.
@@ -24,12 +27,16 @@ public:
         if (size_ == 0 || line.size() < size_) return 0;
         return sameBytes(line.data(), bytes_, size_) ? size_ : 0;
     }
-    // Keeps head, when it is at most kMaxSize bytes; forgets the kept one otherwise.
+    // Keeps head, when it is at most kMaxSize bytes; forgets the kept one
+    // otherwise. Either way the relation of the name is to be looked up again.
     void keep(std::string_view head) {
         size_ = head.size() <= kMaxSize ? head.size() : 0;
         if (size_ != 0) std::memcpy(bytes_, head.data(), size_);
+        relation_ = Registry::SoleAnswer{};
     }
-    void forget() { size_ = 0; }
+    // The relation that the name of the kept head named when last looked up
+    // (DBEngine::findSoleTable), for as long as the registry has not changed.
+    Registry::SoleAnswer& relation() { return relation_; }
 
 private:
     // Whether the first size bytes (kMinSize to kMaxSize) of a and b are the
@@ -54,6 +61,7 @@ private:
 
     char bytes_[kMaxSize] = {};
     std::size_t size_ = 0;
+    Registry::SoleAnswer relation_;
 };
 
 }  // namespace dbms

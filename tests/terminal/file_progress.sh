@@ -85,10 +85,10 @@ throttle &
 wait
 [[ $(wait_for_status) == 0 ]] || fail "the import with standard error in a file failed"
 [[ ! -s $work/stderr ]] || fail "the import wrote to standard error in a file: $(head -c 200 "$work/stderr")"
-# check of a long script.
+# check of a long script: two million lines, since a plain INSERT replays fast.
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'
-  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
+  awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
 } >"$work/script.txt"
 start_import check script.txt
 throttle &
@@ -126,7 +126,7 @@ watch_line() {
 replayed='[0-9]+ lines? replayed, [0-9.]+ of [0-9.]+ MB \([0-9]+%\)$'
 
 # show of a database file into a file: the OPEN's lines and bytes. An OPEN
-# replays fast, so the file opens four million lines; show writes S only.
+# replays fast, so the file opens eight million lines; show writes S only.
 tail -n +2 "$work/script.txt" >"$work/rows.txt"
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'

@@ -258,6 +258,19 @@ TEST(InsertFastPath, LinesAfterAPlainOneAreReadByTheirOwnBytes) {
         R"(INSERT INTO ARelationWithAVeryLongName VALUES FROM ( 9 ) ;)",
         R"(INSERT INTO ARelationWithAVeryLongName VALUES FROM ( "9" ) ;)",
     };
+    // Statements that change which relation the name of a kept head names.
+    const std::string changes[] = {
+        "CREATE TABLE T ( id INTEGER , a VARCHAR(20) , b VARCHAR(20) ) ;",
+        "CLOSE T ;",
+        "T <- T + T ;",
+        "TT <- T ;",
+        "CLOSE TT ;",
+        R"(INSERT INTO T VALUES FROM  ( 8 , "general" , "path" ) ;)",
+    };
+    for (const std::string& change : changes) {
+        expectSame({plain, change, plain, plain});
+        expectSame({plain, "CLOSE T ;", change, plain});
+    }
     for (const std::string& follower : followers) {
         expectSame({plain, follower, plain});
         expectSame({R"(INSERT INTO TT VALUES FROM ( 1 , "x" ) ;)", follower});
