@@ -49,7 +49,7 @@ public:
     void addReadableCell(std::string_view value) {
         if (shortRoom_.left != 0 && value.size() <= TextBlock::kShort) {
             --shortRoom_.left;
-            ends_.pushWithinRoom(static_cast<uint32_t>(text_.size() + value.size()));
+            ends_.pushLengthWithinRoom(static_cast<uint32_t>(value.size()));
             text_.appendShortWithinRoom(value);
             return;
         }

@@ -49,9 +49,8 @@ public:
     bool hasShortRoom() const { return chars_.capacity() - chars_.size() >= kShort; }
     // appendShort when hasShortRoom() and text is at most kShort characters.
     void appendShortWithinRoom(std::string_view text) {
-        char* to = chars_.data() + chars_.size();
-        std::memcpy(to, text.data(), kShort);
-        chars_.endAt(to + text.size());
+        std::memcpy(chars_.data() + chars_.size(), text.data(), kShort);
+        chars_.grow(text.size());
     }
     // Removes count characters from position from; later ones move down.
     void erase(std::size_t from, std::size_t count);

@@ -68,11 +68,13 @@ public:
     std::size_t room() const { return room_; }
     // Appends an end less than kLongLength past the last one, when hasRoom():
     // nothing can fail.
-    void pushWithinRoom(uint32_t end) {
+    void pushWithinRoom(uint32_t end) { pushLengthWithinRoom(end - last_); }
+    // pushWithinRoom of the end length past the last one.
+    void pushLengthWithinRoom(uint32_t length) {
         const std::size_t index = lengths_.size();
         if ((index & kSubMask) == 0) subs_.appendWithinRoom(static_cast<uint16_t>(last_ - groupBase_));
-        lengths_.appendWithinRoom(static_cast<char8_t>(end - last_));
-        last_ = end;
+        lengths_.appendWithinRoom(static_cast<char8_t>(length));
+        last_ += length;
         --room_;
     }
     // The shortest length that appendShortLengths does not take.
