@@ -24,6 +24,7 @@
 #include "store/detail/CommandHistory.h"
 #include "store/detail/GrowingArray.h"
 #include "store/detail/KeptBlocks.h"
+#include "store/detail/TextBlock.h"
 #include "store/detail/ValueEnds.h"
 #include "store/io/MemoryLimit.h"
 #include "store/io/Output.h"
@@ -422,6 +423,29 @@ TEST(ValueEndsGroups, EveryWayOfAppendingAgreesWithPlainEnds) {
 // A column whose values are all empty has a text block that never took
 // memory: removing, repeating and appending its values must not hand a null
 // pointer to the C library (found by fuzz/fuzz_relation.cpp).
+// A short text is appended in one fixed-size copy while the block has room
+// for the longest; a longer text, or a block without that room, takes
+// nothing, and the block is as it was.
+TEST(TextBlockShortAppends, TakeWhatFitsTheFixedCopyAndNothingElse) {
+    TextBlock block;
+    // Each text is followed by bytes that may be read, up to kShort from its start.
+    const std::string padded = std::string("abc") + std::string(TextBlock::kShort, '#');
+    const std::string_view abc = std::string_view(padded).substr(0, 3);
+    EXPECT_FALSE(block.appendShort(abc));
+    EXPECT_EQ(block.size(), 0U);
+    block.reserve(TextBlock::kShort + 3);
+    EXPECT_TRUE(block.appendShort(abc));
+    EXPECT_EQ(block.view(), "abc");
+    const std::string longer(TextBlock::kShort + 1, 'l');
+    EXPECT_FALSE(block.appendShort(longer));
+    EXPECT_EQ(block.view(), "abc");
+    // Room for kShort more no longer: nothing is taken.
+    if (!block.hasShortRoom()) {
+        EXPECT_FALSE(block.appendShort(abc));
+        EXPECT_EQ(block.view(), "abc");
+    }
+}
+
 TEST(TextBlockWithoutMemory, EmptyValuesComeAndGo) {
     std::ostringstream discarded;
     OutputRedirect redirect(discarded);

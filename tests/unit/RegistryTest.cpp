@@ -261,6 +261,26 @@ TEST_F(Registry, TheSoleAnswerKeptForANameFollowsEveryChange) {
     takeOutput();
 }
 
+// A copy of a registry, made or assigned, is a registry of its own: the
+// answer kept for the one it was copied from, or for what it held before,
+// is never given for it.
+TEST(RegistryCopies, NeverGiveAnAnswerKeptBeforeThem) {
+    ::dbms::Registry original;
+    original.add(Relation("A", {Attribute("x", "INTEGER", false)}));
+    ::dbms::Registry::SoleAnswer answer;
+    ASSERT_NE(original.soleAgain("A", answer), nullptr);
+    ::dbms::Registry copy = original;
+    EXPECT_EQ(copy.soleAgain("A", answer), copy.sole("A"));
+    ::dbms::Registry target;
+    target.add(Relation("A", {Attribute("y", "INTEGER", false)}));
+    ASSERT_NE(target.soleAgain("A", answer), nullptr);
+    target = original;
+    Relation* kept = target.soleAgain("A", answer);
+    EXPECT_EQ(kept, target.sole("A"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getAttributeNames(), std::vector<std::string>{"x"});
+}
+
 TEST(RelationNames, FollowTheRegistryInOrderWithDuplicates) {
     DBEngine engine;
     EXPECT_TRUE(engine.getRelationNames().empty());
