@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <streambuf>
@@ -101,6 +102,27 @@ public:
     void appendRange(const Attribute& source, std::size_t first, std::size_t last);
     // The characters of the values first to last - 1 together.
     std::size_t textOf(std::size_t first, std::size_t last) const { return start(last) - start(first); }
+    // forEachValue over N attributes of as many values together, a row at a
+    // time: for i from first to last - 1, in order, and within a row for each
+    // k from 0 to N - 1, calls visit(i, k, value), value being value i of
+    // columns[k] and k a constant of its own type (std::integral_constant).
+    // One pass over the texts and the ends of all N.
+    template <std::size_t N, typename Visit>
+    static void forEachRow(const std::array<const Attribute*, N>& columns, std::size_t first, std::size_t last,
+                           Visit visit) {
+        std::array<const ValueEnds*, N> ends{};
+        std::array<const char*, N> texts{};
+        for (std::size_t k = 0; k < N; ++k) {
+            ends[k] = &columns[k]->ends_;
+            texts[k] = columns[k]->text_.data();
+        }
+        // Everything the walk uses held by value, so that no store of visit's
+        // can make the compiler load it again.
+        ValueEnds::forEachEndAcross<N>(ends, first, last,
+                                       [texts, visit](std::size_t i, auto k, uint32_t from, uint32_t end) mutable {
+                                           visit(i, k, std::string_view(texts[k] + from, end - from));
+                                       });
+    }
     // Calls visit(i, value) for i from first to last - 1, in order: one pass
     // over the text and the ends.
     template <typename Visit>

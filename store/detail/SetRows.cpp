@@ -17,9 +17,6 @@ namespace {
 // misses overlap rather than follow one another.
 constexpr std::size_t kAhead = 8;
 
-// From this many attributes on, one thread compares rows column by column.
-constexpr std::size_t kManyAttributes = 16;
-
 // A row of either operand, numbered as RowSet numbers them, matched by its
 // hash to one in the set.
 struct Match {
@@ -91,10 +88,8 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
     const memory_limit::Charge hashBytes((firstRows + secondRows) * sizeof(uint64_t));
     std::vector<uint64_t> hashes(firstRows + secondRows);
     RowSet::hashRows(first, second, hashes, 0, hashes.size());
-    const bool byColumn = equality == Equality::ColumnByColumn ||
-                          (equality == Equality::Either && first.viewAttributes().size() >= kManyAttributes);
     std::vector<RowRun> runs;
-    if (byColumn && serialRowsByHash(first, second, unite, hashes, runs)) return runs;
+    if (equality != Equality::RowByRow && serialRowsByHash(first, second, unite, hashes, runs)) return runs;
     RowSet set(first, second, hashes, hashes.size());
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);

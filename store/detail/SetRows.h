@@ -17,12 +17,14 @@ namespace dbms {
 // the same set, and each set takes its rows in order, so the runs are the
 // same whatever the number of threads.
 //
-// On one thread, rows of many attributes are looked up by their whole hash
-// alone, and the pairs of rows so matched are compared afterwards column by
-// column, so that the comparisons walk one column at a time rather than
-// across every column's memory for each pair; should any pair differ (two
-// rows of one 64-bit hash), the rows are looked up again comparing values.
-// equality chooses (the tests hold each way to the other).
+// On one thread, rows are looked up by their whole hash alone, and the pairs
+// of rows so matched are compared afterwards column by column, so that the
+// comparisons walk one column at a time rather than across every column's
+// memory for each pair, and a pair's values are found in a column without
+// the work of stepping through the rest of the row's; should any pair differ
+// (two rows of one 64-bit hash), the rows are looked up again comparing
+// values. equality chooses (the tests hold each way to the other): Either is
+// column by column.
 enum class Equality { Either, RowByRow, ColumnByColumn };
 std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
                                      Equality equality = Equality::Either);
