@@ -1,11 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "store/detail/TextBlock.h"
@@ -102,26 +105,50 @@ public:
     void appendRange(const Attribute& source, std::size_t first, std::size_t last);
     // The characters of the values first to last - 1 together.
     std::size_t textOf(std::size_t first, std::size_t last) const { return start(last) - start(first); }
+    // The characters of all values together, end to end.
+    const char* text() const { return text_.data(); }
+    // Writes where values first to last - 1 end in text() to to[0 .. last - first - 1].
+    void copyEnds(std::size_t first, std::size_t last, uint32_t* to) const { ends_.copyEnds(first, last, to); }
     // forEachValue over N attributes of as many values together, a row at a
     // time: for i from first to last - 1, in order, and within a row for each
     // k from 0 to N - 1, calls visit(i, k, value), value being value i of
     // columns[k] and k a constant of its own type (std::integral_constant).
-    // One pass over the texts and the ends of all N.
+    // One pass over the texts and the lengths of all N: where every column
+    // keeps its values' lengths (a group of values of fewer than 256
+    // characters each), a value is one length read and a pointer moved on.
     template <std::size_t N, typename Visit>
     static void forEachRow(const std::array<const Attribute*, N>& columns, std::size_t first, std::size_t last,
                            Visit visit) {
-        std::array<const ValueEnds*, N> ends{};
-        std::array<const char*, N> texts{};
+        if (first >= last) return;
+        std::array<const char*, N> at{};
+        std::array<const char8_t*, N> lengths{};
         for (std::size_t k = 0; k < N; ++k) {
-            ends[k] = &columns[k]->ends_;
-            texts[k] = columns[k]->text_.data();
+            at[k] = columns[k]->text_.data() + columns[k]->ends_.span(first).start;
+            lengths[k] = columns[k]->ends_.lengths();
         }
-        // Everything the walk uses held by value, so that no store of visit's
-        // can make the compiler load it again.
-        ValueEnds::forEachEndAcross<N>(ends, first, last,
-                                       [texts, visit](std::size_t i, auto k, uint32_t from, uint32_t end) mutable {
-                                           visit(i, k, std::string_view(texts[k] + from, end - from));
-                                       });
+        std::size_t i = first;
+        while (i < last) {
+            const std::size_t stop = std::min(last, (i | (ValueEnds::kGroupSize - 1)) + 1);
+            bool narrow = true;
+            for (std::size_t k = 0; k < N; ++k) narrow = narrow && columns[k]->ends_.keepsLengths(i);
+            if (narrow) {
+                for (; i < stop; ++i) {
+                    eachOf<N>([&](auto k) {
+                        const std::size_t length = lengths[k][i];
+                        visit(i, k, std::string_view(at[k], length));
+                        at[k] += length;
+                    });
+                }
+                continue;
+            }
+            for (; i < stop; ++i) {
+                eachOf<N>([&](auto k) {
+                    const std::string_view value = columns[k]->viewValue(i);
+                    visit(i, k, value);
+                    at[k] = value.data() + value.size();
+                });
+            }
+        }
     }
     // Calls visit(i, value) for i from first to last - 1, in order: one pass
     // over the text and the ends.
@@ -148,6 +175,13 @@ public:
     void dropLastCell();
 
 private:
+    // step(k) for each k from 0 to N - 1, k a constant of its own type.
+    template <std::size_t N, typename Step>
+    static void eachOf(Step step) {
+        [&]<std::size_t... K>(std::index_sequence<K...>) { (step(std::integral_constant<std::size_t, K>{}), ...); }
+        (std::make_index_sequence<N>{});
+    }
+
     // Writes the values first to last - 1, a line each, to sink.
     void writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const;
     // The ends of the values are kept in 32 bits.

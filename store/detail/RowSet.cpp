@@ -13,9 +13,10 @@ namespace {
 // columns[0 .. N - 1] of rows from to to - 1: the N columns are read together,
 // a row at a time, so that each row's hash is loaded and stored once for N
 // values.
+// Out of line: inlined into hashRows, its loop loses registers to the rest.
 template <std::size_t N, bool kFresh>
-void hashColumns(const KeyedHasher& hasher, const Attribute* columns, std::size_t from, std::size_t to,
-                 uint64_t* rowHashes) {
+[[gnu::noinline]] void hashColumns(const KeyedHasher& hasher, const Attribute* columns, std::size_t from,
+                                   std::size_t to, uint64_t* rowHashes) {
     std::array<const Attribute*, N> group{};
     for (std::size_t k = 0; k < N; ++k) group[k] = columns + k;
     // The row's hash so far held in the visit itself, by value.

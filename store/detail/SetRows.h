@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "store/Relation.h"
@@ -26,6 +27,15 @@ namespace dbms {
 // values. equality chooses (the tests hold each way to the other): Either is
 // column by column.
 enum class Equality { Either, RowByRow, ColumnByColumn };
+
+// Two rows numbered across both operands, the first operand's rows first:
+// a row in the set (inSet) and a row looked up later that its hash matched.
+struct RowMatch {
+    uint32_t inSet;
+    uint32_t row;
+};
+// Whether the two rows of each match have equal values.
+bool matchedRowsEqual(const Relation& first, const Relation& second, const std::vector<RowMatch>& matches);
 std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
                                      Equality equality = Equality::Either);
 

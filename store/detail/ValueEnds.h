@@ -1,11 +1,9 @@
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "store/detail/GrowingArray.h"
 #include "store/io/ByteScan.h"
@@ -109,49 +107,13 @@ public:
             }
         }
     }
-    // forEachEnd over N columns of as many values together, a row at a time:
-    // for i from first to last - 1, in order, and within a row for each k
-    // from 0 to N - 1, calls visit(i, k, start, end), where value i of
-    // columns[k] runs from start to end and k is a constant of its own type
-    // (std::integral_constant). The N walks share one loop, and a group where
-    // every column keeps lengths takes no test a value.
-    template <std::size_t N, typename Visit>
-    static void forEachEndAcross(const std::array<const ValueEnds*, N>& columns, std::size_t first, std::size_t last,
-                                 Visit visit) {
-        if (first >= last) return;
-        std::array<uint32_t, N> starts{};
-        std::array<const char8_t*, N> lengths{};
-        for (std::size_t k = 0; k < N; ++k) {
-            starts[k] = columns[k]->span(first).start;
-            lengths[k] = columns[k]->lengths_.data();
-        }
-        std::size_t i = first;
-        while (i < last) {
-            const std::size_t stop = std::min(last, (i | kGroupMask) + 1);
-            bool narrow = true;
-            for (std::size_t k = 0; k < N; ++k)
-                narrow = narrow && (columns[k]->groups_[i >> kGroupBits] >> kWideShift) == 0;
-            if (narrow) {
-                for (; i < stop; ++i) {
-                    eachOf<N>([&](auto k) {
-                        const uint32_t end = starts[k] + lengths[k][i];
-                        visit(i, k, starts[k], end);
-                        starts[k] = end;
-                    });
-                }
-                continue;
-            }
-            for (; i < stop; ++i) {
-                eachOf<N>([&](auto k) {
-                    const uint64_t group = columns[k]->groups_[i >> kGroupBits];
-                    const uint32_t end =
-                        (group >> kWideShift) != 0 ? columns[k]->wideEnd(group, i) : starts[k] + lengths[k][i];
-                    visit(i, k, starts[k], end);
-                    starts[k] = end;
-                });
-            }
-        }
-    }
+    // Writes the ends of values first to last - 1 to to[0 .. last - first - 1].
+    void copyEnds(std::size_t first, std::size_t last, uint32_t* to) const;
+    // For walks over several columns at once: the groups of values, each of
+    // which keeps its values' lengths in lengths() or else (wide) their ends.
+    static constexpr std::size_t kGroupSize = std::size_t{1} << 8;
+    bool keepsLengths(std::size_t index) const { return (groups_[index >> kGroupBits] >> kWideShift) == 0; }
+    const char8_t* lengths() const { return lengths_.data(); }
     void pop_back();
     // Keeps the first count ends; count must not be above size().
     void truncate(std::size_t count);
@@ -167,6 +129,7 @@ public:
 
 private:
     static constexpr int kGroupBits = 8;
+    static_assert(kGroupSize == std::size_t{1} << kGroupBits);
     static constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;
     static constexpr std::size_t kGroupMask = kGroup - 1;
     static constexpr int kSubBits = 4;
@@ -187,12 +150,6 @@ private:
     // lengths are read as one block of kSub bytes.
     static std::size_t lengthRoom(std::size_t count) { return subsFor(count) << kSubBits; }
 
-    // step(k) for each k from 0 to N - 1, k a constant of its own type.
-    template <std::size_t N, typename Step>
-    static void eachOf(Step step) {
-        [&]<std::size_t... K>(std::index_sequence<K...>) { (step(std::integral_constant<std::size_t, K>{}), ...); }
-        (std::make_index_sequence<N>{});
-    }
     uint32_t wideEnd(uint64_t group, std::size_t index) const {
         return wide_[((group >> kWideShift) - 1) * kGroup + (index & kGroupMask)];
     }

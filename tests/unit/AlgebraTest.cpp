@@ -316,6 +316,64 @@ TEST_F(Algebra, RowsInCommonAreTakenAlikeEveryWay) {
     }
 }
 
+// The pairs that rows matched by their hash make are compared value by
+// value, whether the values are found where they lie (few matches) or placed
+// by a pass over each column first (many): a pair that differs in any one
+// value, by a byte at either end or by length, of any length on either side
+// of 8, 16 and 32 bytes, or of 256 (where a column keeps full ends), must be
+// told apart, in either operand and whichever side is the set's.
+TEST_F(Algebra, MatchedRowsDifferingInOneValueAreToldApart) {
+    std::mt19937 random(2805);
+    const std::size_t lengths[] = {0, 1, 3, 7, 8, 9, 16, 17, 31, 32, 33, 255, 300};
+    auto text = [&](std::size_t n) {
+        std::string made(n, 'a');
+        for (char& c : made) c = static_cast<char>('a' + random() % 4);
+        return made;
+    };
+    const std::vector<std::string> names = {"x", "y", "z", "w"};
+    Rows firstRows;
+    for (std::size_t i = 0; i < 400; ++i)
+        firstRows.push_back({text(lengths[i % 13]), text(lengths[(i / 13) % 13]), text(i % 5), text(2)});
+    const Rows secondRows = firstRows;
+    const Relation first = relation("F", names, firstRows);
+    const auto count = static_cast<uint32_t>(firstRows.size());
+    for (const std::size_t matched : {std::size_t{3}, std::size_t{400}}) {
+        // Every row of the second matched to its copy in the first, then to
+        // the first's row in the other direction too.
+        std::vector<RowMatch> matches;
+        for (uint32_t r = 0; r < matched; ++r) matches.push_back(RowMatch{r, count + r});
+        const Relation same = relation("S", names, secondRows);
+        EXPECT_TRUE(matchedRowsEqual(first, same, matches)) << matched;
+        for (int change = 0; change < 40; ++change) {
+            Rows changed = secondRows;
+            const auto row = static_cast<std::size_t>(random() % matched);
+            std::string& value = changed[row][random() % names.size()];
+            switch (random() % 3) {
+                case 0:
+                    value.push_back('a');
+                    break;
+                case 1:
+                    if (!value.empty())
+                        value.front() = 'z';
+                    else
+                        value = "z";
+                    break;
+                default:
+                    if (!value.empty())
+                        value.back() = 'z';
+                    else
+                        value = "z";
+                    break;
+            }
+            const Relation second = relation("S", names, changed);
+            EXPECT_FALSE(matchedRowsEqual(first, second, matches)) << matched << " matches, row " << row;
+            std::vector<RowMatch> turned;
+            for (const RowMatch& match : matches) turned.push_back(RowMatch{match.row, match.inSet});
+            EXPECT_FALSE(matchedRowsEqual(first, second, turned)) << matched << " matches turned, row " << row;
+        }
+    }
+}
+
 TEST_F(Algebra, UnionOfManyRowsKeepsTheNestedScanOrder) {
     // Large enough for the hash set to rehash several times.
     Rows firstRows;
