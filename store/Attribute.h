@@ -109,20 +109,20 @@ public:
     const char* text() const { return text_.data(); }
     // Writes where values first to last - 1 end in text() to to[0 .. last - first - 1].
     void copyEnds(std::size_t first, std::size_t last, uint32_t* to) const { ends_.copyEnds(first, last, to); }
-    // forEachValue over N attributes of as many values together, a row at a
+    // forEachValue over kColumns attributes of as many values together, a row at a
     // time: for i from first to last - 1, in order, and within a row for each
-    // k from 0 to N - 1, calls visit(i, k, value), value being value i of
+    // k from 0 to kColumns - 1, calls visit(i, k, value), value being value i of
     // columns[k] and k a constant of its own type (std::integral_constant).
-    // One pass over the texts and the lengths of all N: where every column
+    // One pass over the texts and the lengths of all kColumns: where every column
     // keeps its values' lengths (a group of values of fewer than 256
     // characters each), a value is one length read and a pointer moved on.
-    template <std::size_t N, typename Visit>
-    static void forEachRow(const std::array<const Attribute*, N>& columns, std::size_t first, std::size_t last,
+    template <std::size_t kColumns, typename Visit>
+    static void forEachRow(const std::array<const Attribute*, kColumns>& columns, std::size_t first, std::size_t last,
                            Visit visit) {
         if (first >= last) return;
-        std::array<const char*, N> at{};
-        std::array<const char8_t*, N> lengths{};
-        for (std::size_t k = 0; k < N; ++k) {
+        std::array<const char*, kColumns> at{};
+        std::array<const char8_t*, kColumns> lengths{};
+        for (std::size_t k = 0; k < kColumns; ++k) {
             at[k] = columns[k]->text_.data() + columns[k]->ends_.span(first).start;
             lengths[k] = columns[k]->ends_.lengths();
         }
@@ -130,10 +130,10 @@ public:
         while (i < last) {
             const std::size_t stop = std::min(last, (i | (ValueEnds::kGroupSize - 1)) + 1);
             bool narrow = true;
-            for (std::size_t k = 0; k < N; ++k) narrow = narrow && columns[k]->ends_.keepsLengths(i);
+            for (std::size_t k = 0; k < kColumns; ++k) narrow = narrow && columns[k]->ends_.keepsLengths(i);
             if (narrow) {
                 for (; i < stop; ++i) {
-                    eachOf<N>([&](auto k) {
+                    eachOf<kColumns>([&](auto k) {
                         const std::size_t length = lengths[k][i];
                         visit(i, k, std::string_view(at[k], length));
                         at[k] += length;
@@ -142,7 +142,7 @@ public:
                 continue;
             }
             for (; i < stop; ++i) {
-                eachOf<N>([&](auto k) {
+                eachOf<kColumns>([&](auto k) {
                     const std::string_view value = columns[k]->viewValue(i);
                     visit(i, k, value);
                     at[k] = value.data() + value.size();
@@ -175,11 +175,13 @@ public:
     void dropLastCell();
 
 private:
-    // step(k) for each k from 0 to N - 1, k a constant of its own type.
-    template <std::size_t N, typename Step>
+    // step(k) for each k from 0 to kCount - 1, k a constant of its own type.
+    template <std::size_t kCount, typename Step>
     static void eachOf(Step step) {
-        [&]<std::size_t... K>(std::index_sequence<K...>) { (step(std::integral_constant<std::size_t, K>{}), ...); }
-        (std::make_index_sequence<N>{});
+        [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+            (step(std::integral_constant<std::size_t, kIndex>{}), ...);
+        }
+        (std::make_index_sequence<kCount>{});
     }
 
     // Writes the values first to last - 1, a line each, to sink.

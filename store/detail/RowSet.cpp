@@ -10,23 +10,23 @@ namespace dbms {
 namespace {
 
 // Extends rowHashes[row] (or, fresh, the hasher's start) by the values of
-// columns[0 .. N - 1] of rows from to to - 1: the N columns are read together,
-// a row at a time, so that each row's hash is loaded and stored once for N
+// columns[0 .. kColumns - 1] of rows from to to - 1: the kColumns columns are read together,
+// a row at a time, so that each row's hash is loaded and stored once for kColumns
 // values.
 // Out of line: inlined into hashRows, its loop loses registers to the rest.
-template <std::size_t N, bool kFresh>
+template <std::size_t kColumns, bool kFresh>
 [[gnu::noinline]] void hashColumns(const KeyedHasher& hasher, const Attribute* columns, std::size_t from,
                                    std::size_t to, uint64_t* rowHashes) {
-    std::array<const Attribute*, N> group{};
-    for (std::size_t k = 0; k < N; ++k) group[k] = columns + k;
+    std::array<const Attribute*, kColumns> group{};
+    for (std::size_t k = 0; k < kColumns; ++k) group[k] = columns + k;
     // The row's hash so far held in the visit itself, by value.
-    Attribute::forEachRow<N>(group, from, to,
-                             [hasher, rowHashes, hash = uint64_t{0}](std::size_t row, auto k,
-                                                                     std::string_view value) mutable {
-                                 if constexpr (k == 0) hash = kFresh ? hasher.begin() : rowHashes[row];
-                                 hash = hasher.extend(hash, value);
-                                 if constexpr (k == N - 1) rowHashes[row] = hash;
-                             });
+    Attribute::forEachRow<kColumns>(group, from, to,
+                                    [hasher, rowHashes, hash = uint64_t{0}](std::size_t row, auto k,
+                                                                            std::string_view value) mutable {
+                                        if constexpr (k == 0) hash = kFresh ? hasher.begin() : rowHashes[row];
+                                        hash = hasher.extend(hash, value);
+                                        if constexpr (k == kColumns - 1) rowHashes[row] = hash;
+                                    });
 }
 
 }  // namespace
