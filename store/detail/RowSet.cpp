@@ -10,9 +10,9 @@ namespace dbms {
 namespace {
 
 // Extends rowHashes[row] (or, fresh, the hasher's start) by the values of
-// columns[0 .. kColumns - 1] of rows from to to - 1: the kColumns columns are read together,
-// a row at a time, so that each row's hash is loaded and stored once for kColumns
-// values.
+// columns[0 .. kColumns - 1] of rows from to to - 1: the columns are read
+// together, a row at a time, so that each row's hash is loaded and stored
+// once for kColumns values.
 // Out of line: inlined into hashRows, its loop loses registers to the rest.
 template <std::size_t kColumns, bool kFresh>
 [[gnu::noinline]] void hashColumns(const KeyedHasher& hasher, const Attribute* columns, std::size_t from,
@@ -35,7 +35,7 @@ void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<u
                       std::size_t last, ColumnWalk walk) {
     const KeyedHasher hasher;
     const auto leftRows = static_cast<std::size_t>(left.getRowCount());
-    // Three columns at a time, each read from start to end in one pass; or,
+    // Four columns at a time, each read from start to end in one pass; or,
     // plainly, one column at a time.
     auto hashPart = [&](const Relation& relation, std::size_t from, std::size_t to, uint64_t* rowHashes) {
         if (from >= to) return;
@@ -56,7 +56,7 @@ void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<u
         }
         const Attribute* const at = columns.data();
         std::size_t k = 0;
-        switch (count % 3) {
+        switch (count % 4) {
             case 1:
                 hashColumns<1, true>(hasher, at, from, to, rowHashes);
                 k = 1;
@@ -65,12 +65,16 @@ void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<u
                 hashColumns<2, true>(hasher, at, from, to, rowHashes);
                 k = 2;
                 break;
-            default:
+            case 3:
                 hashColumns<3, true>(hasher, at, from, to, rowHashes);
                 k = 3;
                 break;
+            default:
+                hashColumns<4, true>(hasher, at, from, to, rowHashes);
+                k = 4;
+                break;
         }
-        for (; k < count; k += 3) hashColumns<3, false>(hasher, at + k, from, to, rowHashes);
+        for (; k < count; k += 4) hashColumns<4, false>(hasher, at + k, from, to, rowHashes);
     };
     hashPart(left, first, std::min(last, leftRows), hashes.data());
     if (last > leftRows)

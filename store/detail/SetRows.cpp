@@ -196,15 +196,12 @@ bool matchedRowsEqual(const Relation& first, const Relation& second, const std::
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
-    // A column at a time, so that the pairs read one column's memory, from
-    // the last column to the first: the rows were hashed from the first to
-    // the last, and the result is built from the first, so that each pass
-    // starts on the columns that the one before left in the caches.
+    // A column at a time, so that the pairs read one column's memory.
     if (matches.size() * kMatchesToPlace < firstRows + secondRows) {
         auto value = [&](std::size_t k, std::size_t row) {
             return row < firstRows ? a[k].viewValue(row) : b[k].viewValue(row - firstRows);
         };
-        for (std::size_t k = a.size(); k-- > 0;) {
+        for (std::size_t k = 0; k < a.size(); ++k) {
             pollInterrupt();
             for (const RowMatch& match : matches) {
                 if (!sameText(value(k, match.inSet), value(k, match.row))) return false;
@@ -223,7 +220,7 @@ bool matchedRowsEqual(const Relation& first, const Relation& second, const std::
         to[0] = 0;
         column.copyEnds(0, rows, to + 1);
     };
-    for (std::size_t k = a.size(); k-- > 0;) {
+    for (std::size_t k = 0; k < a.size(); ++k) {
         pollInterrupt();
         place(a[k], firstRows, ends.data());
         place(b[k], secondRows, ends.data() + firstRows + 1);
