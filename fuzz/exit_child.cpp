@@ -4,12 +4,11 @@
 // the dbms program's main (app/test.cpp, compiled under another name) over
 // the three descriptors the request carried (fuzz/ForkServer.h).
 //
-// A fresh program rather than a fork of the fuzzer: a child forked from the
-// fuzzer's process (or from a process forked from it) shares the fuzzer's
-// pages, its coverage counters and comparison tables among them, and each
-// page the child writes is copied on the fault; the children of this
-// program share only its own few pages. And exec for each input would cost
-// AddressSanitizer's start-up each time, more than a whole input otherwise.
+// A program of its own rather than a fork of the fuzzer, so that the
+// children have AddressSanitizer options of their own (below) and no
+// libFuzzer in their address space; and a fork for each input rather than
+// an exec, which would cost AddressSanitizer's start-up each time, more than
+// a whole input otherwise.
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,21 +17,48 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "fuzz/ForkServer.h"
 
 // The program's main, compiled under this name for this program.
 int dbmsProgramMain(int argc, char** argv);
-// Writes the coverage profile of a coverage build; absent otherwise.
+// Write the coverage profile of a coverage build, and name its file anew
+// from its pattern; absent otherwise.
 extern "C" int __llvm_profile_write_file(void) __attribute__((weak));
+extern "C" void __llvm_profile_set_filename(const char*) __attribute__((weak));
 
-// AddressSanitizer's quarantine as in fuzz_exit (see there).
+// AddressSanitizer's quarantine as in fuzz_exit (see there). No stack is
+// kept of where a block was allocated or freed, and new blocks are not
+// filled: each new stack recorded wrote a fresh page of the stack depot's
+// table, in every child, half of a child's page faults. A report still names
+// the bad access and its stack.
 extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
     return "quarantine_size_mb=16:malloc_context_size=0:max_malloc_fill_size=0";
 }
 
 namespace {
+
+// The profile's file is named once, when the server starts, with its pid
+// for the pattern's %p: each child's profile would go over the one before.
+// The name given here has the child's pid in their place (the runtime
+// ignores a pattern that is the one it has).
+void nameProfileForThisProcess() {
+    const char* pattern = std::getenv("LLVM_PROFILE_FILE");
+    if (__llvm_profile_set_filename == nullptr || pattern == nullptr) return;
+    static std::string name;
+    const std::string pid = std::to_string(::getpid());
+    for (const char* at = pattern; *at != '\0'; ++at) {
+        if (at[0] == '%' && at[1] == 'p') {
+            name += pid;
+            ++at;
+        } else {
+            name += *at;
+        }
+    }
+    __llvm_profile_set_filename(name.c_str());
+}
 
 [[noreturn]] void runChild(const int* fds) {
     if (::dup2(fds[0], STDIN_FILENO) < 0 || ::dup2(fds[1], STDOUT_FILENO) < 0 || ::dup2(fds[2], STDERR_FILENO) < 0) {
@@ -44,6 +70,7 @@ namespace {
     }
     char name[] = "dbms";
     char* arguments[] = {name, nullptr};
+    nameProfileForThisProcess();
     const int status = dbmsProgramMain(1, arguments);
     std::cerr.flush();
     if (__llvm_profile_write_file != nullptr) __llvm_profile_write_file();
