@@ -5,7 +5,7 @@
 // round, its result closed after each.
 //
 //   dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest]
-//                      [--attributes K] QUERY N [SEED]
+//                      [--attributes K] [--pause S] QUERY N [SEED]
 //
 //   QUERY       union (U <- A + B ;), difference (D <- A - B ;) or product (P <- A * B ;)
 //   --threads   the threads the engine may use (default: as the program chooses)
@@ -17,6 +17,9 @@
 //   --attributes  union and difference of wide rows: K INTEGER attributes
 //               c0 .. cK-1 a row, its values derived from (SEED, row, attribute),
 //               with the same rows shared as in the setops workload
+//   --pause S   sleeps S seconds before each round but the first, and prints
+//               the median of the rounds after the first: queries of one
+//               session, each after a pause
 //
 // The query of each round runs in runQuery, which callgrind can count alone
 // (--collect-atstart=no --toggle-collect=runQuery).
@@ -30,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Words.h"
@@ -106,7 +110,7 @@ uint64_t digestOf(const dbms::Relation& relation) {
 
 int usage() {
     std::cerr << "usage: dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] "
-                 "[--attributes K] union|difference|product N [SEED]\n";
+                 "[--attributes K] [--pause S] union|difference|product N [SEED]\n";
     return 2;
 }
 
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
     std::string csv;
     bool digest = false;
     std::size_t attributes = 0;
+    double pause = -1;
     std::size_t at = 0;
     for (; at < args.size() && args[at].starts_with("--"); ++at) {
         if (args[at] == "--digest") {
@@ -138,6 +143,8 @@ int main(int argc, char** argv) {
             csv = value;
         } else if (args[at] == "--attributes") {
             attributes = std::strtoull(value.c_str(), nullptr, 10);
+        } else if (args[at] == "--pause") {
+            pause = std::strtod(value.c_str(), nullptr);
         } else {
             return usage();
         }
@@ -186,6 +193,7 @@ int main(int argc, char** argv) {
     dbms::OutputRedirect redirect(discarded);
     std::vector<double> seconds;
     for (int r = 0; r < rounds; ++r) {
+        if (pause >= 0 && r != 0) std::this_thread::sleep_for(std::chrono::duration<double>(pause));
         const auto start = std::chrono::steady_clock::now();
         runQuery(statement, engine);
         const auto end = std::chrono::steady_clock::now();
@@ -199,6 +207,7 @@ int main(int argc, char** argv) {
         engine.deleteRelation(result);
         discarded.str("");
     }
+    if (pause >= 0 && seconds.size() > 1) seconds.erase(seconds.begin());
     std::sort(seconds.begin(), seconds.end());
     std::printf("%.6f\n", seconds[seconds.size() / 2]);
     return 0;

@@ -31,6 +31,7 @@ public:
 
     // Appends a copy of the value, which may be a value of this attribute.
     void addCell(std::string_view value) {
+        shortRoom_.left = 0;
         const std::size_t end = text_.size() + value.size();
         // With room in the text, the end is recorded first (which may fail and
         // change nothing), then the text, which cannot fail or move the value.
@@ -42,16 +43,17 @@ public:
         }
     }
     // addCell for a value of another text that may be read up to 32 bytes
-    // from the value's start (a value within a line of the command history).
+    // from the value's start (a value within a line of the command history):
+    // while the room counted for such values lasts, one test of it and one
+    // fixed-size copy.
     void addReadableCell(std::string_view value) {
-        const std::size_t end = text_.size() + value.size();
-        if (end <= kMaxText && value.size() <= TextBlock::kShort &&
-            text_.capacity() - text_.size() >= TextBlock::kShort) {
-            ends_.push_back(static_cast<uint32_t>(end));
-            text_.appendShort(value);
-        } else {
-            addCell(value);
+        if (shortRoom_.left != 0 && value.size() <= TextBlock::kShort) {
+            --shortRoom_.left;
+            ends_.pushLengthWithinRoom(static_cast<uint32_t>(value.size()));
+            text_.appendShortWithinRoom(value);
+            return;
         }
+        addReadableCellCounting(value);
     }
     // Writes "<value> <index>\n" to out(), then removes the value; later values
     // move down one place. Throws std::out_of_range for an index that holds no value.
@@ -132,6 +134,9 @@ private:
     static constexpr std::size_t kMaxText = UINT32_MAX;
 
     void addCellGrowing(std::string_view value);
+    // addReadableCell past the room counted: the value as addCell takes it,
+    // then the room counted again.
+    void addReadableCellCounting(std::string_view value);
     // For appendWritten: room for bytes more characters, where they go; then
     // the ends of the values written there, and the characters counted.
     char* roomForWritten(std::size_t bytes);
@@ -140,9 +145,35 @@ private:
     void growTextFor(std::size_t more);
     std::size_t start(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
 
+    // How many values of at most TextBlock::kShort characters addReadableCell
+    // may append, each with one fixed-size copy, before the room is looked
+    // at again: within the text's room, the 4 GiB and the ends' room. Every
+    // other change of the values sets it to 0; a copy, and both sides of a
+    // move, start at 0.
+    struct ShortRoom {
+        uint32_t left = 0;
+        ShortRoom() = default;
+        ~ShortRoom() = default;
+        ShortRoom(const ShortRoom&) noexcept {}
+        // The attribute moved from has its room moved too.
+        ShortRoom(ShortRoom&& other) noexcept { other.left = 0; }
+        ShortRoom& operator=(const ShortRoom& other) noexcept {
+            if (this != &other) left = 0;
+            return *this;
+        }
+        ShortRoom& operator=(ShortRoom&& other) noexcept {
+            if (this != &other) {
+                left = 0;
+                other.left = 0;
+            }
+            return *this;
+        }
+    };
+
     // Value i is text_[start(i), ends_[i]).
     TextBlock text_;
     ValueEnds ends_;
+    ShortRoom shortRoom_;
     std::string name;
     std::string type;
     bool key = false;

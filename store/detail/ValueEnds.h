@@ -56,16 +56,26 @@ public:
 
     // Appends an end, at least the last one.
     void push_back(uint32_t end) {
-        const uint32_t length = end - last_;
-        if (room_ != 0 && length < kLong) {
-            const std::size_t index = lengths_.size();
-            if ((index & kSubMask) == 0) subs_.appendWithinRoom(static_cast<uint16_t>(last_ - groupBase_));
-            lengths_.appendWithinRoom(static_cast<char8_t>(length));
-            last_ = end;
-            --room_;
+        if (hasRoom() && end - last_ < kLong) {
+            pushWithinRoom(end);
             return;
         }
         pushSlow(end);
+    }
+    // Whether pushWithinRoom may append an end now: the room for it is made.
+    bool hasRoom() const { return room_ != 0; }
+    // How many ends pushWithinRoom may append, one after another, before the room is made again.
+    std::size_t room() const { return room_; }
+    // Appends an end less than kLongLength past the last one, when hasRoom():
+    // nothing can fail.
+    void pushWithinRoom(uint32_t end) { pushLengthWithinRoom(end - last_); }
+    // pushWithinRoom of the end length past the last one.
+    void pushLengthWithinRoom(uint32_t length) {
+        const std::size_t index = lengths_.size();
+        if ((index & kSubMask) == 0) subs_.appendWithinRoom(static_cast<uint16_t>(last_ - groupBase_));
+        lengths_.appendWithinRoom(static_cast<char8_t>(length));
+        last_ += length;
+        --room_;
     }
     // The shortest length that appendShortLengths does not take.
     static constexpr uint32_t kLongLength = 256;

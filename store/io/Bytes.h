@@ -10,14 +10,12 @@ namespace dbms {
 // Copies count bytes between places that do not overlap; counts of up to 128,
 // the common case (values, names, echoes, prompts, statement lines), without a call.
 inline void copyBytes(char* to, const char* from, std::size_t count) {
+    // The first and the last kWidth bytes, which overlap: two copies of a
+    // size known at compile time, which leave nothing on the stack.
     auto ends = [&](auto width) {
         constexpr std::size_t kWidth = sizeof width;
-        decltype(width) head;
-        decltype(width) tail;
-        std::memcpy(&head, from, kWidth);
-        std::memcpy(&tail, from + count - kWidth, kWidth);
-        std::memcpy(to, &head, kWidth);
-        std::memcpy(to + count - kWidth, &tail, kWidth);
+        std::memcpy(to, from, kWidth);
+        std::memcpy(to + count - kWidth, from + count - kWidth, kWidth);
     };
     struct Bytes16 {
         char bytes[16];
