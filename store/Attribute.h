@@ -1,10 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "store/detail/TextBlock.h"
@@ -103,6 +107,51 @@ public:
     void appendRange(const Attribute& source, std::size_t first, std::size_t last);
     // The characters of the values first to last - 1 together.
     std::size_t textOf(std::size_t first, std::size_t last) const { return start(last) - start(first); }
+    // The characters of all values together, end to end.
+    const char* text() const { return text_.data(); }
+    // Writes where values first to last - 1 end in text() to to[0 .. last - first - 1].
+    void copyEnds(std::size_t first, std::size_t last, uint32_t* to) const { ends_.copyEnds(first, last, to); }
+    // forEachValue over kColumns attributes of as many values together, a row at a
+    // time: for i from first to last - 1, in order, and within a row for each
+    // k from 0 to kColumns - 1, calls visit(i, k, value), value being value i of
+    // columns[k] and k a constant of its own type (std::integral_constant).
+    // One pass over the texts and the lengths of all kColumns: where every column
+    // keeps its values' lengths (a group of values of fewer than 256
+    // characters each), a value is one length read and a pointer moved on.
+    template <std::size_t kColumns, typename Visit>
+    static void forEachRow(const std::array<const Attribute*, kColumns>& columns, std::size_t first, std::size_t last,
+                           Visit visit) {
+        if (first >= last) return;
+        std::array<const char*, kColumns> at{};
+        std::array<const char8_t*, kColumns> lengths{};
+        for (std::size_t k = 0; k < kColumns; ++k) {
+            at[k] = columns[k]->text_.data() + columns[k]->ends_.span(first).start;
+            lengths[k] = columns[k]->ends_.lengths();
+        }
+        std::size_t i = first;
+        while (i < last) {
+            const std::size_t stop = std::min(last, (i | (ValueEnds::kGroupSize - 1)) + 1);
+            bool narrow = true;
+            for (std::size_t k = 0; k < kColumns; ++k) narrow = narrow && columns[k]->ends_.keepsLengths(i);
+            if (narrow) {
+                for (; i < stop; ++i) {
+                    eachOf<kColumns>([&](auto k) {
+                        const std::size_t length = lengths[k][i];
+                        visit(i, k, std::string_view(at[k], length));
+                        at[k] += length;
+                    });
+                }
+                continue;
+            }
+            for (; i < stop; ++i) {
+                eachOf<kColumns>([&](auto k) {
+                    const std::string_view value = columns[k]->viewValue(i);
+                    visit(i, k, value);
+                    at[k] = value.data() + value.size();
+                });
+            }
+        }
+    }
     // Calls visit(i, value) for i from first to last - 1, in order: one pass
     // over the text and the ends.
     template <typename Visit>
@@ -128,6 +177,15 @@ public:
     void dropLastCell();
 
 private:
+    // step(k) for each k from 0 to kCount - 1, k a constant of its own type.
+    template <std::size_t kCount, typename Step>
+    static void eachOf(Step step) {
+        [&]<std::size_t... kIndex>(std::index_sequence<kIndex...>) {
+            (step(std::integral_constant<std::size_t, kIndex>{}), ...);
+        }
+        (std::make_index_sequence<kCount>{});
+    }
+
     // Writes the values first to last - 1, a line each, to sink.
     void writeValues(std::streambuf& sink, std::size_t first, std::size_t last) const;
     // The ends of the values are kept in 32 bits.

@@ -18,7 +18,7 @@ namespace dbms {
 // Both relations and the hashes must outlive the set and must not change
 // while it is used.
 //
-// The rows are hashed once each, column by column, with the run's keyed hash
+// The rows are hashed once each, a few columns at a time, with the run's keyed hash
 // (hashRows), so no choice of rows makes their probes run long. A set is one
 // flat table with room for the rows it is to hold at most half full, probed
 // linearly; each slot keeps 32 bits of its row's hash beside the row number,
@@ -27,9 +27,14 @@ namespace dbms {
 // several sets by their hash (partOf), each set holding the rows of one part.
 class RowSet {
 public:
-    // Sets hashes[first .. last - 1] to the hashes of those rows.
+    // How hashRows reads the columns: a few together, a row at a time (so
+    // that a row's hash is loaded and stored once for them), or one column
+    // at a time, the plain way that the tests hold the other to.
+    enum class ColumnWalk { Together, OneAtATime };
+    // Sets hashes[first .. last - 1] to the hashes of those rows; either walk
+    // gives the same hashes.
     static void hashRows(const Relation& left, const Relation& right, std::vector<uint64_t>& hashes, std::size_t first,
-                         std::size_t last);
+                         std::size_t last, ColumnWalk walk = ColumnWalk::Together);
     // Which of 2^bits parts a row of this hash belongs to: its top bits,
     // which leave the slot's bits alone.
     static std::size_t partOf(uint64_t hash, int bits) {

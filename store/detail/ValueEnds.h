@@ -117,6 +117,13 @@ public:
             }
         }
     }
+    // Writes the ends of values first to last - 1 to to[0 .. last - first - 1].
+    void copyEnds(std::size_t first, std::size_t last, uint32_t* to) const;
+    // For walks over several columns at once: the groups of values, each of
+    // which keeps its values' lengths in lengths() or else (wide) their ends.
+    static constexpr std::size_t kGroupSize = std::size_t{1} << 8;
+    bool keepsLengths(std::size_t index) const { return (groups_[index >> kGroupBits] >> kWideShift) == 0; }
+    const char8_t* lengths() const { return lengths_.data(); }
     void pop_back();
     // Keeps the first count ends; count must not be above size().
     void truncate(std::size_t count);
@@ -132,6 +139,7 @@ public:
 
 private:
     static constexpr int kGroupBits = 8;
+    static_assert(kGroupSize == std::size_t{1} << kGroupBits);
     static constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;
     static constexpr std::size_t kGroupMask = kGroup - 1;
     static constexpr int kSubBits = 4;

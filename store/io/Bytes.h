@@ -46,7 +46,7 @@ inline void copyBytes(char* to, const char* from, std::size_t count) {
 }
 
 // Whether two texts are equal. Inline, and without a call for texts of up to
-// 16 bytes (keywords, names, most values), which statements compare several
+// 32 bytes (keywords, names, most values), which statements compare several
 // times each.
 inline bool sameText(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
@@ -62,7 +62,17 @@ inline bool sameText(std::string_view a, std::string_view b) {
         std::memcpy(&s, y + n - sizeof s, sizeof s);
         return ((p ^ q) | (r ^ s)) != 0;
     };
-    if (n >= 8) return n <= 16 ? !differ(uint64_t{}) : std::memcmp(x, y, n) == 0;
+    if (n >= 8) {
+        if (n <= 16) return !differ(uint64_t{});
+        if (n > 32) return std::memcmp(x, y, n) == 0;
+        // The first and the last 16 bytes, which overlap for fewer than 32.
+        uint64_t p[2], q[2], r[2], t[2];
+        std::memcpy(p, x, sizeof p);
+        std::memcpy(q, y, sizeof q);
+        std::memcpy(r, x + n - sizeof r, sizeof r);
+        std::memcpy(t, y + n - sizeof t, sizeof t);
+        return ((p[0] ^ q[0]) | (p[1] ^ q[1]) | (r[0] ^ t[0]) | (r[1] ^ t[1])) == 0;
+    }
     if (n >= 4) return !differ(uint32_t{});
     if (n == 0) return true;
     return x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1];
