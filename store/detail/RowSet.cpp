@@ -6,7 +6,7 @@
 
 namespace dbms {
 
-void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<uint64_t>& hashes, std::size_t first,
+void RowSet::hashRows(const Relation& left, const Relation& right, std::span<uint64_t> hashes, std::size_t first,
                       std::size_t last) {
     const KeyedHasher hasher;
     const auto leftRows = static_cast<std::size_t>(left.getRowCount());
@@ -26,7 +26,7 @@ void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<u
         hashPart(right, std::max(first, leftRows) - leftRows, last - leftRows, hashes.data() + leftRows);
 }
 
-RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows)
+RowSet::RowSet(const Relation& left, const Relation& right, std::span<const uint64_t> hashes, std::size_t rows)
     : left_(left),
       right_(right),
       hashes_(hashes.data()),
@@ -34,8 +34,10 @@ RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<ui
       columns_(left.viewAttributes().size()) {
     std::size_t capacity = 16;
     while (capacity < 2 * rows) capacity *= 2;
-    slotBytes_.add(capacity * sizeof(Slot));
-    slots_.assign(capacity, Slot{kEmpty, 0});
+    slots_.reserveFilled(capacity);
+    Slot* const slots = slots_.makeRoom(capacity);
+    std::fill_n(slots, capacity, Slot{kEmpty, 0});
+    slots_.endAt(slots + capacity);
     mask_ = capacity - 1;
 }
 

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "store/Relation.h"
+#include "store/detail/GrowingArray.h"
 #include "store/detail/KeyedHash.h"
-#include "store/io/MemoryLimit.h"
 
 namespace dbms {
 
@@ -28,7 +28,7 @@ namespace dbms {
 class RowSet {
 public:
     // Sets hashes[first .. last - 1] to the hashes of those rows.
-    static void hashRows(const Relation& left, const Relation& right, std::vector<uint64_t>& hashes, std::size_t first,
+    static void hashRows(const Relation& left, const Relation& right, std::span<uint64_t> hashes, std::size_t first,
                          std::size_t last);
     // Which of 2^bits parts a row of this hash belongs to: its top bits,
     // which leave the slot's bits alone.
@@ -37,7 +37,7 @@ public:
     }
 
     // A set for at most rows rows.
-    RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows);
+    RowSet(const Relation& left, const Relation& right, std::span<const uint64_t> hashes, std::size_t rows);
 
     // No row: what insertOrMatch and matchOf give when none matched.
     static constexpr uint32_t kNone = UINT32_MAX;
@@ -103,9 +103,9 @@ private:
     std::size_t leftRows_;
     std::size_t columns_;
     // The count is a power of two. Two relations of at most INT32_MAX rows
-    // each number their rows below kEmpty.
-    memory_limit::Charge slotBytes_;
-    std::vector<Slot> slots_;
+    // each number their rows below kEmpty. The table is written whole at
+    // once, so its room is supplied in one step (block_memory).
+    GrowingArray<Slot> slots_;
     std::size_t mask_ = 0;
 };
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <utility>
 
+#include "store/detail/GrowingArray.h"
 #include "store/detail/RowSet.h"
 #include "store/detail/Workers.h"
 #include "store/io/Bytes.h"
@@ -50,7 +53,8 @@ bool serialRowsByHash(const Relation& first, const Relation& second, bool unite,
                       std::vector<RowRun>& runs) {
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
-    RowSet set(first, second, hashes, hashes.size());
+    // Difference puts only the second operand's rows in its set.
+    RowSet set(first, second, hashes, unite ? hashes.size() : secondRows);
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
     };
@@ -95,7 +99,7 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
                           (equality == Equality::Either && first.viewAttributes().size() >= kManyAttributes);
     std::vector<RowRun> runs;
     if (byColumn && serialRowsByHash(first, second, unite, hashes, runs)) return runs;
-    RowSet set(first, second, hashes, hashes.size());
+    RowSet set(first, second, hashes, unite ? hashes.size() : secondRows);
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
     };
@@ -121,44 +125,68 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
     return runs;
 }
 
-// The rows of both operands, numbered as RowSet numbers them, grouped by
-// the part their hash falls in, in order within each part: part p is
-// rows[begin[p] .. begin[p + 1] - 1].
+// The rows of both operands, numbered as RowSet numbers them, in chunks of
+// consecutive rows, each chunk's rows grouped by the part their hash falls
+// in, in order within each group: chunk c's rows of part p are
+// rows[begin[c * (parts + 1) + p] .. begin[c * (parts + 1) + p + 1] - 1]. A
+// part's rows, read chunk after chunk, are thus in order.
 struct Parts {
-    std::vector<uint32_t> rows;
+    std::size_t chunks;
+    std::size_t parts;
+    GrowingArray<uint32_t> rows;
     std::vector<std::size_t> begin;
-};
 
-Parts shareOut(const Relation& first, const Relation& second, std::vector<uint64_t>& hashes, int bits,
-               std::size_t threads) {
-    const std::size_t total = hashes.size();
-    const std::size_t parts = std::size_t{1} << bits;
-    const std::size_t chunks = 4 * threads;
-    auto chunkBegin = [&](std::size_t c) { return total * c / chunks; };
-    // Each chunk of rows hashed and counted by part, then its rows placed
-    // after those of the chunks before it in their parts.
-    std::vector<std::size_t> counts(chunks * parts, 0);
-    runTasks(chunks, threads, [&](std::size_t c) {
-        RowSet::hashRows(first, second, hashes, chunkBegin(c), chunkBegin(c + 1));
-        for (std::size_t row = chunkBegin(c); row < chunkBegin(c + 1); ++row) {
-            ++counts[c * parts + RowSet::partOf(hashes[row], bits)];
-        }
-    });
-    Parts shared{std::vector<uint32_t>(total), std::vector<std::size_t>(parts + 1, 0)};
-    std::vector<std::size_t> place(chunks * parts);
-    std::size_t at = 0;
-    for (std::size_t p = 0; p < parts; ++p) {
-        shared.begin[p] = at;
+    // Chunk c's rows of part p among the rows from .. to - 1.
+    std::span<const uint32_t> rowsOf(std::size_t c, std::size_t p, std::size_t from, std::size_t to) const {
+        const uint32_t* first = rows.data() + begin[c * (parts + 1) + p];
+        const uint32_t* last = rows.data() + begin[c * (parts + 1) + p + 1];
+        if (first == last || *first >= to || *(last - 1) < from) return {};
+        first = std::lower_bound(first, last, static_cast<uint32_t>(from));
+        return {first, std::lower_bound(first, last, static_cast<uint32_t>(to))};
+    }
+    std::size_t countOf(std::size_t p, std::size_t from, std::size_t to) const {
+        std::size_t count = 0;
+        for (std::size_t c = 0; c < chunks; ++c) count += rowsOf(c, p, from, to).size();
+        return count;
+    }
+    // Calls body(at, end) for each row *at of part p among the rows from ..
+    // to - 1, in order, where end ends the rows of its chunk.
+    template <typename Body>
+    void forEachRow(std::size_t p, std::size_t from, std::size_t to, Body body) const {
         for (std::size_t c = 0; c < chunks; ++c) {
-            place[c * parts + p] = at;
-            at += counts[c * parts + p];
+            const std::span<const uint32_t> segment = rowsOf(c, p, from, to);
+            const uint32_t* const end = segment.data() + segment.size();
+            forEachPolled(segment.size(), [&](std::size_t i) { body(segment.data() + i, end); });
         }
     }
-    shared.begin[parts] = at;
-    runTasks(chunks, threads, [&](std::size_t c) {
-        std::size_t* next = place.data() + c * parts;
-        for (std::size_t row = chunkBegin(c); row < chunkBegin(c + 1); ++row) {
-            shared.rows[next[RowSet::partOf(hashes[row], bits)]++] = static_cast<uint32_t>(row);
+};
+
+// Each chunk's rows hashed and grouped by part by one task, which reads the
+// hashes back while they are still in its caches; no step between chunks.
+// The memory is written first by the tasks, so its pages are supplied to
+// them in parallel.
+Parts shareOut(const Relation& first, const Relation& second, GrowingArray<uint64_t>& hashes, int bits,
+               std::size_t threads) {
+    const std::size_t total = hashes.size();
+    Parts shared{4 * threads, std::size_t{1} << bits, {}, {}};
+    shared.rows.reserve(total);
+    shared.rows.endAt(shared.rows.data() + total);
+    shared.begin.resize(shared.chunks * (shared.parts + 1));
+    auto chunkBegin = [&](std::size_t c) { return total * c / shared.chunks; };
+    runTasks(shared.chunks, threads, [&](std::size_t c) {
+        const std::size_t from = chunkBegin(c);
+        const std::size_t to = chunkBegin(c + 1);
+        RowSet::hashRows(first, second, {hashes.data(), total}, from, to);
+        std::size_t* const begin = shared.begin.data() + c * (shared.parts + 1);
+        std::fill_n(begin, shared.parts + 1, 0);
+        for (std::size_t row = from; row < to; ++row) ++begin[RowSet::partOf(hashes[row], bits) + 1];
+        begin[0] = from;
+        for (std::size_t p = 1; p <= shared.parts; ++p) begin[p] += begin[p - 1];
+        // Each part's next place, from its start; begin[p + 1] ends as the end of p.
+        std::vector<std::size_t> next(begin, begin + shared.parts);
+        uint32_t* const rows = shared.rows.data();
+        for (std::size_t row = from; row < to; ++row) {
+            rows[next[RowSet::partOf(hashes[row], bits)]++] = static_cast<uint32_t>(row);
         }
     });
     return shared;
@@ -167,45 +195,40 @@ Parts shareOut(const Relation& first, const Relation& second, std::vector<uint64
 std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    const std::size_t total = firstRows + secondRows;
     // Two parts or more a thread, so that they even out.
     int bits = 0;
     while ((std::size_t{1} << bits) < 2 * threads) ++bits;
-    // The hashes, the rows shared out and the marks of the rows taken.
-    const memory_limit::Charge rowBytes((firstRows + secondRows) * (sizeof(uint64_t) + sizeof(uint32_t) + 1));
-    std::vector<uint64_t> hashes(firstRows + secondRows);
+    GrowingArray<uint64_t> hashes;
+    hashes.reserve(total);
+    hashes.endAt(hashes.data() + total);
     const Parts parts = shareOut(first, second, hashes, bits, threads);
 
-    // Each part's rows marked where they are taken; rows of different parts
-    // are different bytes.
-    std::vector<unsigned char> taken(unite ? secondRows : firstRows, 0);
-    runTasks(parts.begin.size() - 1, threads, [&](std::size_t p) {
-        const uint32_t* const rows = parts.rows.data();
-        const std::size_t begin = parts.begin[p];
-        const std::size_t end = parts.begin[p + 1];
-        // The first operand's rows come first in each part.
-        const std::size_t split = static_cast<std::size_t>(
-            std::lower_bound(rows + begin, rows + end, static_cast<uint32_t>(firstRows)) - rows);
-        RowSet set(first, second, hashes, end - begin);
+    // Each row of the operand whose rows are taken is marked, taken or not,
+    // by the part it falls in, so every byte is written once, by one task.
+    const memory_limit::Charge takenBytes(unite ? secondRows : firstRows);
+    const std::unique_ptr<unsigned char[]> taken(new unsigned char[unite ? secondRows : firstRows]);
+    const std::span<const uint64_t> rowHashes(hashes.data(), total);
+    runTasks(parts.parts, threads, [&](std::size_t p) {
+        // Difference puts only the second operand's rows in its set.
+        RowSet set(first, second, rowHashes, parts.countOf(p, unite ? 0 : firstRows, total));
         auto each = [&](std::size_t from, std::size_t to, auto body) {
-            forEachPolled(to - from, [&](std::size_t i) {
-                if (from + i + kAhead < end) set.prefetch(rows[from + i + kAhead]);
-                body(rows[from + i]);
+            parts.forEachRow(p, from, to, [&](const uint32_t* at, const uint32_t* end) {
+                if (at + kAhead < end) set.prefetch(at[kAhead]);
+                body(*at);
             });
         };
         if (unite) {
-            each(begin, split, [&](std::size_t row) { set.insertLeft(row); });
-            each(split, end, [&](std::size_t row) {
-                if (set.insertRight(row - firstRows)) taken[row - firstRows] = 1;
-            });
+            each(0, firstRows, [&](std::size_t row) { set.insertLeft(row); });
+            each(firstRows, total,
+                 [&](std::size_t row) { taken[row - firstRows] = set.insertRight(row - firstRows) ? 1 : 0; });
         } else {
-            each(split, end, [&](std::size_t row) { set.insertRight(row - firstRows); });
-            each(begin, split, [&](std::size_t row) {
-                if (!set.containsLeft(row)) taken[row] = 1;
-            });
+            each(firstRows, total, [&](std::size_t row) { set.insertRight(row - firstRows); });
+            each(0, firstRows, [&](std::size_t row) { taken[row] = set.containsLeft(row) ? 0 : 1; });
         }
     });
     std::vector<RowRun> runs;
-    forEachPolled(taken.size(), [&](std::size_t row) {
+    forEachPolled(unite ? secondRows : firstRows, [&](std::size_t row) {
         if (taken[row] != 0) addToRuns(runs, row);
     });
     return runs;
