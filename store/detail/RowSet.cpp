@@ -6,24 +6,26 @@
 
 namespace dbms {
 
-void RowSet::hashRows(const Relation& left, const Relation& right, std::span<uint64_t> hashes, std::size_t first,
-                      std::size_t last) {
+void RowSet::hashRows(const Relation& left, const Relation& right, std::size_t first, std::size_t last,
+                      uint64_t* hashes) {
     const KeyedHasher hasher;
     const auto leftRows = static_cast<std::size_t>(left.getRowCount());
-    std::fill(hashes.begin() + static_cast<std::ptrdiff_t>(first), hashes.begin() + static_cast<std::ptrdiff_t>(last),
-              hasher.begin());
-    // Column by column, each read from start to end in one pass.
+    std::fill(hashes, hashes + (last - first), hasher.begin());
+    // Column by column, each read from start to end in one pass; hashes of
+    // rows from .. to - 1 of relation into rowHashes[0 ..].
     auto hashPart = [&](const Relation& relation, std::size_t from, std::size_t to, uint64_t* rowHashes) {
         if (from >= to) return;
         for (const Attribute& column : relation.viewAttributes()) {
             column.forEachValue(from, to, [&](std::size_t row, std::string_view value) {
-                rowHashes[row] = hasher.extend(rowHashes[row], value);
+                rowHashes[row - from] = hasher.extend(rowHashes[row - from], value);
             });
         }
     };
-    hashPart(left, first, std::min(last, leftRows), hashes.data());
-    if (last > leftRows)
-        hashPart(right, std::max(first, leftRows) - leftRows, last - leftRows, hashes.data() + leftRows);
+    hashPart(left, first, std::min(last, leftRows), hashes);
+    if (last > leftRows) {
+        const std::size_t from = std::max(first, leftRows);
+        hashPart(right, from - leftRows, last - leftRows, hashes + (from - first));
+    }
 }
 
 RowSet::RowSet(const Relation& left, const Relation& right, std::span<const uint64_t> hashes, std::size_t rows)

@@ -27,9 +27,9 @@ namespace dbms {
 // several sets by their hash (partOf), each set holding the rows of one part.
 class RowSet {
 public:
-    // Sets hashes[first .. last - 1] to the hashes of those rows.
-    static void hashRows(const Relation& left, const Relation& right, std::span<uint64_t> hashes, std::size_t first,
-                         std::size_t last);
+    // Sets hashes[0 .. last - first - 1] to the hashes of rows first .. last - 1.
+    static void hashRows(const Relation& left, const Relation& right, std::size_t first, std::size_t last,
+                         uint64_t* hashes);
     // Which of 2^bits parts a row of this hash belongs to: its top bits,
     // which leave the slot's bits alone.
     static std::size_t partOf(uint64_t hash, int bits) {
@@ -43,9 +43,15 @@ public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     // Adds the row; false when an equal row is in the set already.
-    bool insertLeft(std::size_t row) { return insert(row); }
-    bool insertRight(std::size_t row) { return insert(leftRows_ + row); }
-    bool containsLeft(std::size_t row) const { return slots_[find(row)].row != kEmpty; }
+    bool insertLeft(std::size_t row) { return insert(row, hashes_[row]); }
+    bool insertRight(std::size_t row) { return insert(leftRows_ + row, hashes_[leftRows_ + row]); }
+    bool containsLeft(std::size_t row) const { return slots_[find(row, hashes_[row])].row != kEmpty; }
+    // The same for a row (numbered across both relations) of the hash given,
+    // for a set made without hashes, whose caller keeps them where it reads
+    // them in order.
+    bool insertHashed(std::size_t row, uint64_t hash) { return insert(row, hash); }
+    bool containsHashed(std::size_t row, uint64_t hash) const { return slots_[find(row, hash)].row != kEmpty; }
+    void prefetchHashed(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
     // The same with rows taken as equal when their whole hashes are, without
     // reading their values: the caller checks the rows matched, and must not
     // rely on what the set found should any pair differ. A set is filled and
@@ -53,13 +59,13 @@ public:
     // Row (numbered across both relations) added, kNone; or else the row
     // matched to it in the set, which is left as it is.
     uint32_t insertOrMatch(std::size_t row) {
-        const std::size_t slot = find<true>(row);
+        const std::size_t slot = find<true>(row, hashes_[row]);
         if (slots_[slot].row != kEmpty) return slots_[slot].row;
         slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
         return kNone;
     }
     // The row in the set equal to row (numbered across both), or kNone.
-    uint32_t matchOf(std::size_t row) const { return slots_[find<true>(row)].row; }
+    uint32_t matchOf(std::size_t row) const { return slots_[find<true>(row, hashes_[row])].row; }
     // Fetches the slot where a lookup of row (numbered across both
     // relations) starts, ahead of the lookup: rows are best looked up with
     // the row a few ahead fetched meanwhile, so that the table's cache misses
@@ -74,17 +80,16 @@ private:
         uint32_t fingerprint;
     };
 
-    bool insert(std::size_t row) {
-        const std::size_t slot = find(row);
+    bool insert(std::size_t row, uint64_t hash) {
+        const std::size_t slot = find(row, hash);
         if (slots_[slot].row != kEmpty) return false;
-        slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hashes_[row] >> 32)};
+        slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hash >> 32)};
         return true;
     }
-    // The slot that holds a row equal to row (by its hash alone, kByHash), or
-    // else the empty slot where row would go.
+    // The slot that holds a row equal to row, whose hash is hash (by the hash
+    // alone, kByHash), or else the empty slot where row would go.
     template <bool kByHash = false>
-    std::size_t find(std::size_t row) const {
-        const uint64_t hash = hashes_[row];
+    std::size_t find(std::size_t row, uint64_t hash) const {
         const auto fingerprint = static_cast<uint32_t>(hash >> 32);
         std::size_t slot = hash & mask_;
         for (;;) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <utility>
 
 #include "store/detail/GrowingArray.h"
@@ -94,7 +93,7 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
     const memory_limit::Charge hashBytes((firstRows + secondRows) * sizeof(uint64_t));
     std::vector<uint64_t> hashes(firstRows + secondRows);
-    RowSet::hashRows(first, second, hashes, 0, hashes.size());
+    RowSet::hashRows(first, second, 0, hashes.size(), hashes.data());
     const bool byColumn = equality == Equality::ColumnByColumn ||
                           (equality == Equality::Either && first.viewAttributes().size() >= kManyAttributes);
     std::vector<RowRun> runs;
@@ -125,68 +124,84 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
     return runs;
 }
 
-// The rows of both operands, numbered as RowSet numbers them, in chunks of
-// consecutive rows, each chunk's rows grouped by the part their hash falls
-// in, in order within each group: chunk c's rows of part p are
-// rows[begin[c * (parts + 1) + p] .. begin[c * (parts + 1) + p + 1] - 1]. A
-// part's rows, read chunk after chunk, are thus in order.
+// The rows of both operands, numbered as RowSet numbers them, and their
+// hashes, in chunks of consecutive rows, each chunk's rows grouped by the part
+// their hash falls in, in order within each group: chunk c's rows of part p
+// are rows[begin[c * (parts + 1) + p] .. begin[c * (parts + 1) + p + 1] - 1].
+// A part's rows, read chunk after chunk, are thus in order.
 struct Parts {
     std::size_t chunks;
     std::size_t parts;
     GrowingArray<uint32_t> rows;
+    GrowingArray<uint64_t> hashes;
     std::vector<std::size_t> begin;
 
-    // Chunk c's rows of part p among the rows from .. to - 1.
-    std::span<const uint32_t> rowsOf(std::size_t c, std::size_t p, std::size_t from, std::size_t to) const {
-        const uint32_t* first = rows.data() + begin[c * (parts + 1) + p];
-        const uint32_t* last = rows.data() + begin[c * (parts + 1) + p + 1];
-        if (first == last || *first >= to || *(last - 1) < from) return {};
+    // Where chunk c's rows of part p among the rows from .. to - 1 lie in rows
+    // (and hashes), as [first, last).
+    std::pair<std::size_t, std::size_t> placeOf(std::size_t c, std::size_t p, std::size_t from, std::size_t to) const {
+        const uint32_t* const all = rows.data();
+        const uint32_t* first = all + begin[c * (parts + 1) + p];
+        const uint32_t* last = all + begin[c * (parts + 1) + p + 1];
+        if (first == last || *first >= to || *(last - 1) < from) return {0, 0};
         first = std::lower_bound(first, last, static_cast<uint32_t>(from));
-        return {first, std::lower_bound(first, last, static_cast<uint32_t>(to))};
+        last = std::lower_bound(first, last, static_cast<uint32_t>(to));
+        return {static_cast<std::size_t>(first - all), static_cast<std::size_t>(last - all)};
     }
     std::size_t countOf(std::size_t p, std::size_t from, std::size_t to) const {
         std::size_t count = 0;
-        for (std::size_t c = 0; c < chunks; ++c) count += rowsOf(c, p, from, to).size();
+        for (std::size_t c = 0; c < chunks; ++c) {
+            const std::pair<std::size_t, std::size_t> place = placeOf(c, p, from, to);
+            count += place.second - place.first;
+        }
         return count;
     }
-    // Calls body(at, end) for each row *at of part p among the rows from ..
+    // Calls body(i, end) for each row rows[i] of part p among the rows from ..
     // to - 1, in order, where end ends the rows of its chunk.
     template <typename Body>
     void forEachRow(std::size_t p, std::size_t from, std::size_t to, Body body) const {
         for (std::size_t c = 0; c < chunks; ++c) {
-            const std::span<const uint32_t> segment = rowsOf(c, p, from, to);
-            const uint32_t* const end = segment.data() + segment.size();
-            forEachPolled(segment.size(), [&](std::size_t i) { body(segment.data() + i, end); });
+            const std::pair<std::size_t, std::size_t> place = placeOf(c, p, from, to);
+            forEachPolled(place.second - place.first, [&](std::size_t i) { body(place.first + i, place.second); });
         }
     }
 };
+
+// Rows a chunk holds at most: its hashes stay in a processor's own cache
+// while its rows are grouped.
+constexpr std::size_t kChunkRows = std::size_t{1} << 16;
 
 // Each chunk's rows hashed and grouped by part by one task, which reads the
 // hashes back while they are still in its caches; no step between chunks.
 // The memory is written first by the tasks, so its pages are supplied to
 // them in parallel.
-Parts shareOut(const Relation& first, const Relation& second, GrowingArray<uint64_t>& hashes, int bits,
-               std::size_t threads) {
-    const std::size_t total = hashes.size();
-    Parts shared{4 * threads, std::size_t{1} << bits, {}, {}};
+Parts shareOut(const Relation& first, const Relation& second, int bits, std::size_t threads) {
+    const std::size_t total =
+        static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount());
+    Parts shared{std::max(4 * threads, (total + kChunkRows - 1) / kChunkRows), std::size_t{1} << bits, {}, {}, {}};
     shared.rows.reserve(total);
     shared.rows.endAt(shared.rows.data() + total);
+    shared.hashes.reserve(total);
+    shared.hashes.endAt(shared.hashes.data() + total);
     shared.begin.resize(shared.chunks * (shared.parts + 1));
     auto chunkBegin = [&](std::size_t c) { return total * c / shared.chunks; };
     runTasks(shared.chunks, threads, [&](std::size_t c) {
         const std::size_t from = chunkBegin(c);
         const std::size_t to = chunkBegin(c + 1);
-        RowSet::hashRows(first, second, {hashes.data(), total}, from, to);
+        std::vector<uint64_t> hashes(to - from);
+        RowSet::hashRows(first, second, from, to, hashes.data());
         std::size_t* const begin = shared.begin.data() + c * (shared.parts + 1);
         std::fill_n(begin, shared.parts + 1, 0);
-        for (std::size_t row = from; row < to; ++row) ++begin[RowSet::partOf(hashes[row], bits) + 1];
+        for (const uint64_t hash : hashes) ++begin[RowSet::partOf(hash, bits) + 1];
         begin[0] = from;
         for (std::size_t p = 1; p <= shared.parts; ++p) begin[p] += begin[p - 1];
         // Each part's next place, from its start; begin[p + 1] ends as the end of p.
         std::vector<std::size_t> next(begin, begin + shared.parts);
         uint32_t* const rows = shared.rows.data();
-        for (std::size_t row = from; row < to; ++row) {
-            rows[next[RowSet::partOf(hashes[row], bits)]++] = static_cast<uint32_t>(row);
+        uint64_t* const partHashes = shared.hashes.data();
+        for (std::size_t i = 0; i < hashes.size(); ++i) {
+            const std::size_t at = next[RowSet::partOf(hashes[i], bits)]++;
+            rows[at] = static_cast<uint32_t>(from + i);
+            partHashes[at] = hashes[i];
         }
     });
     return shared;
@@ -199,32 +214,31 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
     // Two parts or more a thread, so that they even out.
     int bits = 0;
     while ((std::size_t{1} << bits) < 2 * threads) ++bits;
-    GrowingArray<uint64_t> hashes;
-    hashes.reserve(total);
-    hashes.endAt(hashes.data() + total);
-    const Parts parts = shareOut(first, second, hashes, bits, threads);
+    const Parts parts = shareOut(first, second, bits, threads);
 
     // Each row of the operand whose rows are taken is marked, taken or not,
     // by the part it falls in, so every byte is written once, by one task.
     const memory_limit::Charge takenBytes(unite ? secondRows : firstRows);
     const std::unique_ptr<unsigned char[]> taken(new unsigned char[unite ? secondRows : firstRows]);
-    const std::span<const uint64_t> rowHashes(hashes.data(), total);
     runTasks(parts.parts, threads, [&](std::size_t p) {
         // Difference puts only the second operand's rows in its set.
-        RowSet set(first, second, rowHashes, parts.countOf(p, unite ? 0 : firstRows, total));
+        RowSet set(first, second, {}, parts.countOf(p, unite ? 0 : firstRows, total));
+        const uint32_t* const rows = parts.rows.data();
+        const uint64_t* const hashes = parts.hashes.data();
         auto each = [&](std::size_t from, std::size_t to, auto body) {
-            parts.forEachRow(p, from, to, [&](const uint32_t* at, const uint32_t* end) {
-                if (at + kAhead < end) set.prefetch(at[kAhead]);
-                body(*at);
+            parts.forEachRow(p, from, to, [&](std::size_t i, std::size_t end) {
+                if (i + kAhead < end) set.prefetchHashed(hashes[i + kAhead]);
+                body(rows[i], hashes[i]);
             });
         };
         if (unite) {
-            each(0, firstRows, [&](std::size_t row) { set.insertLeft(row); });
+            each(0, firstRows, [&](std::size_t row, uint64_t hash) { set.insertHashed(row, hash); });
             each(firstRows, total,
-                 [&](std::size_t row) { taken[row - firstRows] = set.insertRight(row - firstRows) ? 1 : 0; });
+                 [&](std::size_t row, uint64_t hash) { taken[row - firstRows] = set.insertHashed(row, hash) ? 1 : 0; });
         } else {
-            each(firstRows, total, [&](std::size_t row) { set.insertRight(row - firstRows); });
-            each(0, firstRows, [&](std::size_t row) { taken[row] = set.containsLeft(row) ? 0 : 1; });
+            each(firstRows, total, [&](std::size_t row, uint64_t hash) { set.insertHashed(row, hash); });
+            each(0, firstRows,
+                 [&](std::size_t row, uint64_t hash) { taken[row] = set.containsHashed(row, hash) ? 0 : 1; });
         }
     });
     std::vector<RowRun> runs;
