@@ -211,9 +211,12 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
     const std::size_t total = firstRows + secondRows;
-    // Two parts or more a thread, so that they even out.
+    // As many parts as threads where the count is a power of two, or else
+    // two parts or more a thread, so that they even out: fewer and larger
+    // sets are worth huge pages sooner (block_memory).
     int bits = 0;
-    while ((std::size_t{1} << bits) < 2 * threads) ++bits;
+    auto count = [&] { return std::size_t{1} << bits; };
+    while (count() < threads || (count() % threads != 0 && count() < 2 * threads)) ++bits;
     const Parts parts = shareOut(first, second, bits, threads);
 
     // Each row of the operand whose rows are taken is marked, taken or not,
