@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 #include "store/detail/GrowingArray.h"
@@ -132,10 +131,13 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
 struct Parts {
     std::size_t chunks;
     std::size_t parts;
+    std::size_t total;
     GrowingArray<uint32_t> rows;
     GrowingArray<uint64_t> hashes;
     std::vector<std::size_t> begin;
 
+    // The first row of chunk c (total for c = chunks).
+    std::size_t chunkBegin(std::size_t c) const { return total * c / chunks; }
     // Where chunk c's rows of part p among the rows from .. to - 1 lie in rows
     // (and hashes), as [first, last).
     std::pair<std::size_t, std::size_t> placeOf(std::size_t c, std::size_t p, std::size_t from, std::size_t to) const {
@@ -177,25 +179,29 @@ constexpr std::size_t kChunkRows = std::size_t{1} << 16;
 Parts shareOut(const Relation& first, const Relation& second, int bits, std::size_t threads) {
     const std::size_t total =
         static_cast<std::size_t>(first.getRowCount()) + static_cast<std::size_t>(second.getRowCount());
-    Parts shared{std::max(4 * threads, (total + kChunkRows - 1) / kChunkRows), std::size_t{1} << bits, {}, {}, {}};
+    Parts shared{
+        std::max(4 * threads, (total + kChunkRows - 1) / kChunkRows), std::size_t{1} << bits, total, {}, {}, {}};
     shared.rows.reserve(total);
     shared.rows.endAt(shared.rows.data() + total);
     shared.hashes.reserve(total);
     shared.hashes.endAt(shared.hashes.data() + total);
     shared.begin.resize(shared.chunks * (shared.parts + 1));
-    auto chunkBegin = [&](std::size_t c) { return total * c / shared.chunks; };
     runTasks(shared.chunks, threads, [&](std::size_t c) {
-        const std::size_t from = chunkBegin(c);
-        const std::size_t to = chunkBegin(c + 1);
+        const std::size_t from = shared.chunkBegin(c);
+        const std::size_t to = shared.chunkBegin(c + 1);
         std::vector<uint64_t> hashes(to - from);
         RowSet::hashRows(first, second, from, to, hashes.data());
+        // Counted in the task's own array: the chunks' starts share cache
+        // lines, which the threads would pass to and fro row by row.
+        std::vector<std::size_t> next(shared.parts, 0);
+        for (const uint64_t hash : hashes) ++next[RowSet::partOf(hash, bits)];
         std::size_t* const begin = shared.begin.data() + c * (shared.parts + 1);
-        std::fill_n(begin, shared.parts + 1, 0);
-        for (const uint64_t hash : hashes) ++begin[RowSet::partOf(hash, bits) + 1];
-        begin[0] = from;
-        for (std::size_t p = 1; p <= shared.parts; ++p) begin[p] += begin[p - 1];
-        // Each part's next place, from its start; begin[p + 1] ends as the end of p.
-        std::vector<std::size_t> next(begin, begin + shared.parts);
+        std::size_t at = from;
+        for (std::size_t p = 0; p < shared.parts; ++p) {
+            begin[p] = at;
+            at += std::exchange(next[p], at);
+        }
+        begin[shared.parts] = at;
         uint32_t* const rows = shared.rows.data();
         uint64_t* const partHashes = shared.hashes.data();
         for (std::size_t i = 0; i < hashes.size(); ++i) {
@@ -219,35 +225,60 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
     while (count() < threads || (count() % threads != 0 && count() < 2 * threads)) ++bits;
     const Parts parts = shareOut(first, second, bits, threads);
 
-    // Each row of the operand whose rows are taken is marked, taken or not,
-    // by the part it falls in, so every byte is written once, by one task.
-    const memory_limit::Charge takenBytes(unite ? secondRows : firstRows);
-    const std::unique_ptr<unsigned char[]> taken(new unsigned char[unite ? secondRows : firstRows]);
+    // Whether each row of the operand whose rows are taken is taken, marked
+    // where the row lies in parts.rows: each part writes its own stretches
+    // of the marks, rather than bytes scattered over one array in row order,
+    // whose cache lines every thread would write.
+    GrowingArray<unsigned char> taken;
+    taken.reserve(total);
+    const std::size_t takenFrom = unite ? firstRows : 0;
+    const std::size_t takenTo = unite ? total : firstRows;
     runTasks(parts.parts, threads, [&](std::size_t p) {
         // Difference puts only the second operand's rows in its set.
         RowSet set(first, second, {}, parts.countOf(p, unite ? 0 : firstRows, total));
         const uint32_t* const rows = parts.rows.data();
         const uint64_t* const hashes = parts.hashes.data();
+        unsigned char* const marks = taken.data();
         auto each = [&](std::size_t from, std::size_t to, auto body) {
             parts.forEachRow(p, from, to, [&](std::size_t i, std::size_t end) {
                 if (i + kAhead < end) set.prefetchHashed(hashes[i + kAhead]);
-                body(rows[i], hashes[i]);
+                body(i);
             });
         };
         if (unite) {
-            each(0, firstRows, [&](std::size_t row, uint64_t hash) { set.insertHashed(row, hash); });
-            each(firstRows, total,
-                 [&](std::size_t row, uint64_t hash) { taken[row - firstRows] = set.insertHashed(row, hash) ? 1 : 0; });
+            each(0, firstRows, [&](std::size_t i) { set.insertHashed(rows[i], hashes[i]); });
+            each(firstRows, total, [&](std::size_t i) { marks[i] = set.insertHashed(rows[i], hashes[i]) ? 1 : 0; });
         } else {
-            each(firstRows, total, [&](std::size_t row, uint64_t hash) { set.insertHashed(row, hash); });
-            each(0, firstRows,
-                 [&](std::size_t row, uint64_t hash) { taken[row] = set.containsHashed(row, hash) ? 0 : 1; });
+            each(firstRows, total, [&](std::size_t i) { set.insertHashed(rows[i], hashes[i]); });
+            each(0, firstRows, [&](std::size_t i) { marks[i] = set.containsHashed(rows[i], hashes[i]) ? 0 : 1; });
         }
     });
-    std::vector<RowRun> runs;
-    forEachPolled(unite ? secondRows : firstRows, [&](std::size_t row) {
-        if (taken[row] != 0) addToRuns(runs, row);
+    // The runs of each chunk's rows taken, found from its marks by a task
+    // of its own, then joined in order.
+    std::vector<std::vector<RowRun>> chunkRuns(parts.chunks);
+    runTasks(parts.chunks, threads, [&](std::size_t c) {
+        const std::size_t from = std::max(takenFrom, std::min(takenTo, parts.chunkBegin(c)));
+        const std::size_t to = std::max(from, std::min(takenTo, parts.chunkBegin(c + 1)));
+        if (from == to) return;
+        std::vector<unsigned char> rowTaken(to - from, 0);
+        for (std::size_t p = 0; p < parts.parts; ++p) {
+            const std::pair<std::size_t, std::size_t> place = parts.placeOf(c, p, from, to);
+            for (std::size_t i = place.first; i < place.second; ++i) rowTaken[parts.rows[i] - from] = taken[i];
+        }
+        forEachPolled(to - from, [&](std::size_t row) {
+            if (rowTaken[row] != 0) addToRuns(chunkRuns[c], from - takenFrom + row);
+        });
     });
+    std::vector<RowRun> runs;
+    for (const std::vector<RowRun>& each : chunkRuns) {
+        for (const RowRun& run : each) {
+            if (!runs.empty() && runs.back().last == run.first) {
+                runs.back().last = run.last;
+            } else {
+                runs.push_back(run);
+            }
+        }
+    }
     return runs;
 }
 
