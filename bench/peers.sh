@@ -140,10 +140,13 @@ for c in "${cases[@]}"; do
       got=$(dbms_tool "$q" "$s" "$n" --digest --threads "$t" "${force[@]}")
       [[ $got = "$reference" ]] || die "$q ($s) N=$n: the result with $t threads ($got) differs from one thread's ($reference)"
     done
-    echo "check $q ($s) N=$n: the same result with 1, ${threads// /, }and 3 threads ($reference)" >&2
+    echo "check $q ($s) N=$n: the same result with ${threads// /, }and 3 threads as with 1 ($reference)" >&2
   done
 done
 
+# The load of the machine, beside the figures: other jobs on it move them.
+load() { cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo -; }
+load_before=$(load)
 declare -A samples
 for ((r = 1; r <= runs; r++)); do
   echo "round $r of $runs ..." >&2
@@ -156,6 +159,7 @@ for ((r = 1; r <= runs; r++)); do
       [[ -z $before ]] || samples[$q,$s,$n,before]+=" $(before_tool "$q" "$s" "$n" --rounds 3)"
       for t in $threads; do
         pin_to "$t"
+        samples[$q,$s,$n,$t,load]+=" $(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo 0)"
         samples[$q,$s,$n,$t,dbms]+=" $(dbms_tool "$q" "$s" "$n" --threads "$t" --rounds 3)"
         if ((duckdb)); then
           result=$("${pin[@]}" node "$root/bench/duckdb_queries.js" "$duckdb_dir" "$dir" "$q" "$t" 3) ||
@@ -171,10 +175,11 @@ done
 version=-
 ((duckdb)) && version=$(node -e "console.log(require('$duckdb_dir/node_modules/@duckdb/node-api/package.json').version)" 2>/dev/null || echo -)
 echo "dbms against DuckDB $version, $(date -u +%Y-%m-%d), $(nproc) processors, median of $runs round(s) of the median of 3"
+echo "load average (1, 5, 15 minutes) before the rounds: $load_before; after: $(load)"
 echo
-fmt='| %-10s | %-15s | %7s | %7s | %8s | %8s | %8s | %8s |\n'
-printf "$fmt" query shape N threads "dbms s" "duckdb s" "dk/dbms" "before s"
-printf "$fmt" ---------- --------------- ------- ------- -------- -------- -------- --------
+fmt='| %-10s | %-15s | %7s | %7s | %8s | %8s | %8s | %8s | %5s |\n'
+printf "$fmt" query shape N threads "dbms s" "duckdb s" "dk/dbms" "before s" load
+printf "$fmt" ---------- --------------- ------- ------- -------- -------- -------- -------- -----
 for c in "${cases[@]}"; do
   read -r q s <<<"$c"
   for n in $sizes; do
@@ -187,11 +192,12 @@ for c in "${cases[@]}"; do
       k=-
       # shellcheck disable=SC2086
       ((duckdb)) && k=$(median ${samples[$q,$s,$n,$t,duckdb]})
-      printf "$fmt" "$q" "$s" "$n" "$t" "$d" "$k" "$(div "$k" "$d")" "$b"
+      # shellcheck disable=SC2086
+      printf "$fmt" "$q" "$s" "$n" "$t" "$d" "$k" "$(div "$k" "$d")" "$b" "$(median ${samples[$q,$s,$n,$t,load]})"
     done
   done
 done
 echo
 echo "s: wall seconds of the query alone; dk/dbms: DuckDB's time over dbms's (above 1: dbms is ahead);"
-echo "before: the earlier build given by --before, on its own threads."
+echo "before: the earlier build given by --before, on its own threads; load: the median 1-minute load average as the row was timed."
 echo "union and difference: operands of N rows, shared as the shape says (setops: N/2); product: N/100 rows times 1000."
