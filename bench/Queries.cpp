@@ -5,7 +5,7 @@
 // round, its result closed after each.
 //
 //   dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest]
-//                      [--attributes K] [--shape S] QUERY N [SEED]
+//                      [--attributes K] [--shape S] [--pause S] QUERY N [SEED]
 //
 //   QUERY       union (U <- A + B ;), difference (D <- A - B ;) or product (P <- A * B ;)
 //   --threads   the threads the engine may use (default: as the program chooses)
@@ -22,6 +22,9 @@
 //               A's, in order), setops-shuffled (the same tuples, each relation
 //               in its own random order), setops-same (B the tuples of A, both
 //               in random orders) or setops-apart (B's rows N .. 2N - 1, none of A's)
+//   --pause S   sleeps S seconds before each round but the first, and prints
+//               the median of the rounds after the first: queries of one
+//               session, each after a pause
 //
 // The query of each round runs in runQuery, which callgrind can count alone
 // (--collect-atstart=no --toggle-collect=runQuery).
@@ -35,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Words.h"
@@ -118,8 +122,8 @@ uint64_t digestOf(const dbms::Relation& relation) {
 
 int usage() {
     std::cerr << "usage: dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] "
-                 "[--attributes K] [--shape setops|setops-shuffled|setops-same|setops-apart] union|difference|product "
-                 "N [SEED]\n";
+                 "[--attributes K] [--shape setops|setops-shuffled|setops-same|setops-apart] [--pause S] "
+                 "union|difference|product N [SEED]\n";
     return 2;
 }
 
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     bool digest = false;
     std::size_t attributes = 0;
     std::string shape = "setops";
+    double pause = -1;
     std::size_t at = 0;
     for (; at < args.size() && args[at].starts_with("--"); ++at) {
         if (args[at] == "--digest") {
@@ -155,6 +160,8 @@ int main(int argc, char** argv) {
         } else if (args[at] == "--shape" && (value == "setops" || value == "setops-shuffled" ||
                                              value == "setops-same" || value == "setops-apart")) {
             shape = value;
+        } else if (args[at] == "--pause") {
+            pause = std::strtod(value.c_str(), nullptr);
         } else {
             return usage();
         }
@@ -208,6 +215,7 @@ int main(int argc, char** argv) {
     dbms::OutputRedirect redirect(discarded);
     std::vector<double> seconds;
     for (int r = 0; r < rounds; ++r) {
+        if (pause >= 0 && r != 0) std::this_thread::sleep_for(std::chrono::duration<double>(pause));
         const auto start = std::chrono::steady_clock::now();
         runQuery(statement, engine);
         const auto end = std::chrono::steady_clock::now();
@@ -221,6 +229,7 @@ int main(int argc, char** argv) {
         engine.deleteRelation(result);
         discarded.str("");
     }
+    if (pause >= 0 && seconds.size() > 1) seconds.erase(seconds.begin());
     std::sort(seconds.begin(), seconds.end());
     std::printf("%.6f\n", seconds[seconds.size() / 2]);
     return 0;

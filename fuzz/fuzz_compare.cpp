@@ -19,9 +19,9 @@
 
 #include "app/file/CompareReport.h"
 #include "app/file/Comparison.h"
-#include "app/file/OutputSink.h"
 #include "store/Attribute.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::string text;
     std::string json;
-    dbms::OutputSink textSink(text);
-    dbms::OutputSink jsonSink(json);
+    dbms::OutputBlock textSink(text);
+    dbms::OutputBlock jsonSink(json);
     for (TupleOrder order : {TupleOrder::List, TupleOrder::Multiset, TupleOrder::Set}) {
         const int number = static_cast<int>(order);
         const RelationDifference difference = dbms::compareRelations(expected, actual, order);

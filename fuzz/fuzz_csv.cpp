@@ -17,11 +17,11 @@
 #include "app/file/CsvFormat.h"
 #include "app/file/DiscardedOutput.h"
 #include "app/file/Importer.h"
-#include "app/file/OutputSink.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
 #include "store/io/Output.h"
+#include "store/io/OutputBlock.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     std::string exported;
     {
-        dbms::OutputSink sink(exported);
+        dbms::OutputBlock sink(exported);
         dbms::CsvFormat::write(*relation, sink);
     }
     dbms::ImportOptions again;

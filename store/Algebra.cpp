@@ -10,7 +10,6 @@
 #include "store/Condition.h"
 #include "store/DBEngine.h"
 #include "store/detail/ColumnFromRuns.h"
-#include "store/detail/ResourceLimit.h"
 #include "store/detail/SetRows.h"
 #include "store/detail/Workers.h"
 #include "store/io/Interrupt.h"
@@ -18,6 +17,7 @@
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
 #include "store/io/Progress.h"
+#include "store/io/ResourceLimit.h"
 
 namespace dbms {
 namespace {

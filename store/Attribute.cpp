@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "store/detail/ResourceLimit.h"
 #include "store/io/Interrupt.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
+#include "store/io/ResourceLimit.h"
 
 namespace dbms {
 namespace {

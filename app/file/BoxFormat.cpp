@@ -15,17 +15,17 @@ constexpr std::string_view kBar = "\xE2\x94\x82";
 constexpr std::string_view kLine = "\xE2\x94\x80";
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
-void repeat(OutputSink& sink, std::string_view text, std::size_t times) {
+void repeat(OutputBlock& sink, std::string_view text, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) sink.append(text);
 }
 
-void blanks(OutputSink& sink, std::size_t count) {
+void blanks(OutputBlock& sink, std::size_t count) {
     std::memset(sink.room(count), ' ', count);
     sink.advance(count);
 }
 
 // A ruler: left, then for each column its width in horizontal lines, joined by middle, then right.
-void ruler(OutputSink& sink, const std::vector<std::size_t>& widths, std::string_view left, std::string_view middle,
+void ruler(OutputBlock& sink, const std::vector<std::size_t>& widths, std::string_view left, std::string_view middle,
            std::string_view right) {
     sink.append(left);
     for (std::size_t k = 0; k < widths.size(); ++k) {
@@ -38,7 +38,7 @@ void ruler(OutputSink& sink, const std::vector<std::size_t>& widths, std::string
 
 // text in width columns, padded with blanks on the left (right) or the
 // right, or cut with an ellipsis when it is wider.
-void fill(OutputSink& sink, std::string_view text, std::size_t width, bool right) {
+void fill(OutputBlock& sink, std::string_view text, std::size_t width, bool right) {
     std::size_t shown = displayWidth(text);
     std::string_view cut = text;
     bool ellipsis = false;
@@ -54,7 +54,7 @@ void fill(OutputSink& sink, std::string_view text, std::size_t width, bool right
     if (!right) blanks(sink, pad);
 }
 
-void cell(OutputSink& sink, std::string_view text, std::size_t width, bool right) {
+void cell(OutputBlock& sink, std::string_view text, std::size_t width, bool right) {
     sink.append(' ');
     fill(sink, text, width, right);
     sink.append(' ');
@@ -74,7 +74,7 @@ std::string countText(std::size_t rows, std::size_t shown) {
     return count;
 }
 
-void writeExpanded(const Relation& relation, std::size_t shownRows, std::size_t maxWidth, OutputSink& sink) {
+void writeExpanded(const Relation& relation, std::size_t shownRows, std::size_t maxWidth, OutputBlock& sink) {
     const std::vector<Attribute>& attributes = relation.viewAttributes();
     std::vector<std::string> names;
     std::size_t nameWidth = 0;
@@ -150,7 +150,7 @@ std::vector<std::size_t> BoxFormat::fitted(const std::vector<std::size_t>& natur
     return widths;
 }
 
-void BoxFormat::write(const Relation& relation, OutputSink& sink, const BoxOptions& options) {
+void BoxFormat::write(const Relation& relation, OutputBlock& sink, const BoxOptions& options) {
     const std::vector<Attribute>& attributes = relation.viewAttributes();
     const auto rows = static_cast<std::size_t>(relation.getRowCount());
     const std::size_t shownRows = options.limit ? std::min(*options.limit, rows) : rows;

@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/file/OutputSink.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -27,7 +27,7 @@ struct BoxOptions {
 // tuples below.
 class BoxFormat {
 public:
-    static void write(const Relation& relation, OutputSink& sink, const BoxOptions& options = {});
+    static void write(const Relation& relation, OutputBlock& sink, const BoxOptions& options = {});
     // The widths of columns whose widest cells take natural columns, cut to
     // fit a line of at most maxWidth columns (0: no bound): the widest are
     // cut first, each to at least one column.

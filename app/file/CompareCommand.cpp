@@ -10,9 +10,9 @@
 #include "app/StatusLine.h"
 #include "app/file/CompareReport.h"
 #include "app/file/Comparison.h"
-#include "app/file/OutputSink.h"
 #include "app/file/ReplayedSide.h"
 #include "app/file/TextCells.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 namespace {
@@ -119,7 +119,7 @@ int runCompare(const CommandLine& command) {
         if (entry.actual != nullptr) entry.difference = compareRelations(*entry.expected, *entry.actual, outcome.order);
     }
 
-    OutputSink sink;
+    OutputBlock sink(STDOUT_FILENO);
     if (command.json) {
         writeJsonReport(outcome, sink);
     } else {

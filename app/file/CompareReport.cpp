@@ -275,7 +275,7 @@ std::string jsonString(std::string_view text) {
     return json + "\"";
 }
 
-void writeTextReport(const CompareOutcome& outcome, OutputSink& sink) {
+void writeTextReport(const CompareOutcome& outcome, OutputBlock& sink) {
     static constexpr const char* kOrders[] = {"lists, in order", "multisets (in any order, repeats counted)",
                                               "sets (in any order, repeats ignored)"};
     sink.append("EXPECTED " + printable(outcome.expected.file) + ", ACTUAL " + printable(outcome.actual.file) +
@@ -297,7 +297,7 @@ void writeTextReport(const CompareOutcome& outcome, OutputSink& sink) {
                 (compared == 1 ? " relation" : " relations") + " equal\n");
 }
 
-void writeJsonReport(const CompareOutcome& outcome, OutputSink& sink) {
+void writeJsonReport(const CompareOutcome& outcome, OutputBlock& sink) {
     std::vector<std::string> entries;
     for (const CompareOutcome::Entry& entry : outcome.entries) entries.push_back(jsonEntry(entry, outcome.order));
     std::vector<std::string> extra;

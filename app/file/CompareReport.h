@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/file/Comparison.h"
-#include "app/file/OutputSink.h"
 #include "app/file/ReplayedSide.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -43,8 +43,8 @@ struct CompareOutcome {
     bool allEqual() const;
 };
 
-void writeTextReport(const CompareOutcome& outcome, OutputSink& sink);
-void writeJsonReport(const CompareOutcome& outcome, OutputSink& sink);
+void writeTextReport(const CompareOutcome& outcome, OutputBlock& sink);
+void writeJsonReport(const CompareOutcome& outcome, OutputBlock& sink);
 
 // text as a JSON string, in double quotes.
 std::string jsonString(std::string_view text);

@@ -23,7 +23,7 @@ bool needsQuotes(std::string_view value) {
 }
 
 // Appends the field to sink, quoted when it must be.
-void appendField(std::string_view value, bool alone, OutputSink& sink) {
+void appendField(std::string_view value, bool alone, OutputBlock& sink) {
     if (!needsQuotes(value) && !(alone && value.empty())) {
         sink.append(value);
         return;
@@ -42,9 +42,9 @@ void appendField(std::string_view value, bool alone, OutputSink& sink) {
 
 }  // namespace
 
-void CsvFormat::field(std::string_view value, bool alone, OutputSink& sink) { appendField(value, alone, sink); }
+void CsvFormat::field(std::string_view value, bool alone, OutputBlock& sink) { appendField(value, alone, sink); }
 
-void CsvFormat::write(const Relation& relation, OutputSink& sink) {
+void CsvFormat::write(const Relation& relation, OutputBlock& sink) {
     const std::vector<Attribute>& attributes = relation.viewAttributes();
     if (attributes.empty()) return;
     const bool alone = attributes.size() == 1;

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/file/OutputSink.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -13,8 +13,8 @@ namespace dbms {
 // field that is a record's only one and a field that begins with U+FEFF.
 class CsvFormat {
 public:
-    static void write(const Relation& relation, OutputSink& sink);
-    static void field(std::string_view value, bool alone, OutputSink& sink);
+    static void write(const Relation& relation, OutputBlock& sink);
+    static void field(std::string_view value, bool alone, OutputBlock& sink);
 };
 
 }  // namespace dbms

@@ -20,7 +20,6 @@
 #include "app/file/ImportProgress.h"
 #include "app/file/Importer.h"
 #include "app/file/MarkdownFormat.h"
-#include "app/file/OutputSink.h"
 #include "app/file/PgCopyFormat.h"
 #include "app/file/Recoding.h"
 #include "app/file/ReplayProgress.h"
@@ -33,6 +32,7 @@
 #include "store/detail/WhiteSpace.h"
 #include "store/io/DurableFile.h"
 #include "store/io/FileDescriptor.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 namespace {
@@ -86,7 +86,7 @@ bool readWhole(const std::string& path, std::string& text, ImportProgress* progr
     }
 }
 
-bool finish(OutputSink& sink) {
+bool finish(OutputBlock& sink) {
     const IoStatus& written = sink.flush();
     if (written.ok()) return true;
     say("cannot write standard output: " + written.reason());
@@ -180,7 +180,7 @@ bool joinsTables(const Relation& relation, SqlOptions::Target target,
     return false;
 }
 
-void writeSql(const std::vector<const Relation*>& relations, const CommandLine& command, OutputSink& sink,
+void writeSql(const std::vector<const Relation*>& relations, const CommandLine& command, OutputBlock& sink,
               int& status) {
     const SqlOptions options = sqlOptions(command);
     std::unordered_map<std::string, std::string> tables;
@@ -205,7 +205,7 @@ void writeSql(const std::vector<const Relation*>& relations, const CommandLine& 
 }
 
 void writeRelations(const std::vector<const Relation*>& relations, const CommandLine& command, const BoxOptions& box,
-                    OutputSink& sink, int& status) {
+                    OutputBlock& sink, int& status) {
     using Format = CommandLine::Format;
     if (command.format == Format::Sql || command.format == Format::PgCopy) {
         writeSql(relations, command, sink, status);
@@ -295,7 +295,7 @@ int showRelations(const DatabaseReplay& replay, const CommandLine& command, cons
     box.maxWidth = command.maxWidth.value_or(pager.columns());
     box.limit = command.limit;
     box.expanded = command.expanded;
-    OutputSink sink(pager.outputFor(linesOf(relations, command)));
+    OutputBlock sink(pager.outputFor(linesOf(relations, command)));
     writeRelations(relations, command, box, sink, status);
     const IoStatus& written = sink.flush();
     // A pager that was quit before the end of the table is no failure.
@@ -504,7 +504,7 @@ int runList(const CommandLine& command) {
     replay.reportTo(&progress, "list");
     int status = 0;
     if (!replayed(command.operands[0], replay, status)) return 2;
-    OutputSink sink;
+    OutputBlock sink(STDOUT_FILENO);
     for (const Relation* listed : replay.relations(false)) {
         const Relation& relation = *listed;
         const int rows = relation.getRowCount();
@@ -529,7 +529,7 @@ int runCheck(const CommandLine& command) {
     progress.begin("check: " + printable(script), text.size());
     std::vector<ScriptChecker::Finding> findings = checker.check(text);
     progress.end();
-    OutputSink sink;
+    OutputBlock sink(STDOUT_FILENO);
     ScriptChecker::write(findings, script, sink);
     if (!finish(sink)) return 2;
     if (checker.ranOutOfMemory()) {

@@ -9,7 +9,7 @@
 namespace dbms {
 namespace {
 
-void cell(std::string_view value, OutputSink& sink) {
+void cell(std::string_view value, OutputBlock& sink) {
     std::string shown;
     if (hasControlBytes(value)) {
         shown = printable(value);
@@ -25,7 +25,7 @@ void cell(std::string_view value, OutputSink& sink) {
 
 }  // namespace
 
-void MarkdownFormat::write(const Relation& relation, OutputSink& sink, std::optional<std::size_t> limit) {
+void MarkdownFormat::write(const Relation& relation, OutputBlock& sink, std::optional<std::size_t> limit) {
     const std::vector<Attribute>& attributes = relation.viewAttributes();
     sink.append("### ");
     sink.append(printable(relation.viewTableName()));

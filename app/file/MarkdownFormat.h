@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/file/OutputSink.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -14,7 +14,7 @@ namespace dbms {
 // limit, the first limit tuples, and a line that says how many there are.
 class MarkdownFormat {
 public:
-    static void write(const Relation& relation, OutputSink& sink, std::optional<std::size_t> limit = {});
+    static void write(const Relation& relation, OutputBlock& sink, std::optional<std::size_t> limit = {});
 };
 
 }  // namespace dbms

@@ -4,7 +4,7 @@
 
 namespace dbms {
 
-void PgCopyFormat::field(std::string_view value, OutputSink& sink) {
+void PgCopyFormat::field(std::string_view value, OutputBlock& sink) {
     static constexpr char kHex[] = "0123456789abcdef";
     // At most four bytes for each (\xNN).
     char* at = sink.room(4 * value.size());
@@ -26,7 +26,7 @@ void PgCopyFormat::field(std::string_view value, OutputSink& sink) {
     sink.advance(static_cast<std::size_t>(at - start));
 }
 
-SqlFormat::Outcome PgCopyFormat::write(const Relation& relation, OutputSink& sink, const SqlOptions& options) {
+SqlFormat::Outcome PgCopyFormat::write(const Relation& relation, OutputBlock& sink, const SqlOptions& options) {
     const SqlTable table(relation, options);
     if (!table.writable()) return {false, table.note()};
     sink.append(table.createStatement());

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/file/OutputSink.h"
 #include "app/file/SqlFormat.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -14,8 +14,8 @@ namespace dbms {
 // how PostgreSQL is fed fastest.
 class PgCopyFormat {
 public:
-    static SqlFormat::Outcome write(const Relation& relation, OutputSink& sink, const SqlOptions& options);
-    static void field(std::string_view value, OutputSink& sink);
+    static SqlFormat::Outcome write(const Relation& relation, OutputBlock& sink, const SqlOptions& options);
+    static void field(std::string_view value, OutputBlock& sink);
 };
 
 }  // namespace dbms

@@ -209,7 +209,7 @@ void ScriptChecker::checkLine(std::string_view line, std::size_t number, bool li
     }
 }
 
-void ScriptChecker::write(const std::vector<Finding>& findings, std::string_view file, OutputSink& sink) {
+void ScriptChecker::write(const std::vector<Finding>& findings, std::string_view file, OutputBlock& sink) {
     for (const Finding& finding : findings) {
         const std::string place = std::string(file) + ":" + std::to_string(finding.line) + ": ";
         if (!finding.message.empty()) sink.append(place + finding.message + "\n");

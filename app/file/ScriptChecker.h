@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/file/OutputSink.h"
 #include "app/file/ReplayProgress.h"
 #include "parser/Session.h"
 #include "store/DBEngine.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -34,7 +34,7 @@ public:
     // Where check() notes how far it is, once a block of lines.
     void reportTo(ReplayProgress* progress) { progress_ = progress; }
     // Writes the findings, FILE the script's name.
-    static void write(const std::vector<Finding>& findings, std::string_view file, OutputSink& sink);
+    static void write(const std::vector<Finding>& findings, std::string_view file, OutputBlock& sink);
     // Whether a line of the check ran out of memory, past which it may not foresee the run.
     bool ranOutOfMemory() const { return engine_.hasRunOutOfMemory(); }
 

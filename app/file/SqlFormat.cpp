@@ -4,7 +4,7 @@
 
 namespace dbms {
 
-void SqlFormat::literal(std::string_view value, OutputSink& sink) {
+void SqlFormat::literal(std::string_view value, OutputBlock& sink) {
     // At most every byte doubled, and the two quotes.
     char* at = sink.room(2 * value.size() + 2);
     char* const start = at;
@@ -17,11 +17,11 @@ void SqlFormat::literal(std::string_view value, OutputSink& sink) {
     sink.advance(static_cast<std::size_t>(at - start));
 }
 
-void SqlFormat::begin(OutputSink& sink) { sink.append("BEGIN;\n"); }
+void SqlFormat::begin(OutputBlock& sink) { sink.append("BEGIN;\n"); }
 
-void SqlFormat::end(OutputSink& sink) { sink.append("COMMIT;\n"); }
+void SqlFormat::end(OutputBlock& sink) { sink.append("COMMIT;\n"); }
 
-SqlFormat::Outcome SqlFormat::write(const Relation& relation, OutputSink& sink, const SqlOptions& options) {
+SqlFormat::Outcome SqlFormat::write(const Relation& relation, OutputBlock& sink, const SqlOptions& options) {
     const SqlTable table(relation, options);
     if (!table.writable()) return {false, table.note()};
     sink.append(table.createStatement());

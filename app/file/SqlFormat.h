@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/file/OutputSink.h"
 #include "app/file/SqlTable.h"
 #include "store/Relation.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
@@ -24,11 +24,11 @@ public:
     static constexpr std::size_t kRowsPerInsert = 1000;
     static constexpr std::size_t kBytesPerInsert = std::size_t{1} << 20;
 
-    static void begin(OutputSink& sink);
-    static void end(OutputSink& sink);
-    static Outcome write(const Relation& relation, OutputSink& sink, const SqlOptions& options = {});
+    static void begin(OutputBlock& sink);
+    static void end(OutputBlock& sink);
+    static Outcome write(const Relation& relation, OutputBlock& sink, const SqlOptions& options = {});
 
-    static void literal(std::string_view value, OutputSink& sink);
+    static void literal(std::string_view value, OutputBlock& sink);
 };
 
 }  // namespace dbms

@@ -105,12 +105,13 @@ void DurableFile::flushWhereStandardOutput() const {
 }
 
 void DurableFile::writeBuffer() {
-    if (writeFailure_.ok() && !buffer_.empty()) {
+    if (target_.status().ok() && !buffer_.empty()) {
         IoStatus wrote = writeBlock();
         if (!wrote.ok()) {
             // The room that the old text holds may be enough for the new one.
             if (route_ == Route::Replace && ReplaceWriter::leavesRoomInPlace(wrote) && fallBackToInPlace()) return;
-            writeFailure_ = wrote;
+            // Kept on its route until commit(), which reports it; the lines after it are dropped.
+            static_cast<void>(target_.fail(wrote));
         }
     }
     buffer_.clear();
@@ -151,7 +152,7 @@ IoStatus DurableFile::commit() {
                                          : target_.status();
         case Route::Stream:
             writeBuffer();
-            return writeFailure_.ok() ? IoStatus() : fail(writeFailure_);
+            return target_.status().ok() ? IoStatus() : fail(target_.status());
         case Route::InPlace:
             return commitInPlace();
         case Route::Create:
@@ -160,7 +161,7 @@ IoStatus DurableFile::commit() {
     }
     writeBuffer();
     if (route_ == Route::InPlace) return commitInPlace();
-    if (!writeFailure_.ok()) return fail(writeFailure_);
+    if (!target_.status().ok()) return fail(target_.status());
     if (route_ == Route::Create) {
         IoStatus named = std::get<CreateWriter>(writer_).commit(target_);
         return named.ok() ? named : fail(named);

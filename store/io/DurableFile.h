@@ -106,10 +106,9 @@ private:
     SaveTarget target_;
     std::variant<std::monostate, CreateWriter, ReplaceWriter, InPlaceWriter, StreamWriter> writer_;
     Route route_ = Route::None;
-    // Text not yet written; on the InPlace route, all of it.
+    // Text not yet written; on the InPlace route, all of it. A write that
+    // fails before commit() is the target's status, which commit() reports.
     std::vector<char> buffer_;
-    // A write that failed before commit(), reported by it.
-    IoStatus writeFailure_;
 };
 
 }  // namespace dbms

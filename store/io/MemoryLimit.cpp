@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "store/detail/ResourceLimit.h"
 #include "store/io/MachineMemory.h"
+#include "store/io/ResourceLimit.h"
 
 namespace dbms {
 namespace {

@@ -11,9 +11,6 @@
 #include <streambuf>
 #include <vector>
 
-#include "store/io/BlockWrite.h"
-#include "store/io/Bytes.h"
-#include "store/io/FileDescriptor.h"
 #include "store/io/Messages.h"
 
 namespace dbms {
@@ -28,79 +25,16 @@ void flushCallerStreams() {
     std::fflush(stdout);
 }
 
-// A stream buffer over file descriptor 1. After the first failed write it
-// keeps the error and drops everything else, so a statement that writes
-// megabytes to a full disk costs nothing more than the first attempt.
-class StandardOutputBuffer : public output_detail::StandardBuffer {
-public:
-    // Room of its own, not from the heap: the message that memory has run
-    // out flushes standard output first.
-    StandardOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+// Standard output's block is room of its own, not from the heap: the
+// message that memory has run out flushes standard output first.
+std::array<char, std::size_t{1} << 16> standardRoom;
 
-    const IoStatus& flushAll() {
-        writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
-        setp(buffer_.data(), buffer_.data() + buffer_.size());
-        return writes_.status();
-    }
-
-    // What is held is written, and the next byte given begins a line.
-    void noteLineStart() {
-        flushAll();
-        lastWasLineEnd_ = true;
-    }
-
-    // Writes count bytes, straight into the buffer when they fit.
-    void put(const char* data, std::size_t count) {
-        if (!tryPut(data, count)) xsputn(data, static_cast<std::streamsize>(count));
-    }
-
-    bool atLineStart() const { return pptr() > pbase() ? pptr()[-1] == '\n' : lastWasLineEnd_; }
-
-protected:
-    int_type overflow(int_type ch) override {
-        flushAll();
-        if (!traits_type::eq_int_type(ch, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(ch);
-            pbump(1);
-        }
-        return traits_type::not_eof(ch);
-    }
-
-    std::streamsize xsputn(const char* data, std::streamsize count) override {
-        auto room = epptr() - pptr();
-        if (count > room) {
-            flushAll();
-            if (count >= static_cast<std::streamsize>(buffer_.size())) {
-                writeOut(data, static_cast<std::size_t>(count));
-                return count;
-            }
-        }
-        traits_type::copy(pptr(), data, static_cast<std::size_t>(count));
-        pbump(static_cast<int>(count));
-        return count;
-    }
-
-    int sync() override { return flushAll().ok() ? 0 : -1; }
-
-private:
-    void writeOut(const char* data, std::size_t count) {
-        if (count == 0) return;
-        flushCallerStreams();
-        lastWasLineEnd_ = data[count - 1] == '\n';
-        writes_.write(data, count);
-    }
-
-    std::array<char, std::size_t{1} << 16> buffer_{};
-    BlockWrite writes_{STDOUT_FILENO, "standard output"};
-    bool lastWasLineEnd_ = true;
-};
-
-StandardOutputBuffer& standardBuffer() {
-    static StandardOutputBuffer buffer;
+OutputBlock& standardBuffer() {
+    static OutputBlock buffer(STDOUT_FILENO, "standard output", standardRoom, flushCallerStreams);
     // Registered once the buffer is made, so it runs before the buffer is
     // destroyed: what a program has written reaches standard output when it
     // ends normally, also when it never calls flushOutput().
-    static const int flushAtExit = std::atexit([] { buffer.flushAll(); });
+    static const int flushAtExit = std::atexit([] { static_cast<void>(buffer.flush()); });
     static_cast<void>(flushAtExit);
     return buffer;
 }
@@ -115,7 +49,7 @@ std::ostream& standardStream() {
 // writes must reach it in the order it was made.
 std::ostream* current = nullptr;
 // standardBuffer() once it has been made, for writeOut, which runs a few times a statement.
-StandardOutputBuffer* standard = nullptr;
+OutputBlock* standard = nullptr;
 
 void pointAt(std::ostream* target) {
     current = target;
@@ -126,7 +60,7 @@ void pointAt(std::ostream* target) {
 
 namespace output_detail {
 
-StandardBuffer* direct = nullptr;
+OutputBlock* direct = nullptr;
 
 void writeOutSlowly(std::string_view text) {
     if (current == nullptr) {
@@ -134,7 +68,7 @@ void writeOutSlowly(std::string_view text) {
             standard = &standardBuffer();
             direct = standard;
         }
-        standard->put(text.data(), text.size());
+        standard->append(text);
     } else {
         current->rdbuf()->sputn(text.data(), static_cast<std::streamsize>(text.size()));
     }
@@ -156,7 +90,7 @@ const IoStatus& flushOutput() {
         current->flush();
         return kWritten;
     }
-    return standardBuffer().flushAll();
+    return standardBuffer().flush();
 }
 
 int finishOutput(int status) {

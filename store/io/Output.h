@@ -1,33 +1,18 @@
 #pragma once
 
-#include <cstddef>
 #include <ostream>
-#include <streambuf>
-#include <string>
 #include <string_view>
 
-#include "store/io/Bytes.h"
 #include "store/io/IoStatus.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms {
 
 namespace output_detail {
 
-// The buffer of standard output, whose room writeOut fills inline.
-class StandardBuffer : public std::streambuf {
-public:
-    // Copies count bytes into the buffer when they fit; false, and nothing copied, when they do not.
-    bool tryPut(const char* data, std::size_t count) {
-        if (static_cast<std::size_t>(epptr() - pptr()) < count) return false;
-        copyBytes(pptr(), data, count);
-        pbump(static_cast<int>(count));
-        return true;
-    }
-};
-
-// The buffer of standard output once it is made, while out() is not pointed
+// The block of standard output once it is made, while out() is not pointed
 // elsewhere; null otherwise.
-extern StandardBuffer* direct;
+extern OutputBlock* direct;
 
 void writeOutSlowly(std::string_view text);
 

@@ -8,8 +8,8 @@
 
 #include "TestSupport.h"
 #include "store/DBEngine.h"
-#include "store/detail/ResourceLimit.h"
 #include "store/detail/SetRows.h"
+#include "store/io/ResourceLimit.h"
 
 namespace dbms {
 namespace {

@@ -29,8 +29,8 @@
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
-#include "store/detail/ResourceLimit.h"
 #include "store/io/Output.h"
+#include "store/io/ResourceLimit.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // each block's first line, a large array in mapped pages that grow by moving
 // rather than copying. These tests aim at the boundaries: lines that fill a
 // block exactly or do not fit the rest of one, lines longer than a block,
-// empty lines after them, arrays that cross into mapped pages and grow there.
+// empty lines after them, arrays that cross into mapped pages and grow there,
+// large blocks given back and taken again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,15 +13,19 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TestSupport.h"
 #include "store/Attribute.h"
+#include "store/DBEngine.h"
 #include "store/Relation.h"
 #include "store/detail/BlockMemory.h"
 #include "store/detail/CommandHistory.h"
 #include "store/detail/GrowingArray.h"
+#include "store/detail/KeptBlocks.h"
 #include "store/detail/ValueEnds.h"
+#include "store/io/MemoryLimit.h"
 #include "store/io/Output.h"
 
 namespace dbms {
@@ -145,6 +150,8 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     // threads, of a size that no share divides: every page of it, the last
     // share's tail too, comes zeroed (where it is mapped: under
     // AddressSanitizer it comes from operator new) and takes what is written.
+    // Fresh pages, that is: none kept from an earlier block.
+    block_memory::giveBackKept();
     const std::size_t large = (std::size_t{64} << 20) + 12345;
     auto* block = static_cast<unsigned char*>(block_memory::allocate(large, block_memory::Fill::Whole));
     for (std::size_t i = 0; i < large; i += 4096) {
@@ -158,6 +165,112 @@ TEST(GrowingArrayBlocks, ContentsSurviveGrowthIntoAndWithinMappedPages) {
     }
     for (std::size_t i = 0; i < large; i += 4096) ASSERT_EQ(block[i], static_cast<unsigned char>(i >> 12)) << i;
     block_memory::release(block, large);
+}
+
+// The kept block taken is the nearest in size from half to twice what is
+// asked, and the oldest goes first when room is made.
+TEST(KeptBlocksChoice, TheNearestInSizeIsTakenAndTheOldestDroppedFirst) {
+    static char places[4];
+    const std::vector<std::size_t> sizes = {40, 10, 16, 12};
+    struct Case {
+        std::size_t asked;
+        std::size_t taken;  // 0: none
+    };
+    for (const Case& c : {Case{11, 10}, Case{12, 12}, Case{15, 16}, Case{30, 40}, Case{80, 40}, Case{81, 0}, Case{4, 0},
+                          Case{5, 10}, Case{100, 0}}) {
+        KeptBlocks kept;
+        for (std::size_t i = 0; i < sizes.size(); ++i) kept.keep(KeptBlocks::Block{&places[i], sizes[i]});
+        const KeptBlocks::Block taken = kept.take(c.asked);
+        EXPECT_EQ(taken.bytes, c.taken) << c.asked;
+        EXPECT_EQ(kept.bytes(), 78 - c.taken) << c.asked;
+        if (c.taken != 0) {
+            const auto at = static_cast<std::size_t>(std::find(sizes.begin(), sizes.end(), c.taken) - sizes.begin());
+            EXPECT_EQ(taken.address, &places[at]) << c.asked;
+        }
+    }
+    KeptBlocks kept;
+    for (std::size_t i = 0; i < KeptBlocks::kMaxBlocks; ++i) kept.keep(KeptBlocks::Block{&places[i % 4], i + 1});
+    EXPECT_TRUE(kept.full());
+    EXPECT_EQ(kept.dropOldest().bytes, 1U);
+    EXPECT_EQ(kept.dropOldest().bytes, 2U);
+    EXPECT_FALSE(kept.full());
+    EXPECT_EQ(kept.take(KeptBlocks::kMaxBlocks).bytes, KeptBlocks::kMaxBlocks);
+    EXPECT_EQ(kept.dropOldest().bytes, 3U);
+}
+
+// A large block given back is kept, and the next allocation of about its
+// size takes it with the pages it had, resized to what is asked: smaller, or
+// larger with the kept contents first. One of a size far from it maps its own.
+TEST(GrowingArrayBlocks, AGivenBackBlockIsTakenAgainByTheNextOfAboutItsSize) {
+    if (!kBlocksMapped) GTEST_SKIP() << "under AddressSanitizer every block comes from operator new";
+    block_memory::giveBackKept();
+    const std::size_t bytes = 4 * block_memory::kMappedBlockBytes;
+    const std::size_t counted = memoryCounted();
+    struct Case {
+        std::size_t asked;
+        bool reused;
+    };
+    for (const Case& c : {Case{bytes, true}, Case{bytes * 3 / 4, true}, Case{bytes * 3 / 2, true},
+                          Case{bytes / 3, false}, Case{bytes * 3, false}}) {
+        auto* first = static_cast<unsigned char*>(block_memory::allocate(bytes, block_memory::Fill::Whole));
+        for (std::size_t i = 0; i < bytes; i += 4096) first[i] = static_cast<unsigned char>(1 + i / 4096 % 250);
+        block_memory::release(first, bytes);
+        EXPECT_EQ(block_memory::keptBytes(), bytes);
+        EXPECT_EQ(memoryCounted(), counted);
+
+        auto* next = static_cast<unsigned char*>(block_memory::allocate(c.asked, block_memory::Fill::Whole));
+        EXPECT_EQ(memoryCounted(), counted + c.asked) << c.asked;
+        EXPECT_EQ(block_memory::keptBytes(), c.reused ? 0 : bytes) << c.asked;
+        // Reused, the pages keep what was written; fresh, they come zeroed.
+        for (std::size_t i = 0; i < std::min(bytes, c.asked); i += 4096) {
+            ASSERT_EQ(next[i], c.reused ? 1 + i / 4096 % 250 : 0) << c.asked << " at " << i;
+        }
+        for (std::size_t i = bytes; i < c.asked; i += 4096) ASSERT_EQ(next[i], 0) << c.asked << " at " << i;
+        for (std::size_t i = 0; i < c.asked; i += 4096) next[i] = 7;
+        next[c.asked - 1] = 7;
+        block_memory::release(next, c.asked);
+        block_memory::giveBackKept();
+        EXPECT_EQ(block_memory::keptBytes(), 0U);
+    }
+}
+
+// Blocks given back by the workers of a product at once are all kept, and
+// the next product takes them: the same result, no fresh pages.
+TEST(GrowingArrayBlocks, AProductAfterAnotherReusesItsBlocksAndGivesTheSameResult) {
+    if (!kBlocksMapped) GTEST_SKIP() << "under AddressSanitizer every block comes from operator new";
+    block_memory::giveBackKept();
+    DBEngine engine;
+    engine.setWorkerThreads(4, 1);
+    Attribute id("id", "INTEGER", false);
+    Attribute word("word", "VARCHAR", false);
+    Attribute other("other", "VARCHAR", false);
+    for (int i = 0; i < 1000; ++i) {
+        id.addCell(std::to_string(i));
+        word.addCell(std::string(static_cast<std::size_t>(1 + i % 40), static_cast<char>('a' + i % 26)));
+        other.addCell(std::string(static_cast<std::size_t>(1 + i % 7), static_cast<char>('A' + i % 26)));
+    }
+    const Relation first("A", std::vector<Attribute>{id, word});
+    const Relation second("B", std::vector<Attribute>{other});
+    const auto digest = [](const Relation& relation) {
+        std::size_t hash = 0;
+        for (const Attribute& column : relation.viewAttributes()) {
+            for (int row = 0; row < column.getSize(); ++row) {
+                hash = hash * 31 + std::hash<std::string_view>{}(column.viewValue(static_cast<std::size_t>(row)));
+            }
+        }
+        return hash;
+    };
+    std::size_t before = 0;
+    {
+        const Relation product = engine.crossProduct(first, second);
+        ASSERT_EQ(product.getRowCount(), 1'000'000);
+        before = digest(product);
+    }
+    const std::size_t kept = block_memory::keptBytes();
+    EXPECT_GE(kept, std::size_t{25'000'000});
+    const Relation again = engine.crossProduct(first, second);
+    EXPECT_LT(block_memory::keptBytes(), kept);
+    EXPECT_EQ(digest(again), before);
 }
 
 // Steps of every size: nothing, short values, values of 256 characters and

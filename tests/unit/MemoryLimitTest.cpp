@@ -14,9 +14,10 @@
 #include "parser/Session.h"
 #include "store/Attribute.h"
 #include "store/DBEngine.h"
-#include "store/detail/ResourceLimit.h"
+#include "store/detail/BlockMemory.h"
 #include "store/io/MachineMemory.h"
 #include "store/io/MemoryLimit.h"
+#include "store/io/ResourceLimit.h"
 
 namespace dbms {
 namespace {
@@ -85,6 +86,43 @@ TEST_F(MemoryLimit, TheMachinesAvailableMemoryIsKeptAboveItsReserve) {
     setMemoryLimit(kNoMemoryLimit, 1);
     column.appendRepeated("x", kMachineCheckBytes);
     EXPECT_EQ(column.getSize(), static_cast<int>(kMachineCheckBytes));
+}
+
+// The blocks kept for reuse take at most the room the limit leaves beside
+// what is counted, and are all given back when a block is refused: the
+// refusal is the one it would be without them.
+TEST_F(MemoryLimit, KeptBlocksStayWithinTheLimitsRoomAndAreGivenBackWhenMemoryIsShort) {
+    if (testing::kAddressSanitizer) GTEST_SKIP() << "under AddressSanitizer no block is kept";
+    block_memory::giveBackKept();
+    const std::size_t bytes = 8 * kMiB;
+    const std::size_t counted = memoryCounted();
+    void* block = block_memory::allocate(bytes, block_memory::Fill::Whole);
+    setMemoryLimit(counted + 4 * kMiB);
+    block_memory::release(block, bytes);
+    EXPECT_EQ(block_memory::keptBytes(), 0U) << "more than the limit's room";
+
+    setMemoryLimit(counted + 12 * kMiB);
+    block = block_memory::allocate(bytes, block_memory::Fill::Whole);
+    block_memory::release(block, bytes);
+    EXPECT_EQ(block_memory::keptBytes(), bytes);
+    // Counting 6 MiB more leaves room for 6 MiB beside it: the kept block goes.
+    Attribute column("a", "VARCHAR", false);
+    column.reserveExactly(1, 6 * kMiB);
+    EXPECT_EQ(block_memory::keptBytes(), 0U);
+
+    setMemoryLimit(kNoMemoryLimit);
+    block = block_memory::allocate(bytes, block_memory::Fill::Whole);
+    block_memory::release(block, bytes);
+    ASSERT_EQ(block_memory::keptBytes(), bytes);
+    // A reserve larger than any machine refuses, with or without kept blocks.
+    setMemoryLimit(kNoMemoryLimit, kNoMemoryLimit / 2);
+    try {
+        block_memory::allocate(kMachineCheckBytes, block_memory::Fill::AsUsed);
+        ADD_FAILURE() << "not refused";
+    } catch (const ResourceLimit& refused) {
+        EXPECT_STREQ(refused.what(), "the machine's available memory would fall below its reserve");
+    }
+    EXPECT_EQ(block_memory::keptBytes(), 0U);
 }
 
 TEST(MachineMemory, TheReservesTable) {

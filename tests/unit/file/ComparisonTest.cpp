@@ -194,13 +194,13 @@ TEST(CompareReport, NothingOfAComparedFileReachesTheLinesUnescaped) {
     outcome.entries.push_back(
         {expected.getTableName(), 1, &expected, &actual, compareRelations(expected, actual, TupleOrder::List)});
     outcome.onlyInActual.push_back("X\x01");
-    const std::string text = rendered([&](OutputSink& sink) { writeTextReport(outcome, sink); });
+    const std::string text = rendered([&](OutputBlock& sink) { writeTextReport(outcome, sink); });
     EXPECT_EQ(text,
               "EXPECTED ref\\x1b.txt, ACTUAL answer.txt: tuples compared as lists, in order\n"
               "R\\x1b]0;x\\x07: tuples differ at tuple 1: EXPECTED (a\\x1b[2J), ACTUAL (b)\n"
               "only in ACTUAL: X\\x01\n"
               "0 of 1 relation equal\n");
-    const std::string json = rendered([&](OutputSink& sink) { writeJsonReport(outcome, sink); });
+    const std::string json = rendered([&](OutputBlock& sink) { writeJsonReport(outcome, sink); });
     EXPECT_EQ(json.find('\x1b'), std::string::npos) << json;
     EXPECT_NE(json.find("\"expected_tuple\": [\"a\\u001b[2J\"]"), std::string::npos) << json;
 }

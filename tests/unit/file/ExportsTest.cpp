@@ -73,7 +73,7 @@ TEST(Exports, SqlWritesBigintsNullsAndInsertsOfAThousandTuples) {
     }
     SqlOptions options;
     options.emptyAsNull = true;
-    const std::string sql = rendered([&](OutputSink& sink) {
+    const std::string sql = rendered([&](OutputBlock& sink) {
         SqlFormat::write(Relation("Big", {n, v}), sink, options);
     });
     EXPECT_TRUE(
@@ -94,12 +94,12 @@ TEST(Exports, PgCopyEscapesBackslashesAndControlBytes) {
         a.addCell(value);
     SqlOptions options;
     options.target = SqlOptions::Target::PgCopy;
-    EXPECT_EQ(rendered([&](OutputSink& sink) { PgCopyFormat::write(Relation("T", {a}), sink, options); }),
+    EXPECT_EQ(rendered([&](OutputBlock& sink) { PgCopyFormat::write(Relation("T", {a}), sink, options); }),
               "CREATE TABLE \"T\" (\"a\" VARCHAR(3));\n"
               "COPY \"T\" (\"a\") FROM stdin;\n"
               "\\\\.\na\\x01b\n\n\\x7f\\\\N\n\\.\n");
     options.emptyAsNull = true;
-    EXPECT_NE(rendered([&](OutputSink& sink) {
+    EXPECT_NE(rendered([&](OutputBlock& sink) {
                   PgCopyFormat::write(Relation("T", {a}), sink, options);
               }).find("a\\x01b\n\\N\n"),
               std::string::npos);
@@ -136,7 +136,7 @@ TEST(Exports, BoxCutsCellsAndShowsTuplesAFieldALine) {
     BoxOptions options;
     options.maxWidth = 16;
     options.limit = 2;
-    EXPECT_EQ(rendered([&](OutputSink& sink) { BoxFormat::write(meals, sink, options); }),
+    EXPECT_EQ(rendered([&](OutputBlock& sink) { BoxFormat::write(meals, sink, options); }),
               // 16 columns: the types, 11 wide, are cut to 5 and 4.
               "M\n"
               "┌───────┬──────┐\n"
@@ -149,7 +149,7 @@ TEST(Exports, BoxCutsCellsAndShowsTuplesAFieldALine) {
               "3 tuples, the first 2 shown\n");
     options = {};
     options.expanded = true;
-    EXPECT_EQ(rendered([&](OutputSink& sink) { BoxFormat::write(meals, sink, options); }),
+    EXPECT_EQ(rendered([&](OutputBlock& sink) { BoxFormat::write(meals, sink, options); }),
               "M\n"
               "─[ tuple 1 ]────\n"
               "id   │ 1\n"

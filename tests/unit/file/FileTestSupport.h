@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers of the tests of dbms-file: what a writer gives an OutputSink, as
+// Helpers of the tests of dbms-file: what a writer gives an OutputBlock, as
 // one string.
 
 #include <gtest/gtest.h>
@@ -9,17 +9,17 @@
 #include <functional>
 #include <string>
 
-#include "app/file/OutputSink.h"
+#include "store/io/OutputBlock.h"
 
 namespace dbms::testing {
 
 // What write gives its sink, read back from an unnamed temporary file.
-inline std::string rendered(const std::function<void(OutputSink&)>& write) {
+inline std::string rendered(const std::function<void(OutputBlock&)>& write) {
     std::FILE* file = std::tmpfile();
     EXPECT_NE(file, nullptr);
     if (file == nullptr) return "";
     {
-        OutputSink sink(fileno(file));
+        OutputBlock sink(fileno(file));
         write(sink);
     }
     std::rewind(file);

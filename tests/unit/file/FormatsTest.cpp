@@ -27,7 +27,7 @@ Relation meals() {
 }
 
 TEST(Formats, BoxAlignsByCharactersWithTypesInTheHeader) {
-    EXPECT_EQ(rendered([](OutputSink& sink) { BoxFormat::write(meals(), sink); }),
+    EXPECT_EQ(rendered([](OutputBlock& sink) { BoxFormat::write(meals(), sink); }),
               "Meals\n"
               "┌─────────┬────────────┐\n"
               "│ id      │ dish       │\n"
@@ -38,24 +38,24 @@ TEST(Formats, BoxAlignsByCharactersWithTypesInTheHeader) {
               "└─────────┴────────────┘\n"
               "2 tuples\n");
     Relation control("C", {column("v", {"a\x1b[2Jb"})});
-    const std::string box = rendered([&](OutputSink& sink) { BoxFormat::write(control, sink); });
+    const std::string box = rendered([&](OutputBlock& sink) { BoxFormat::write(control, sink); });
     EXPECT_NE(box.find("│ a\\x1b[2Jb   │"), std::string::npos) << box;
     EXPECT_EQ(box.find('\x1b'), std::string::npos);
-    EXPECT_EQ(rendered([](OutputSink& sink) { BoxFormat::write(Relation("E"), sink); }),
+    EXPECT_EQ(rendered([](OutputBlock& sink) { BoxFormat::write(Relation("E"), sink); }),
               "E\n(no attributes, 0 tuples)\n");
 }
 
 TEST(Formats, CsvQuotesAsRfc4180Asks) {
-    EXPECT_EQ(rendered([](OutputSink& sink) { CsvFormat::write(meals(), sink); }),
+    EXPECT_EQ(rendered([](OutputBlock& sink) { CsvFormat::write(meals(), sink); }),
               "id,dish\r\n7,\"a|b,\"\"c\"\"\"\r\n12,été\r\n");
     // An empty value alone on its record is quoted, so the record is no empty line.
     Relation single("S", {column("v", {"", "x"})});
-    EXPECT_EQ(rendered([&](OutputSink& sink) { CsvFormat::write(single, sink); }), "v\r\n\"\"\r\nx\r\n");
+    EXPECT_EQ(rendered([&](OutputBlock& sink) { CsvFormat::write(single, sink); }), "v\r\n\"\"\r\nx\r\n");
 }
 
 // An empty value may be a view of no text at all; the sanitizer build catches a copy from it.
 TEST(Formats, EmptyViewsAreWrittenAsNothing) {
-    EXPECT_EQ(rendered([](OutputSink& sink) {
+    EXPECT_EQ(rendered([](OutputBlock& sink) {
                   sink.append(std::string_view());
                   CsvFormat::field(std::string_view(), false, sink);
                   sink.append('.');
@@ -64,12 +64,12 @@ TEST(Formats, EmptyViewsAreWrittenAsNothing) {
 }
 
 TEST(Formats, MarkdownEscapesThePipe) {
-    EXPECT_EQ(rendered([](OutputSink& sink) { MarkdownFormat::write(meals(), sink); }),
+    EXPECT_EQ(rendered([](OutputBlock& sink) { MarkdownFormat::write(meals(), sink); }),
               "### Meals\n\n| id | dish |\n| ---: | --- |\n| 7 | a\\|b,\"c\" |\n| 12 | été |\n");
 }
 
 TEST(Formats, SqlQuotesIdentifiersAndStringsAndKeepsTheText) {
-    EXPECT_EQ(rendered([](OutputSink& sink) { SqlFormat::write(meals(), sink); }),
+    EXPECT_EQ(rendered([](OutputBlock& sink) { SqlFormat::write(meals(), sink); }),
               "CREATE TABLE \"Meals\" (\"id\" INTEGER, \"dish\" VARCHAR(8), PRIMARY KEY (\"id\"));\n"
               "INSERT INTO \"Meals\" VALUES\n"
               "(7, 'a|b,\"c\"'),\n"
@@ -81,7 +81,7 @@ TEST(Formats, SqlQuotesIdentifiersAndStringsAndKeepsTheText) {
     Attribute quote("it's", "VARCHAR", false, 2);
     for (const char* value : {"'", "''", "x"}) quote.addCell(value);
     SqlFormat::Outcome outcome;
-    std::string sql = rendered([&](OutputSink& sink) {
+    std::string sql = rendered([&](OutputBlock& sink) {
         outcome = SqlFormat::write(Relation("we\"ird", {n, quote}), sink);
     });
     EXPECT_EQ(sql,
@@ -94,7 +94,7 @@ TEST(Formats, SqlQuotesIdentifiersAndStringsAndKeepsTheText) {
     EXPECT_NE(outcome.note.find("without PRIMARY KEY"), std::string::npos);
     // What SQL cannot hold is left out whole.
     Relation twice("D", {column("a", {"1"}), column("a", {"2"})});
-    EXPECT_EQ(rendered([&](OutputSink& sink) { outcome = SqlFormat::write(twice, sink); }), "");
+    EXPECT_EQ(rendered([&](OutputBlock& sink) { outcome = SqlFormat::write(twice, sink); }), "");
     EXPECT_FALSE(outcome.written);
 }
 

@@ -15,7 +15,7 @@ namespace {
 std::string findingsOf(std::string_view script) {
     ScriptChecker checker;
     std::vector<ScriptChecker::Finding> findings = checker.check(script);
-    return testing::rendered([&](OutputSink& sink) { ScriptChecker::write(findings, "s", sink); });
+    return testing::rendered([&](OutputBlock& sink) { ScriptChecker::write(findings, "s", sink); });
 }
 
 TEST(ScriptChecker, ListsEachFaultWithItsHint) {
