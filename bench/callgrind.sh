@@ -69,7 +69,7 @@ for program in "${programs[@]}"; do
     printf "  %s\n    empty run %d; ingest %.0f a line; open %.0f a replayed line\n", p, e, (i - e) / (n + 1), (o - e) / (n + 1)
   }'
 done
-echo "target: at most 600 a line for each"
+echo "target: at most 420 a line for each (INSERT and OPEN lines)"
 
 [[ -z $saves ]] && exit 0
 echo

@@ -8,17 +8,18 @@
 //   0  standard output is a pipe that is read to the end;
 //   1  standard output is /dev/full: status 2 and one line that says so;
 //   2  standard output is a pipe nobody reads: the run ends quietly, by SIGPIPE.
-// Both runs start in the same empty scratch directory, and a "/" in the input
-// is read as "_". An input whose session here needs more than the bounds
-// below (a memory budget, 200 history lines, 8 MB of output) is not run in
-// the child, which has no memory budget; nor is it a finding. The children
-// are forked by a fork server started in LLVMFuzzerInitialize (below).
+// The two runs go on at once, each in an empty scratch directory of its own,
+// and a "/" in the input is read as "_". An input whose session here needs
+// more than the bounds below (a memory budget, 200 history lines, 8 MB of
+// output) is not run to its end in the child, which has no memory budget:
+// the child is killed; nor is it a finding. The children are forked by a
+// fork server, a program of its own (fuzz/exit_child.cpp).
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,17 +38,13 @@
 
 #include "app/DemoTables.h"
 #include "app/ScriptNotes.h"
+#include "fuzz/ForkServer.h"
 #include "fuzz/FuzzSupport.h"
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
 #include "store/DBEngine.h"
 #include "store/io/Messages.h"
 #include "store/io/Output.h"
-
-// The program's main, compiled under this name for this target.
-int dbmsProgramMain(int argc, char** argv);
-// Writes the coverage profile of a coverage build; absent otherwise.
-extern "C" int __llvm_profile_write_file(void) __attribute__((weak));
 
 namespace {
 
@@ -57,7 +54,10 @@ constexpr std::size_t kMostOutput = std::size_t{8} << 20;
 constexpr auto kMostChildTime = std::chrono::seconds(20);
 constexpr std::string_view kPrompt = dbms::kText<dbms::Message::Prompt>;
 
+// Where the session here runs, and where the children do: the two run at
+// once.
 std::string scratch;
+std::string childScratch;
 
 struct Run {
     std::string output;
@@ -116,96 +116,38 @@ Run runHere(const std::string& input) {
     return run;
 }
 
-[[noreturn]] void runChild(int input, int output, int errors) {
-    if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) {
-        ::_exit(120);
-    }
-    // One call where the kernel has it (Linux 5.9), else each descriptor the process may have.
-    if (::syscall(SYS_close_range, 3U, ~0U, 0U) != 0) {
-        for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    }
-    char name[] = "dbms";
-    char* arguments[] = {name, nullptr};
-    int status = dbmsProgramMain(1, arguments);
-    std::cerr.flush();
-    if (__llvm_profile_write_file != nullptr) __llvm_profile_write_file();
-    ::_exit(status);
-}
-
-// The fork server: a process forked in LLVMFuzzerInitialize, while the
-// fuzzer is still small, that forks each child in its place. Forking the
-// grown fuzzer itself (its corpus, its coverage maps, ASan's shadow) cost
-// most of an input's time in copying page tables. The server reads the
-// child's standard input, output and error as descriptors sent over its
-// socket, answers with the child's pid, and then with its wait status.
+// The fork server, dbms_exit_child beside this target (fuzz/exit_child.cpp),
+// started in LLVMFuzzerInitialize in the children's scratch directory: for each input
+// it gets the child's standard input, output and error, and answers with
+// the child's pid (for the time-out's SIGKILL) and then its wait status.
 int forkServer = -1;
 
-void sendMessage(int socket, const void* data, std::size_t size, const int* fds, std::size_t fdCount) {
-    iovec part{const_cast<void*>(data), size};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    if (fdCount > 0) {
-        message.msg_control = control;
-        message.msg_controllen = CMSG_SPACE(fdCount * sizeof(int));
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(fdCount * sizeof(int));
-        std::memcpy(CMSG_DATA(header), fds, fdCount * sizeof(int));
-    }
-    if (::sendmsg(socket, &message, MSG_NOSIGNAL) != static_cast<ssize_t>(size)) std::abort();
-}
-
-// A message of size bytes into data, and up to three descriptors into fds;
-// false at the end of the socket.
-bool receiveMessage(int socket, void* data, std::size_t size, int* fds) {
-    iovec part{data, size};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got = 0;
-    do got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    while (got < 0 && errno == EINTR);
-    if (got == 0) return false;
-    if (got != static_cast<ssize_t>(size)) std::abort();
-    if (fds != nullptr) {
-        const cmsghdr* header = CMSG_FIRSTHDR(&message);
-        if (header == nullptr || header->cmsg_type != SCM_RIGHTS) std::abort();
-        std::memcpy(fds, CMSG_DATA(header), 3 * sizeof(int));
-    }
-    return true;
-}
-
-[[noreturn]] void serveForks(int socket) {
-    char request = 0;
-    int fds[3];
-    while (receiveMessage(socket, &request, 1, fds)) {
-        const pid_t child = ::fork();
-        if (child == 0) runChild(fds[0], fds[1], fds[2]);
-        for (int fd : fds) ::close(fd);
-        sendMessage(socket, &child, sizeof child, nullptr, 0);
-        int rawStatus = 0;
-        if (child < 0 || ::waitpid(child, &rawStatus, 0) != child) rawStatus = -1;
-        sendMessage(socket, &rawStatus, sizeof rawStatus, nullptr, 0);
-    }
-    ::_exit(0);
+std::string programBesideThis(const char* name) {
+    char path[4096];
+    const ssize_t got = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (got <= 0) std::abort();
+    std::string beside(path, static_cast<std::size_t>(got));
+    beside.erase(beside.rfind('/') + 1);
+    return beside + name;
 }
 
 void startForkServer() {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) std::abort();
-    std::fflush(nullptr);
-    const pid_t server = ::fork();
-    if (server < 0) std::abort();
-    if (server == 0) {
-        ::close(ends[0]);
-        if (::chdir(scratch.c_str()) != 0) ::_exit(121);
-        serveForks(ends[1]);
+    // The server's end stays open across its exec; this end does not.
+    if (::fcntl(ends[1], F_SETFD, 0) != 0) std::abort();
+    const std::string program = programBesideThis("dbms_exit_child");
+    std::string serve = "--serve=" + std::to_string(ends[1]);
+    char* arguments[] = {const_cast<char*>(program.c_str()), serve.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) std::abort();
+    ::posix_spawn_file_actions_addchdir_np(&actions, childScratch.c_str());
+    pid_t server = -1;
+    const int failed = ::posix_spawn(&server, program.c_str(), &actions, nullptr, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        std::fprintf(stderr, "fuzz_exit: cannot start %s: %s\n", program.c_str(), std::strerror(failed));
+        std::exit(1);
     }
     ::close(ends[1]);
     forkServer = ends[0];
@@ -236,8 +178,36 @@ bool linesOfTheProgram(const std::string& errors) {
     return true;
 }
 
-// Runs the input through the program in a child; out is 0, 1 or 2 as in the header.
-Run runChildProgram(const std::string& input, int out, int& rawStatus) {
+// A child running the program, and this process's ends of its pipes (-1
+// once closed).
+struct Child {
+    pid_t pid = -1;
+    int toChild = -1;
+    int fromChild = -1;
+    int errorsOfChild = -1;
+    std::size_t written = 0;
+};
+
+// Writes to the child what its pipe takes now; closes the pipe at the end of
+// the input, or when the child has stopped reading.
+void feedChild(Child& child, const std::string& input) {
+    if (child.toChild < 0) return;
+    ssize_t done = 0;
+    while (child.written < input.size() &&
+           (done = ::write(child.toChild, input.data() + child.written, input.size() - child.written)) > 0) {
+        child.written += static_cast<std::size_t>(done);
+    }
+    if (child.written == input.size() || (done < 0 && errno != EAGAIN)) {
+        ::close(child.toChild);
+        child.toChild = -1;
+    }
+}
+
+// Starts the program on the input in a child, in the server's scratch
+// directory, and gives it as much of the input as its pipe takes: the child
+// runs while this process runs the same session on the library. out is 0, 1
+// or 2 as in the header.
+Child startChildProgram(const std::string& input, int out) {
     int in[2];
     int stdoutPipe[2] = {-1, -1};
     int err[2];
@@ -256,64 +226,81 @@ Run runChildProgram(const std::string& input, int out, int& rawStatus) {
     }
     const int childEnds[3] = {in[0], childOutput, err[1]};
     const char request = 'r';
-    sendMessage(forkServer, &request, 1, childEnds, 3);
-    pid_t child = -1;
-    if (!receiveMessage(forkServer, &child, sizeof child, nullptr) || child < 0) std::abort();
-    // The child's wait status, from the server, once the child has ended.
-    auto waitChild = [&rawStatus] {
-        if (!receiveMessage(forkServer, &rawStatus, sizeof rawStatus, nullptr) || rawStatus == -1) std::abort();
-    };
+    dbms::fuzz::sendMessage(forkServer, &request, 1, childEnds, 3);
+    Child child;
+    if (!dbms::fuzz::receiveMessage(forkServer, &child.pid, sizeof child.pid, nullptr) || child.pid < 0) std::abort();
     ::close(in[0]);
     ::close(childOutput);
     ::close(err[1]);
+    child.toChild = in[1];
+    child.fromChild = stdoutPipe[0];
+    child.errorsOfChild = err[0];
+    setNonBlocking(child.toChild);
+    feedChild(child, input);
+    return child;
+}
 
-    Run run;
-    int toChild = in[1];
-    setNonBlocking(toChild);
-    std::size_t written = 0;
-    if (input.empty()) {
-        ::close(toChild);
-        toChild = -1;
+// The child's wait status, from the server, once the child has ended.
+int waitChild() {
+    int rawStatus = -1;
+    if (!dbms::fuzz::receiveMessage(forkServer, &rawStatus, sizeof rawStatus, nullptr) || rawStatus == -1) std::abort();
+    return rawStatus;
+}
+
+void closePipes(Child& child) {
+    for (int* fd : {&child.toChild, &child.fromChild, &child.errorsOfChild}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
-    int fromChild = stdoutPipe[0];
-    int errorsOfChild = err[0];
+}
+
+// Ends a child whose input is not to be run (see the header), and empties
+// the scratch directory of what it wrote.
+void abandonChild(Child& child) {
+    ::kill(child.pid, SIGKILL);
+    closePipes(child);
+    waitChild();
+    const dbms::fuzz::WorkingIn inChildScratch(childScratch);
+    dbms::fuzz::emptyWorkingDirectory();
+}
+
+// Feeds the child the rest of its input and reads its output to the end,
+// and then its wait status.
+Run finishChildProgram(Child& child, const std::string& input, int& rawStatus) {
+    Run run;
     const auto deadline = std::chrono::steady_clock::now() + kMostChildTime;
     char buffer[1 << 16];
-    while (fromChild >= 0 || errorsOfChild >= 0) {
+    while (child.fromChild >= 0 || child.errorsOfChild >= 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            waitChild();
+            ::kill(child.pid, SIGKILL);
+            closePipes(child);
+            rawStatus = waitChild();
             fail("the program did not end in time", Run{}, run, rawStatus);
         }
         pollfd fds[3];
         nfds_t count = 0;
-        if (toChild >= 0) fds[count++] = {toChild, POLLOUT, 0};
-        if (fromChild >= 0) fds[count++] = {fromChild, POLLIN, 0};
-        if (errorsOfChild >= 0) fds[count++] = {errorsOfChild, POLLIN, 0};
+        if (child.toChild >= 0) fds[count++] = {child.toChild, POLLOUT, 0};
+        if (child.fromChild >= 0) fds[count++] = {child.fromChild, POLLIN, 0};
+        if (child.errorsOfChild >= 0) fds[count++] = {child.errorsOfChild, POLLIN, 0};
         if (::poll(fds, count, 100) < 0 && errno != EINTR) std::abort();
         for (nfds_t i = 0; i < count; ++i) {
             if (fds[i].revents == 0) continue;
-            int fd = fds[i].fd;
-            if (fd == toChild) {
-                ssize_t done = ::write(fd, input.data() + written, input.size() - written);
-                if (done > 0) written += static_cast<std::size_t>(done);
-                if ((done < 0 && errno != EAGAIN) || written == input.size()) {
-                    ::close(toChild);
-                    toChild = -1;
-                }
+            const int fd = fds[i].fd;
+            if (fd == child.toChild) {
+                feedChild(child, input);
                 continue;
             }
-            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got > 0) {
-                (fd == fromChild ? run.output : run.errors).append(buffer, static_cast<std::size_t>(got));
+                (fd == child.fromChild ? run.output : run.errors).append(buffer, static_cast<std::size_t>(got));
             } else if (got == 0 || errno != EAGAIN) {
                 ::close(fd);
-                (fd == fromChild ? fromChild : errorsOfChild) = -1;
+                (fd == child.fromChild ? child.fromChild : child.errorsOfChild) = -1;
             }
         }
     }
-    if (toChild >= 0) ::close(toChild);
-    waitChild();
+    closePipes(child);
+    rawStatus = waitChild();
     run.status = WIFEXITED(rawStatus) ? WEXITSTATUS(rawStatus) : -1;
     return run;
 }
@@ -330,7 +317,7 @@ extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-i
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     scratch = dbms::fuzz::makeScratchDirectory("dbms-exit");
-    std::atexit([] { ::rmdir(scratch.c_str()); });
+    childScratch = dbms::fuzz::makeScratchDirectory("dbms-exit-child");
     // A child that stops reading its input makes the writes to it fail.
     std::signal(SIGPIPE, SIG_IGN);
     startForkServer();
@@ -344,12 +331,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (char& c : input) {
         if (c == '/') c = '_';
     }
+    Child running = startChildProgram(input, out);
     const dbms::fuzz::WorkingIn inScratch(scratch);
     const Run expected = runHere(input);
     dbms::fuzz::emptyWorkingDirectory();
-    if (expected.withinBounds) {
+    if (!expected.withinBounds) {
+        abandonChild(running);
+        return 0;
+    }
+    {
         int rawStatus = 0;
-        const Run child = runChildProgram(input, out, rawStatus);
+        const Run child = finishChildProgram(running, input, rawStatus);
         if (!linesOfTheProgram(child.errors))
             fail("standard error holds more than dbms: lines", expected, child, rawStatus);
         if (out == 0) {
@@ -364,6 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         } else if (!WIFSIGNALED(rawStatus) || WTERMSIG(rawStatus) != SIGPIPE || !child.errors.empty()) {
             fail("a reader that went away does not end the run quietly", expected, child, rawStatus);
         }
+        const dbms::fuzz::WorkingIn inChildScratch(childScratch);
         dbms::fuzz::emptyWorkingDirectory();
     }
     return 0;

@@ -22,8 +22,9 @@
 //
 // After the session, the oracles: SAVE to a file, OPEN it on a fresh engine,
 // and compare the display of every relation of the two engines, in order;
-// SAVE the fresh engine, and compare the two files. With hints on, the
-// session runs again without them, and standard output must be the same.
+// SAVE the fresh engine, and compare the two files. With hints on, one input
+// in four (by a hash of its bytes) runs again without them, and standard
+// output must be the same.
 // Every line of standard error must begin "dbms: ". A difference aborts, as
 // does any exception other than the end of a run, any sanitizer report, a
 // leak or a time-out.
@@ -85,6 +86,11 @@ constexpr std::size_t kMostHistoryBytes = std::size_t{1} << 20;
 // time-out (30 s in fuzz/run.sh) still ends one that never stops.
 constexpr uint64_t kLongOneIn = 32;
 constexpr std::size_t kLongTimes = 4;
+// One input with hints in kPlainAgainOneIn runs again without them (below),
+// and one in kUnchangedOneIn whose session changed no relation has its
+// round trip all the same (checkRoundTrip).
+constexpr uint64_t kPlainAgainOneIn = 4;
+constexpr uint64_t kUnchangedOneIn = 8;
 
 // The caps of the input being run.
 struct SessionCaps {
@@ -99,6 +105,9 @@ const char* const kOracleName = "oracle-round-trip";
 
 std::ostream& discard = dbms::fuzz::discardStream();
 std::string scratch;
+// Every relation's display on an engine that has only the demonstration
+// relations (displayAll), for telling a session that changed none.
+std::string demonstrationDisplay;
 
 // Keeps a hash and a count of the bytes written, for comparing outputs too
 // large to hold.
@@ -224,28 +233,25 @@ void layOutFixtures() {
     }
 }
 
-// A fixture as laid out: what lstat said of it and, for a regular file, its text.
-struct Fixture {
-    struct stat status;
-    std::string text;
-};
-std::map<std::string, Fixture> laidOut;
-
-std::string fileText(const char* path);
+// The fixtures as laid out: what lstat said of each.
+std::map<std::string, struct stat> laidOut;
 
 // Whether what is at path is the fixture as it was laid out: the same
-// inode, type, mode, number of links, size and time of change and the same
-// text. Hard links break together: a replaced data.txt leaves hard.txt
-// with one link fewer.
+// inode, type, mode, number of links, size, and times of modification and
+// of change. The kernel sets the time of change on every write, truncation,
+// chmod, chown and link, and no call sets it back, so a fixture written and
+// then given its old times again (which SAVE never does) is still seen as
+// changed; its text need not be read. Hard links break together: a
+// replaced data.txt leaves hard.txt with one link fewer.
 bool isAsLaidOut(const std::string& path, const struct stat& status) {
     const auto found = laidOut.find(path);
     if (found == laidOut.end()) return false;
-    const struct stat& was = found->second.status;
+    const struct stat& was = found->second;
     if (status.st_ino != was.st_ino || status.st_mode != was.st_mode) return false;
     if (S_ISDIR(status.st_mode)) return true;
     return status.st_nlink == was.st_nlink && status.st_size == was.st_size &&
            status.st_mtim.tv_sec == was.st_mtim.tv_sec && status.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
-           (!S_ISREG(status.st_mode) || fileText(path.c_str()) == found->second.text);
+           status.st_ctim.tv_sec == was.st_ctim.tv_sec && status.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
 // Calls visit(path, status) for each entry under directory ("." for the
@@ -271,7 +277,7 @@ void walk(const std::string& directory, Visit visit) {
 void recordFixtures() {
     laidOut.clear();
     walk(".", [](const std::string& path, const struct stat& status) {
-        laidOut[path] = {status, S_ISREG(status.st_mode) ? fileText(path.c_str()) : std::string()};
+        laidOut[path] = status;
         return true;
     });
 }
@@ -293,7 +299,7 @@ void restoreFixtures() {
         }
         return false;
     });
-    for (const auto& [path, fixture] : laidOut) {
+    for (const auto& [path, was] : laidOut) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) changed = true;
     }
@@ -409,8 +415,14 @@ std::string fileText(const char* path) {
 }
 
 // SAVE, then OPEN on a fresh engine: every relation displays as before, and
-// a SAVE of the fresh engine writes the same file again.
-void checkRoundTrip(dbms::DBEngine& engine, std::size_t budget) {
+// a SAVE of the fresh engine writes the same file again. The OPEN replays
+// the whole session and costs as much again: a session that left the
+// relations as they were at its start (only queries, statements refused,
+// or changes undone) is checked only when evenIfUnchanged, so that a replay
+// that makes what the session did not is still caught, less often.
+void checkRoundTrip(dbms::DBEngine& engine, std::size_t budget, bool evenIfUnchanged) {
+    const std::string before = displayAll(engine);
+    if (!evenIfUnchanged && before == demonstrationDisplay) return;
     const std::string saveLine = std::string("SAVE ") + kOracleName + " ;";
     const std::string openLine = std::string("OPEN ") + kOracleName + " ;";
     const std::string saveAgainLine = std::string("SAVE ") + kOracleName + "-again ;";
@@ -433,7 +445,6 @@ void checkRoundTrip(dbms::DBEngine& engine, std::size_t budget) {
             // The saved session ended its run at the same statement.
         }
     }
-    const std::string before = displayAll(engine);
     const std::string after = displayAll(fresh);
     if (before != after) {
         std::fprintf(stderr, "round trip differs\n--- the session:\n%s\n--- after SAVE and OPEN:\n%s\n", before.c_str(),
@@ -462,7 +473,7 @@ struct Outcome {
 
 // Runs the session in a freshly laid out scratch directory; its standard
 // output as a hash.
-Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, bool roundTrip) {
+Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, bool roundTrip, bool evenIfUnchanged) {
     HashBuffer hashed;
     std::ostream output(&hashed);
     {
@@ -476,7 +487,7 @@ Outcome runInScratch(const std::string& input, std::size_t budget, bool hints, b
             dbms::buildDemoTables(engine);
             runSession(input, engine, session);
         }
-        if (roundTrip) checkRoundTrip(engine, budget);
+        if (roundTrip) checkRoundTrip(engine, budget, evenIfUnchanged);
     }
     restoreFixtures();
     return {hashed.hash(), hashed.count()};
@@ -511,6 +522,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     ::setrlimit(RLIMIT_FSIZE, &fileSize);
     dbms::redirectOutput(&discard);
     std::cerr.rdbuf(&programLines);
+    dbms::DBEngine demonstration;
+    dbms::buildDemoTables(demonstration);
+    demonstrationDisplay = displayAll(demonstration);
     return 0;
 }
 
@@ -532,10 +546,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
     const dbms::fuzz::WorkingIn inScratch(scratch);
     const bool hints = (mode & 1) != 0;
-    const Outcome outcome = runInScratch(input, budget, hints, true);
-    // Hints write to standard error alone: without them standard output is the same.
-    if (hints) {
-        const Outcome plain = runInScratch(input, budget, false, false);
+    const Outcome outcome = runInScratch(input, budget, hints, true, (hash >> 16) % kUnchangedOneIn == 0);
+    // Hints write to standard error alone: without them standard output is
+    // the same. Checked for one input with hints in kPlainAgainOneIn, by the
+    // hash, for it runs the whole session again: a hint that reaches standard
+    // output does so wherever its branch runs, in many inputs, while the
+    // hints run itself, with all its other checks, is every such input's.
+    if (hints && (hash >> 8) % kPlainAgainOneIn == 0) {
+        const Outcome plain = runInScratch(input, budget, false, false, false);
         if (plain.hash != outcome.hash || plain.bytes != outcome.bytes) {
             std::fprintf(stderr, "standard output differs with hints (%llu bytes) and without (%llu bytes)\n",
                          static_cast<unsigned long long>(outcome.bytes), static_cast<unsigned long long>(plain.bytes));

@@ -20,6 +20,13 @@
 # skips that.
 # FUZZ_JOBS sets the number of fuzzing processes (default: half the cores, at
 # least 1 and at most 8); FUZZ_MAX_LEN the longest input (4096 bytes).
+#
+# Run as root, the target runs as FUZZ_USER (default nobody) where that user
+# exists, setpriv(1) is there and the user can run the target: a read-only
+# fixture is then read-only to the session, as for any user. Its corpus,
+# scratch space and findings are first made in a directory that user owns;
+# the findings and the corpus are copied back afterwards. FUZZ_USER= (empty)
+# keeps root.
 set -euo pipefail
 target=$(realpath "$1")
 seconds=${2:-120}
@@ -32,7 +39,18 @@ max_len=${FUZZ_MAX_LEN:-4096}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/seeds" "$work/corpus" "$work/tmp" "$findings" "$kept"
+mkdir -p "$work/seeds" "$work/corpus" "$work/tmp" "$work/found" "$findings" "$kept"
+
+# The user the target runs as: the command that runs it as that user.
+as_user=()
+user=${FUZZ_USER-nobody}
+if [[ $(id -u) == 0 && -n $user ]] && id "$user" >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+  as_user=(setpriv --reuid="$user" --regid="$(id -g "$user")" --clear-groups --)
+  if ! "${as_user[@]}" test -x "$target"; then
+    echo "fuzzing as root: $user cannot run $target"
+    as_user=()
+  fi
+fi
 
 # The seeds: transcripts, as they are or after a mode byte.
 seed_transcripts() {
@@ -74,6 +92,10 @@ esac
 [[ -f $work/dictionary ]] && dictionary=(-dict="$work/dictionary")
 cp -r "$work/seeds/." "$work/corpus/"
 cp -r "$kept/." "$work/corpus/"
+if ((${#as_user[@]} > 0)); then
+  chown -R "$user:$(id -g "$user")" "$work"
+  chmod 755 "$work"
+fi
 
 cores=$(nproc 2>/dev/null || echo 2)
 jobs=${FUZZ_JOBS:-$((cores / 2))}
@@ -85,13 +107,14 @@ earlier=("$findings"/{crash,leak,timeout,oom}-*)
 before=${#earlier[@]}
 shopt -u nullglob
 
-echo "fuzzing $name for ${seconds}s with $jobs process(es); findings go to $findings, the log to $log"
+echo "fuzzing $name for ${seconds}s with $jobs process(es) as $(if ((${#as_user[@]} > 0)); then echo "$user"; else id -un; fi); findings go to $findings, the log to $log"
 status=0
 (cd "$work" && TMPDIR="$work/tmp" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  "$target" -fork="$jobs" -max_total_time="$seconds" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
-  -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" "${dictionary[@]}" \
-  -artifact_prefix="$findings/" -print_final_stats=1 \
+  "${as_user[@]}" "$target" -fork="$jobs" -max_total_time="$seconds" -ignore_crashes=0 -ignore_timeouts=0 \
+  -ignore_ooms=0 -timeout=30 -rss_limit_mb=2048 -max_len="$max_len" "${dictionary[@]}" \
+  -artifact_prefix="$work/found/" -print_final_stats=1 \
   "$work/corpus" >"$log" 2>&1) || status=$?
+cp -r "$work/found/." "$findings/"
 
 grep -E '^#[0-9]+: cov' "$log" | tail -1 || true
 grep -E 'ERROR|WARNING|SUMMARY|runtime error|Test unit written|differs' "$log" | head -40 || true
@@ -119,7 +142,8 @@ if [[ ${FUZZ_MERGE:-1} != 0 ]]; then
   find "$kept" -maxdepth 1 -type f -name 'seed_*' -exec cp {} "$work/merged/" \;
   ls "$work/merged" | sort >"$work/had"
   find "$kept" -maxdepth 1 -type f ! -name 'seed_*' -exec cp {} "$work/kept/" \;
-  if (cd "$work" && TMPDIR="$work/tmp" "$target" -merge=1 -use_counters=0 -timeout=30 -rss_limit_mb=2048 \
+  ((${#as_user[@]} > 0)) && chown -R "$user:$(id -g "$user")" "$work/merged" "$work/kept"
+  if (cd "$work" && TMPDIR="$work/tmp" "${as_user[@]}" "$target" -merge=1 -use_counters=0 -timeout=30 -rss_limit_mb=2048 \
     -max_len="$max_len" "$work/merged" "$work/kept" "$work/corpus" >>"$log" 2>&1); then
     find "$kept" -maxdepth 1 -type f ! -name 'seed_*' -delete
     while read -r file; do

@@ -113,7 +113,7 @@ void forgetIfAlone(DBEngine& engine, std::size_t number) noexcept {
 // the report of what is wrong (parser/detail/Diagnosis.h). Inlined: every
 // line runs it.
 [[gnu::always_inline]] inline void dispatchLine(std::string_view stored, DBEngine& engine, Session& session) {
-    if (insertPlainForm(stored, engine)) return;
+    if (insertPlainForm(stored, engine, session.scratch.insertHead)) return;
     parseTokens(stored, engine, session);
 }
 

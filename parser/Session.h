@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "parser/detail/PlainInsertHead.h"
 #include "parser/detail/ReplayGuard.h"
 #include "parser/detail/TokenList.h"
 #include "store/DBEngine.h"
@@ -97,6 +98,10 @@ public:
         // its glued tokens and the note on a value split at a blank.
         std::vector<std::string> lineGlued;
         std::string lineSplit;
+        // The head of the last INSERT read in its plain form, against which
+        // the next line is compared first (parser/detail/InsertFastPath.h):
+        // bytes only, which decide nothing but where that line's values start.
+        PlainInsertHead insertHead;
     };
     Scratch scratch;
 

@@ -45,7 +45,8 @@ for target in "$build"/fuzz/fuzz_*; do
   rm -rf "$scratch"
   objects+=(-object "$target")
 done
-for program in "$build"/dbms-file "$build"/tests/unit_tests "$build"/tests/allocation_failure_tests \
+# dbms_exit_child runs fuzz_exit's children, and writes their profiles.
+for program in "$build"/dbms-file "$build"/fuzz/dbms_exit_child "$build"/tests/unit_tests "$build"/tests/allocation_failure_tests \
   "$build"/tests/sync_failure_tests "$build"/tests/save_fault_tests "$build"/tests/file_tests \
   "$build"/tests/embedding_example; do
   [[ -x $program ]] && objects+=(-object "$program")

@@ -47,7 +47,24 @@ void Attribute::addCellGrowing(std::string_view value) {
     }
 }
 
+void Attribute::addReadableCellCounting(std::string_view value) {
+    const std::size_t end = text_.size() + value.size();
+    if (end <= kMaxText && value.size() <= TextBlock::kShort && text_.hasShortRoom()) {
+        ends_.push_back(static_cast<uint32_t>(end));
+        text_.appendShortWithinRoom(value);
+    } else {
+        addCell(value);
+    }
+    // After k more such values the text has grown by at most k * kShort,
+    // and each needs kShort bytes of room and the 4 GiB not passed.
+    const std::size_t used = text_.size();
+    const std::size_t byText = (text_.capacity() - used) / TextBlock::kShort;
+    const std::size_t byLimit = used <= kMaxText ? (kMaxText - used) / TextBlock::kShort : 0;
+    shortRoom_.left = static_cast<uint32_t>(std::min({byText, byLimit, ends_.room()}));
+}
+
 void Attribute::removeCell(int32_t index) {
+    shortRoom_.left = 0;
     std::size_t at = checkedIndex(index, ends_.size());
     const OutputCall call;
     out() << viewValue(at) << ' ' << index << '\n';
@@ -110,6 +127,7 @@ void Attribute::writeValues(std::streambuf& sink, std::size_t first, std::size_t
 }
 
 void Attribute::clearAllValues() {
+    shortRoom_.left = 0;
     text_.clear();
     ends_.clear();
 }
@@ -117,17 +135,20 @@ void Attribute::clearAllValues() {
 Attribute Attribute::withoutValues() const { return Attribute(name, type, key, length); }
 
 void Attribute::reserve(std::size_t count, std::size_t textBytes) {
+    shortRoom_.left = 0;
     ends_.reserve(count);
     text_.reserve(textBytes);
 }
 
 void Attribute::reserveExactly(std::size_t count, std::size_t textBytes) {
+    shortRoom_.left = 0;
     if (textBytes > kMaxText) throw ResourceLimit(kColumnFull);
     ends_.reserveFilled(count);
     text_.reserveFilled(textBytes);
 }
 
 void Attribute::appendRange(const Attribute& source, std::size_t first, std::size_t last) {
+    shortRoom_.left = 0;
     if (first >= last) return;
     const std::size_t from = source.start(first);
     const std::size_t bytes = source.start(last) - from;
@@ -142,12 +163,14 @@ void Attribute::appendRange(const Attribute& source, std::size_t first, std::siz
 }
 
 char* Attribute::roomForWritten(std::size_t bytes) {
+    shortRoom_.left = 0;
     if (bytes > kMaxText - text_.size()) throw ResourceLimit(kColumnFull);
     growTextFor(bytes);
     return text_.begin() + text_.size();
 }
 
 void Attribute::appendWrittenEnds(const uint32_t* lengths, std::size_t count, std::size_t bytes) {
+    shortRoom_.left = 0;
     const std::size_t before = ends_.size();
     // A block of lengths at a time: as bytes, copied at once, when every one
     // of them is short, as nearly always; else an end at a time.
@@ -176,6 +199,7 @@ void Attribute::appendWrittenEnds(const uint32_t* lengths, std::size_t count, st
 }
 
 void Attribute::appendRepeated(std::string_view value, std::size_t times) {
+    shortRoom_.left = 0;
     const std::size_t base = text_.size();
     if (times == 0) return;
     if (value.size() > (kMaxText - base) / times) throw ResourceLimit(kColumnFull);
@@ -203,6 +227,7 @@ void Attribute::growTextFor(std::size_t more) {
 }
 
 void Attribute::keepValues(const std::vector<bool>& keep) {
+    shortRoom_.left = 0;
     // The ends of the values kept first, as making them may fail; then the
     // text moves down, which cannot.
     ValueEnds keptEnds;
@@ -226,6 +251,7 @@ void Attribute::keepValues(const std::vector<bool>& keep) {
 }
 
 void Attribute::dropLastCell() {
+    shortRoom_.left = 0;
     if (ends_.empty()) return;
     ends_.pop_back();
     text_.truncate(ends_.empty() ? 0 : ends_.back());

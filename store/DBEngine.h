@@ -54,6 +54,11 @@ public:
     // The stored relation named tableName when no other has that name, or
     // nullptr; for an INSERT that appends to it at once, as insertViews would.
     Relation* findSoleTable(std::string_view tableName) { return relations.sole(tableName); }
+    // The same, for a caller that asks about one name line after line, with
+    // the answer kept in answer (Registry::soleAgain).
+    Relation* findSoleTable(std::string_view tableName, Registry::SoleAnswer& answer) {
+        return relations.soleAgain(tableName, answer);
+    }
     // The first relation of the registry, nullptr when it is empty.
     const Relation* firstTable() const { return relations.first(); }
     // The stored relation first in order named tableName. When none has the

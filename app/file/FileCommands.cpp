@@ -37,7 +37,9 @@
 namespace dbms {
 namespace {
 
-void say(const std::string& message) { std::cerr << "dbms-file: " << printable(message) << '\n'; }
+// Each line is made whole before any of it is written: a line cut short by
+// memory running out would run into the line that says so.
+void say(const std::string& message) { std::cerr << "dbms-file: " + printable(message) + '\n'; }
 
 // Opens the file at path ("-": standard input) for reading, status its
 // kind; a directory fails to open, as EISDIR.
@@ -343,22 +345,22 @@ void noteImport(const Importer::Notes& notes, const std::string& source) {
     };
     if (!notes.separatorHint.empty()) {
         const std::string shown = notes.separatorHint == "\\t" ? "tab" : "'" + notes.separatorHint + "'";
-        std::cerr << file << ": the header is one field, which holds " << shown
-                  << "; is that the separator? --delimiter '" << notes.separatorHint << "' takes it as one\n";
+        std::cerr << file + ": the header is one field, which holds " + shown +
+                         "; is that the separator? --delimiter '" + notes.separatorHint + "' takes it as one\n";
     }
     if (notes.blankLines > 0) {
-        std::cerr << file << ':' << notes.firstBlankLine << ": "
-                  << plural(notes.blankLines, "empty line", "empty lines")
-                  << " among the records skipped, the first on this line\n";
+        std::cerr << file + ':' + std::to_string(notes.firstBlankLine) + ": " +
+                         plural(notes.blankLines, "empty line", "empty lines") +
+                         " among the records skipped, the first on this line\n";
     }
     if (notes.padded > 0) {
-        std::cerr << file << ':' << notes.firstPaddedLine << ": "
-                  << plural(notes.padded, "short record", "short records")
-                  << " filled with empty values (--pad), the first on this line\n";
+        std::cerr << file + ':' + std::to_string(notes.firstPaddedLine) + ": " +
+                         plural(notes.padded, "short record", "short records") +
+                         " filled with empty values (--pad), the first on this line\n";
     }
     if (notes.unendedLine > 0) {
-        std::cerr << file << ':' << notes.unendedLine
-                  << ": the last record has no line end; if the file was still being written, it may be cut off\n";
+        std::cerr << file + ':' + std::to_string(notes.unendedLine) +
+                         ": the last record has no line end; if the file was still being written, it may be cut off\n";
     }
 }
 
@@ -413,8 +415,8 @@ int runImport(const CommandLine& command) {
     if (command.stanzas) {
         StanzaText stanzas = stanzasAsCsv(text);
         if (!stanzas.error.empty()) {
-            std::cerr << printable(source + ":" + std::to_string(stanzas.errorLine) + ": " + stanzas.error)
-                      << "; nothing was written\n";
+            std::cerr << printable(source + ":" + std::to_string(stanzas.errorLine) + ": " + stanzas.error) +
+                             "; nothing was written\n";
             return 1;
         }
         text = std::move(stanzas.csv);
@@ -443,7 +445,7 @@ int runImport(const CommandLine& command) {
         const Importer::Refusal& refusal = importer.refusal();
         const std::string place = command.stanzas ? paragraphPlace(text, source, refusal.offset, paragraphLines)
                                                   : placeIn(text, source, refusal.offset);
-        std::cerr << printable(place + ": " + refusal.message) << "; nothing was written\n";
+        std::cerr << printable(place + ": " + refusal.message) + "; nothing was written\n";
         return 1;
     }
     noteImport(importer.notes(), source);

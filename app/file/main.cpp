@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     try {
         dbms::CommandLine command;
         if (!command.read(argc, argv)) {
-            std::cerr << "dbms-file: " << command.error() << '\n';
+            std::cerr << "dbms-file: " + command.error() + '\n';
             return 2;
         }
         return runCommand(command);

@@ -67,20 +67,46 @@ constexpr uint16_t pairOf(char first, char second) {
 constexpr uint16_t kCommaBlank = pairOf(',', ' ');
 constexpr uint16_t kCloseBlank = pairOf(')', ' ');
 
-}  // namespace
-
-bool insertPlainForm(std::string_view line, DBEngine& engine) {
+// Reads the head of line, "INSERT INTO name VALUES FROM ( ", into name;
+// false when line does not start so.
+bool readHead(std::string_view line, std::string_view& name) {
     if (line.size() < kHead.size() || !sameText(line.substr(0, kHead.size()), kHead)) return false;
     const char* p = line.data() + kHead.size();
     const char* const end = line.data() + line.size();
-    std::string_view name;
     if (!takeToken(p, end, name)) return false;
-    if (static_cast<std::size_t>(end - p) < kValuesFrom.size() ||
-        !sameText(std::string_view(p, kValuesFrom.size()), kValuesFrom)) {
-        return false;
+    return static_cast<std::size_t>(end - p) >= kValuesFrom.size() &&
+           sameText(std::string_view(p, kValuesFrom.size()), kValuesFrom);
+}
+
+// The size of the head of line, and its name, when it is the kept one or
+// else read; 0 when line does not start with a head.
+[[gnu::always_inline]] inline std::size_t headOf(std::string_view line, PlainInsertHead& head, std::string_view& name) {
+    constexpr std::size_t kAroundName = kHead.size() + 1 + kValuesFrom.size();
+    std::size_t size = head.sizeIn(line);
+    if (size != 0) [[likely]] {
+        name = std::string_view(line.data() + kHead.size(), size - kAroundName);
+        return size;
     }
-    p += kValuesFrom.size();
-    Relation* relation = engine.findSoleTable(name);
+    if (!readHead(line, name)) return 0;
+    size = name.size() + kAroundName;
+    head.keep(line.substr(0, size));
+    return size;
+}
+
+}  // namespace
+
+bool insertPlainForm(std::string_view line, DBEngine& engine) {
+    PlainInsertHead none;
+    return insertPlainForm(line, engine, none);
+}
+
+bool insertPlainForm(std::string_view line, DBEngine& engine, PlainInsertHead& head) {
+    std::string_view name;
+    const std::size_t headSize = headOf(line, head, name);
+    if (headSize == 0) return false;
+    const char* p = line.data() + headSize;
+    const char* const end = line.data() + line.size();
+    Relation* relation = engine.findSoleTable(name, head.relation());
     if (relation == nullptr) return false;
 
     // The values go into the columns as they are read; a line that turns out

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "parser/detail/PlainInsertHead.h"
 #include "store/DBEngine.h"
 #include "store/io/Messages.h"
 
@@ -19,6 +20,11 @@ namespace dbms {
 // nothing and returns false, and the line takes the general path. line must
 // be followed by at least 32 bytes that may be read (a line of the command
 // history is).
+// head is the head of the line that took the plain form last, which the
+// next line's is compared with first, and which a line read in the plain
+// form replaces.
+bool insertPlainForm(std::string_view line, DBEngine& engine, PlainInsertHead& head);
+// The same, with no head kept from a line before.
 bool insertPlainForm(std::string_view line, DBEngine& engine);
 
 // The command echo of INSERT, as the dispatcher writes it (parser/Parser.cpp),

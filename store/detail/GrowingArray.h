@@ -90,6 +90,8 @@ public:
         if (size_ == capacity_) growTo(grownFrom(capacity_));
         data_[size_++] = value;
     }
+    // After count elements were written past the end, within the room: counts them.
+    void grow(std::size_t count) { size_ += count; }
     // Appends where room was made before: size() must be below capacity().
     void appendWithinRoom(const T& value) { data_[size_++] = value; }
     // Keeps the first count elements; count must not be above size().

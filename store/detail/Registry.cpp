@@ -1,6 +1,7 @@
 #include "store/detail/Registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace dbms {
@@ -15,9 +16,15 @@ void roomForOne(Vector& vector, std::size_t size) {
     if (size >= vector.capacity()) vector.reserve(2 * size + 8);
 }
 
+// The last stamp drawn by any registry of the process.
+std::atomic<uint64_t> lastStamp{0};
+
 }  // namespace
 
+uint64_t Registry::drawStamp() noexcept { return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 void Registry::add(Relation relation) {
+    stamp_.change();
     syncRenamed();
     const auto slot = static_cast<uint32_t>(slots_.size());
     // Every container has room before any changes, so running out of memory changes nothing.
@@ -78,6 +85,7 @@ Relation* Registry::first() {
 }
 
 Relation* Registry::expose(std::size_t slot) {
+    stamp_.change();
     // A slot handed out again is looked at once.
     if (std::find(exposed_.begin(), exposed_.end(), slot) == exposed_.end()) {
         exposed_.push_back(static_cast<uint32_t>(slot));
@@ -86,6 +94,7 @@ Relation* Registry::expose(std::size_t slot) {
 }
 
 void Registry::moveRenamed() const {
+    stamp_.change();
     for (uint32_t slot : exposed_) {
         const std::string& now = slots_[slot].viewTableName();
         std::string& was = indexedAs_[slot];
@@ -102,6 +111,7 @@ void Registry::moveRenamed() const {
 }
 
 void Registry::removeNamed(std::string_view name) {
+    stamp_.change();
     syncRenamed();
     auto entry = byName_.find(name);
     if (entry == byName_.end()) return;
@@ -121,6 +131,7 @@ void Registry::removeNamed(std::string_view name) {
 }
 
 void Registry::pack() {
+    stamp_.change();
     // Slot numbers only move down and keep their order, so every name's list stays ascending.
     std::vector<uint32_t> moved(slots_.size());
     std::size_t kept = 0;

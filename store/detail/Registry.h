@@ -30,6 +30,14 @@ namespace dbms {
 // index, so lookups always go by the names the relations carry.
 class Registry {
 public:
+    // What soleAgain keeps of an answer it gave.
+    struct SoleAnswer {
+        // The registry's stamp when it was given; 0 when none is kept.
+        uint64_t stamp = 0;
+        const Registry* registry = nullptr;
+        Relation* relation = nullptr;
+    };
+
     void add(Relation relation);
     // The first relation named name, or nullptr.
     const Relation* find(std::string_view name) const;
@@ -44,6 +52,16 @@ public:
         exposed_.clear();
         const Slots* slots = slotsNamed(name);
         return slots != nullptr && slots->size() == 1 ? &slots_[slots->front()] : nullptr;
+    }
+    // sole(name), for a caller that asks about one name line after line (the
+    // plain INSERT): the answer kept in answer while nothing has changed in
+    // the registry since it was given, else sole's, kept. answer belongs to
+    // one name: its holder sets it to SoleAnswer{} when the name changes.
+    Relation* soleAgain(std::string_view name, SoleAnswer& answer) {
+        if (answer.stamp == stamp_.value && answer.registry == this && exposed_.empty()) return answer.relation;
+        Relation* found = sole(name);
+        answer = SoleAnswer{stamp_.value, this, found};
+        return found;
     }
     // Calls visit(Relation&) for every relation named name, in order; visit may change them.
     template <typename Visit>
@@ -73,6 +91,24 @@ private:
     void moveRenamed() const;
     void pack();
 
+    // A number no other registry has had, drawn again at every change that
+    // could change what sole answers or move a relation: a relation added,
+    // removed or packed, one handed out that may be renamed, one renamed, a
+    // visit that may change them. A copy draws its own.
+    struct Stamp {
+        uint64_t value = drawStamp();
+        Stamp() = default;
+        ~Stamp() = default;
+        Stamp(const Stamp&) noexcept : value(drawStamp()) {}
+        Stamp& operator=(const Stamp& other) noexcept {
+            if (this != &other) value = drawStamp();
+            return *this;
+        }
+        void change() noexcept { value = drawStamp(); }
+    };
+    static uint64_t drawStamp() noexcept;
+
+    mutable Stamp stamp_;
     std::vector<Relation> slots_;
     // alive_[i]: slot i holds a relation; indexedAs_[i]: the name it is indexed under.
     std::vector<uint8_t> alive_;
@@ -90,6 +126,7 @@ private:
 
 template <typename Visit>
 void Registry::forEachNamed(std::string_view name, Visit visit) {
+    stamp_.change();
     syncRenamed();
     // The relations may change: references handed out before are done with.
     exposed_.clear();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "store/Relation.h"
 #include "store/detail/GrowingArray.h"
@@ -18,7 +19,7 @@ namespace dbms {
 // Both relations and the hashes must outlive the set and must not change
 // while it is used.
 //
-// The rows are hashed once each, column by column, with the run's keyed hash
+// The rows are hashed once each, a few columns at a time, with the run's keyed hash
 // (hashRows), so no choice of rows makes their probes run long. A set is one
 // flat table with room for the rows it is to hold at most half full, probed
 // linearly; each slot keeps 32 bits of its row's hash beside the row number,
@@ -27,9 +28,19 @@ namespace dbms {
 // several sets by their hash (partOf), each set holding the rows of one part.
 class RowSet {
 public:
-    // Sets hashes[0 .. last - first - 1] to the hashes of rows first .. last - 1.
-    static void hashRows(const Relation& left, const Relation& right, std::size_t first, std::size_t last,
-                         uint64_t* hashes);
+    // How hashRows reads the columns: a few together, a row at a time (so
+    // that a row's hash is loaded and stored once for them), or one column
+    // at a time, the plain way that the tests hold the other to.
+    enum class ColumnWalk { Together, OneAtATime };
+    // Sets hashes[0 .. last - first - 1] to the hashes of rows first .. last
+    // - 1; either walk gives the same hashes.
+    static void hashRowsInto(const Relation& left, const Relation& right, std::size_t first, std::size_t last,
+                             uint64_t* hashes, ColumnWalk walk = ColumnWalk::Together);
+    // Sets hashes[first .. last - 1] to the hashes of those rows.
+    static void hashRows(const Relation& left, const Relation& right, std::vector<uint64_t>& hashes, std::size_t first,
+                         std::size_t last, ColumnWalk walk = ColumnWalk::Together) {
+        hashRowsInto(left, right, first, last, hashes.data() + first, walk);
+    }
     // Which of 2^bits parts a row of this hash belongs to: its top bits,
     // which leave the slot's bits alone.
     static std::size_t partOf(uint64_t hash, int bits) {

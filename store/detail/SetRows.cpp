@@ -18,32 +18,11 @@ namespace {
 // misses overlap rather than follow one another.
 constexpr std::size_t kAhead = 8;
 
-// From this many attributes on, one thread compares rows column by column.
-constexpr std::size_t kManyAttributes = 16;
-
-// A row of either operand, numbered as RowSet numbers them, matched by its
-// hash to one in the set.
-struct Match {
-    uint32_t inSet;
-    uint32_t row;
-};
-
-// Whether every pair of matches holds equal rows, a column at a time.
-bool allEqual(const Relation& first, const Relation& second, const std::vector<Match>& matches) {
-    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
-    const std::vector<Attribute>& a = first.viewAttributes();
-    const std::vector<Attribute>& b = second.viewAttributes();
-    auto value = [&](std::size_t k, std::size_t row) {
-        return row < firstRows ? a[k].viewValue(row) : b[k].viewValue(row - firstRows);
-    };
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        pollInterrupt();
-        for (const Match& match : matches) {
-            if (!sameText(value(k, match.inSet), value(k, match.row))) return false;
-        }
-    }
-    return true;
-}
+// From one match in this many rows of both operands on, matchedRowsEqual
+// places every value of a column before it compares the pairs: a value found
+// through its group costs some fifty instructions more than a placed one, and
+// placing costs some six a row.
+constexpr std::size_t kMatchesToPlace = 8;
 
 // serialRows with rows matched by their hashes, the matches checked
 // afterwards; false, and runs left as they are, when a pair differs.
@@ -56,11 +35,11 @@ bool serialRowsByHash(const Relation& first, const Relation& second, bool unite,
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
     };
-    std::vector<Match> matches;
+    std::vector<RowMatch> matches;
     std::vector<RowRun> found;
     auto matched = [&](uint32_t inSet, std::size_t row) {
         if (inSet == RowSet::kNone) return false;
-        matches.push_back(Match{inSet, static_cast<uint32_t>(row)});
+        matches.push_back(RowMatch{inSet, static_cast<uint32_t>(row)});
         return true;
     };
     if (unite) {
@@ -82,7 +61,7 @@ bool serialRowsByHash(const Relation& first, const Relation& second, bool unite,
             if (!matched(set.matchOf(row), row)) addToRuns(found, row);
         });
     }
-    if (!allEqual(first, second, matches)) return false;
+    if (!matchedRowsEqual(first, second, matches)) return false;
     runs = std::move(found);
     return true;
 }
@@ -92,11 +71,10 @@ std::vector<RowRun> serialRows(const Relation& first, const Relation& second, bo
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
     const memory_limit::Charge hashBytes((firstRows + secondRows) * sizeof(uint64_t));
     std::vector<uint64_t> hashes(firstRows + secondRows);
-    RowSet::hashRows(first, second, 0, hashes.size(), hashes.data());
-    const bool byColumn = equality == Equality::ColumnByColumn ||
-                          (equality == Equality::Either && first.viewAttributes().size() >= kManyAttributes);
+    RowSet::hashRows(first, second, hashes, 0, hashes.size());
     std::vector<RowRun> runs;
-    if (byColumn && serialRowsByHash(first, second, unite, hashes, runs)) return runs;
+    if (equality != Equality::RowByRow && serialRowsByHash(first, second, unite, hashes, runs)) return runs;
+    // Difference puts only the second operand's rows in its set.
     RowSet set(first, second, hashes, unite ? hashes.size() : secondRows);
     auto ahead = [&](std::size_t row) {
         if (row + kAhead < hashes.size()) set.prefetch(row + kAhead);
@@ -190,7 +168,7 @@ Parts shareOut(const Relation& first, const Relation& second, int bits, std::siz
         const std::size_t from = shared.chunkBegin(c);
         const std::size_t to = shared.chunkBegin(c + 1);
         std::vector<uint64_t> hashes(to - from);
-        RowSet::hashRows(first, second, from, to, hashes.data());
+        RowSet::hashRowsInto(first, second, from, to, hashes.data());
         // Counted in the task's own array: the chunks' starts share cache
         // lines, which the threads would pass to and fro row by row.
         std::vector<std::size_t> next(shared.parts, 0);
@@ -283,6 +261,54 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
 }
 
 }  // namespace
+
+bool matchedRowsEqual(const Relation& first, const Relation& second, const std::vector<RowMatch>& matches) {
+    if (matches.empty()) return true;
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const auto secondRows = static_cast<std::size_t>(second.getRowCount());
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    // A column at a time, so that the pairs read one column's memory.
+    if (matches.size() * kMatchesToPlace < firstRows + secondRows) {
+        auto value = [&](std::size_t k, std::size_t row) {
+            return row < firstRows ? a[k].viewValue(row) : b[k].viewValue(row - firstRows);
+        };
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            pollInterrupt();
+            for (const RowMatch& match : matches) {
+                if (!sameText(value(k, match.inSet), value(k, match.row))) return false;
+            }
+        }
+        return true;
+    }
+    // Many matches: the ends of a column's values are placed first, by one
+    // pass over the column (ends[r] .. ends[r + 1] for row r of the first
+    // operand, the second's one place further on), so that a value is four
+    // bytes read rather than a sum through its group.
+    const memory_limit::Charge endBytes((firstRows + secondRows + 2) * sizeof(uint32_t));
+    std::vector<uint32_t> ends(firstRows + secondRows + 2);
+    auto place = [](const Attribute& column, std::size_t rows, uint32_t* to) {
+        // The first value starts where the text does.
+        to[0] = 0;
+        column.copyEnds(0, rows, to + 1);
+    };
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        pollInterrupt();
+        place(a[k], firstRows, ends.data());
+        place(b[k], secondRows, ends.data() + firstRows + 1);
+        const char* const firstText = a[k].text();
+        const char* const secondText = b[k].text();
+        auto value = [&](std::size_t row) {
+            const bool inFirst = row < firstRows;
+            const uint32_t* const at = ends.data() + row + (inFirst ? 0 : 1);
+            return std::string_view((inFirst ? firstText : secondText) + at[0], at[1] - at[0]);
+        };
+        for (const RowMatch& match : matches) {
+            if (!sameText(value(match.inSet), value(match.row))) return false;
+        }
+    }
+    return true;
+}
 
 std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
                                      Equality equality) {

@@ -41,11 +41,16 @@ public:
     // returns false.
     static constexpr std::size_t kShort = 32;
     bool appendShort(std::string_view text) {
-        if (text.size() > kShort || chars_.capacity() - chars_.size() < kShort) return false;
-        char* to = chars_.data() + chars_.size();
-        std::memcpy(to, text.data(), kShort);
-        chars_.endAt(to + text.size());
+        if (text.size() > kShort || !hasShortRoom()) return false;
+        appendShortWithinRoom(text);
         return true;
+    }
+    // Whether the block has room for kShort characters more.
+    bool hasShortRoom() const { return chars_.capacity() - chars_.size() >= kShort; }
+    // appendShort when hasShortRoom() and text is at most kShort characters.
+    void appendShortWithinRoom(std::string_view text) {
+        std::memcpy(chars_.data() + chars_.size(), text.data(), kShort);
+        chars_.grow(text.size());
     }
     // Removes count characters from position from; later ones move down.
     void erase(std::size_t from, std::size_t count);

@@ -232,6 +232,33 @@ void ValueEnds::appendSteps(uint32_t start, uint32_t step, std::size_t count) {
     }
 }
 
+void ValueEnds::copyEnds(std::size_t first, std::size_t last, uint32_t* to) const {
+    if (first >= last) return;
+    uint32_t end = span(first).start;
+    const char8_t* const lengths = lengths_.data();
+    std::size_t i = first;
+    while (i < last) {
+        const uint64_t group = groups_[i >> kGroupBits];
+        const std::size_t stop = std::min(last, (i | kGroupMask) + 1);
+        if ((group >> kWideShift) != 0) {
+            for (; i < stop; ++i) end = *to++ = wideEnd(group, i);
+            continue;
+        }
+        // Four at a time: each end is one load, one addition and one store.
+        for (; i + 4 <= stop; i += 4, to += 4) {
+            const uint32_t e0 = end + lengths[i];
+            const uint32_t e1 = e0 + lengths[i + 1];
+            const uint32_t e2 = e1 + lengths[i + 2];
+            end = e2 + lengths[i + 3];
+            to[0] = e0;
+            to[1] = e1;
+            to[2] = e2;
+            to[3] = end;
+        }
+        for (; i < stop; ++i) end = *to++ = end + lengths[i];
+    }
+}
+
 void ValueEnds::pop_back() { truncate(size() - 1); }
 
 void ValueEnds::truncate(std::size_t count) {

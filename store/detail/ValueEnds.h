@@ -56,16 +56,26 @@ public:
 
     // Appends an end, at least the last one.
     void push_back(uint32_t end) {
-        const uint32_t length = end - last_;
-        if (room_ != 0 && length < kLong) {
-            const std::size_t index = lengths_.size();
-            if ((index & kSubMask) == 0) subs_.appendWithinRoom(static_cast<uint16_t>(last_ - groupBase_));
-            lengths_.appendWithinRoom(static_cast<char8_t>(length));
-            last_ = end;
-            --room_;
+        if (hasRoom() && end - last_ < kLong) {
+            pushWithinRoom(end);
             return;
         }
         pushSlow(end);
+    }
+    // Whether pushWithinRoom may append an end now: the room for it is made.
+    bool hasRoom() const { return room_ != 0; }
+    // How many ends pushWithinRoom may append, one after another, before the room is made again.
+    std::size_t room() const { return room_; }
+    // Appends an end less than kLongLength past the last one, when hasRoom():
+    // nothing can fail.
+    void pushWithinRoom(uint32_t end) { pushLengthWithinRoom(end - last_); }
+    // pushWithinRoom of the end length past the last one.
+    void pushLengthWithinRoom(uint32_t length) {
+        const std::size_t index = lengths_.size();
+        if ((index & kSubMask) == 0) subs_.appendWithinRoom(static_cast<uint16_t>(last_ - groupBase_));
+        lengths_.appendWithinRoom(static_cast<char8_t>(length));
+        last_ += length;
+        --room_;
     }
     // The shortest length that appendShortLengths does not take.
     static constexpr uint32_t kLongLength = 256;
@@ -107,6 +117,13 @@ public:
             }
         }
     }
+    // Writes the ends of values first to last - 1 to to[0 .. last - first - 1].
+    void copyEnds(std::size_t first, std::size_t last, uint32_t* to) const;
+    // For walks over several columns at once: the groups of values, each of
+    // which keeps its values' lengths in lengths() or else (wide) their ends.
+    static constexpr std::size_t kGroupSize = std::size_t{1} << 8;
+    bool keepsLengths(std::size_t index) const { return (groups_[index >> kGroupBits] >> kWideShift) == 0; }
+    const char8_t* lengths() const { return lengths_.data(); }
     void pop_back();
     // Keeps the first count ends; count must not be above size().
     void truncate(std::size_t count);
@@ -122,6 +139,7 @@ public:
 
 private:
     static constexpr int kGroupBits = 8;
+    static_assert(kGroupSize == std::size_t{1} << kGroupBits);
     static constexpr std::size_t kGroup = std::size_t{1} << kGroupBits;
     static constexpr std::size_t kGroupMask = kGroup - 1;
     static constexpr int kSubBits = 4;

@@ -175,7 +175,7 @@ struct Sse2 {
         const auto low =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v)));
         // Counted in 64 bits, so that the count needs no widening.
-        return static_cast<std::size_t>(std::countr_zero(low | (uint32_t{1} << 16)));
+        return static_cast<std::size_t>(std::countr_zero(uint64_t{low} | (uint64_t{1} << 16)));
     }
     static std::size_t firstFeed32(const char* bytes) {
         const __m128i feed = _mm_set1_epi8('\n');

@@ -10,14 +10,12 @@ namespace dbms {
 // Copies count bytes between places that do not overlap; counts of up to 128,
 // the common case (values, names, echoes, prompts, statement lines), without a call.
 inline void copyBytes(char* to, const char* from, std::size_t count) {
+    // The first and the last kWidth bytes, which overlap: two copies of a
+    // size known at compile time, which leave nothing on the stack.
     auto ends = [&](auto width) {
         constexpr std::size_t kWidth = sizeof width;
-        decltype(width) head;
-        decltype(width) tail;
-        std::memcpy(&head, from, kWidth);
-        std::memcpy(&tail, from + count - kWidth, kWidth);
-        std::memcpy(to, &head, kWidth);
-        std::memcpy(to + count - kWidth, &tail, kWidth);
+        std::memcpy(to, from, kWidth);
+        std::memcpy(to + count - kWidth, from + count - kWidth, kWidth);
     };
     struct Bytes16 {
         char bytes[16];
@@ -48,7 +46,7 @@ inline void copyBytes(char* to, const char* from, std::size_t count) {
 }
 
 // Whether two texts are equal. Inline, and without a call for texts of up to
-// 16 bytes (keywords, names, most values), which statements compare several
+// 32 bytes (keywords, names, most values), which statements compare several
 // times each.
 inline bool sameText(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
@@ -64,7 +62,17 @@ inline bool sameText(std::string_view a, std::string_view b) {
         std::memcpy(&s, y + n - sizeof s, sizeof s);
         return ((p ^ q) | (r ^ s)) != 0;
     };
-    if (n >= 8) return n <= 16 ? !differ(uint64_t{}) : std::memcmp(x, y, n) == 0;
+    if (n >= 8) {
+        if (n <= 16) return !differ(uint64_t{});
+        if (n > 32) return std::memcmp(x, y, n) == 0;
+        // The first and the last 16 bytes, which overlap for fewer than 32.
+        uint64_t p[2], q[2], r[2], t[2];
+        std::memcpy(p, x, sizeof p);
+        std::memcpy(q, y, sizeof q);
+        std::memcpy(r, x + n - sizeof r, sizeof r);
+        std::memcpy(t, y + n - sizeof t, sizeof t);
+        return ((p[0] ^ q[0]) | (p[1] ^ q[1]) | (r[0] ^ t[0]) | (r[1] ^ t[1])) == 0;
+    }
     if (n >= 4) return !differ(uint32_t{});
     if (n == 0) return true;
     return x[0] == y[0] && x[n / 2] == y[n / 2] && x[n - 1] == y[n - 1];

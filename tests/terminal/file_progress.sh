@@ -20,7 +20,9 @@ awk 'BEGIN { print "id,name,city"; for (i = 0; i < 1200000; i++) printf "%d,name
 # Runs dbms-file with the arguments in the pane (a shell keeps the pane
 # open), with standard error to $work/stderr after the argument "stderr",
 # standard output to $work/out after the argument "stdout";
-# its process id goes to $work/pid, its status to $work/status.
+# its process id goes to $work/pid, its status to $work/status. It starts
+# held still, for throttle to let go: a run that had a head start could end
+# within the second on a fast enough machine.
 start_import() {
   local command redirect=
   if [[ $1 == stderr ]]; then
@@ -33,7 +35,7 @@ start_import() {
   run_tmux kill-server >/dev/null 2>&1
   rm -f "$work/pid" "$work/status" "$work"/big*.txt
   printf -v command 'cd %q && LC_ALL=C sh -c %q; echo $? >%q; sleep 600' "$work" \
-    "echo \$\$ >$work/pid; exec $(printf '%q ' "$program" "$@")$redirect" "$work/status"
+    "echo \$\$ >$work/pid; kill -STOP \$\$; exec $(printf '%q ' "$program" "$@")$redirect" "$work/status"
   run_tmux new-session -d -s dbms -x 120 -y 20 "$command" || fail "tmux could not start a session"
   local deadline=$((SECONDS + patience))
   while [[ ! -s $work/pid ]] && ((SECONDS < deadline)); do sleep 0.02; done
@@ -83,10 +85,10 @@ throttle &
 wait
 [[ $(wait_for_status) == 0 ]] || fail "the import with standard error in a file failed"
 [[ ! -s $work/stderr ]] || fail "the import wrote to standard error in a file: $(head -c 200 "$work/stderr")"
-# check of a long script.
+# check of a long script: two million lines, since a plain INSERT replays fast.
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'
-  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
+  awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
 } >"$work/script.txt"
 start_import check script.txt
 throttle &
@@ -124,7 +126,7 @@ watch_line() {
 replayed='[0-9]+ lines? replayed, [0-9.]+ of [0-9.]+ MB \([0-9]+%\)$'
 
 # show of a database file into a file: the OPEN's lines and bytes. An OPEN
-# replays fast, so the file opens four million lines; show writes S only.
+# replays fast, so the file opens eight million lines; show writes S only.
 tail -n +2 "$work/script.txt" >"$work/rows.txt"
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'

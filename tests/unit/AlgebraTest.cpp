@@ -1,6 +1,7 @@
 // Union, difference and Cartesian product of DBEngine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "store/DBEngine.h"
+#include "store/detail/RowSet.h"
 #include "store/detail/SetRows.h"
 #include "store/io/ResourceLimit.h"
 
@@ -206,6 +208,169 @@ TEST_F(Algebra, RowsComparedColumnByColumnAreTakenAsRowByRow) {
         EXPECT_EQ(describe(engine.setDiff(first, second)),
                   describe(relation("TEMP", names, diffReference(firstRows, secondRows))))
             << round;
+    }
+}
+
+// Hashing a few columns together, a row at a time, must give every row the
+// hash that hashing one column at a time gives: for 0 to 8 attributes (every
+// remainder of the columns taken together), over groups of 256 values where
+// a long value (which makes its column keep full ends there) falls in some
+// columns only, and for every span of rows across both operands' ends.
+TEST_F(Algebra, RowsHashedColumnsTogetherHashAsOneColumnAtATime) {
+    std::mt19937 random(2803);
+    for (std::size_t columns = 0; columns <= 8; ++columns) {
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < columns; ++k) names.push_back(std::string("c").append(std::to_string(k)));
+        auto rows = [&](std::size_t count) {
+            Rows made(count);
+            for (auto& row : made) {
+                for (std::size_t k = 0; k < columns; ++k) {
+                    const bool longValue = random() % 97 == 0;
+                    row.push_back(std::string(longValue ? 300 + random() % 50 : random() % 21,
+                                              static_cast<char>('a' + random() % 3)));
+                }
+            }
+            return made;
+        };
+        const Relation left = relation("L", names, rows(700));
+        const Relation right = relation("R", names, rows(300));
+        const std::size_t total = 1000;
+        for (const auto& [first, last] : {std::pair<std::size_t, std::size_t>{0, total},
+                                          {0, 700},
+                                          {700, total},
+                                          {255, 257},
+                                          {100, 900},
+                                          {699, 701},
+                                          {513, 513}}) {
+            std::vector<uint64_t> together(total, 0);
+            std::vector<uint64_t> plain(total, 0);
+            RowSet::hashRows(left, right, together, first, last, RowSet::ColumnWalk::Together);
+            RowSet::hashRows(left, right, plain, first, last, RowSet::ColumnWalk::OneAtATime);
+            EXPECT_EQ(together, plain) << columns << " columns, rows " << first << " to " << last;
+        }
+    }
+}
+
+// Union and difference of rows in common, in every arrangement that their
+// lookups meet: each way of comparing matched rows must take what comparing
+// each pair whole takes, and the results must be the nested scans'.
+TEST_F(Algebra, RowsInCommonAreTakenAlikeEveryWay) {
+    struct Shape {
+        const char* title;
+        std::size_t columns;
+        std::size_t rows;
+        bool shuffled;
+        bool allShared;
+    };
+    const Shape shapes[] = {
+        {"half shared, in order", 3, 600, false, false},   {"half shared, shuffled", 3, 600, true, false},
+        {"all shared, shuffled", 3, 600, true, true},      {"wide, half shared, shuffled", 120, 80, true, false},
+        {"one attribute, all shared", 1, 500, true, true},
+    };
+    std::mt19937 random(2804);
+    for (const Shape& shape : shapes) {
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < shape.columns; ++k) names.push_back(std::string("c").append(std::to_string(k)));
+        auto tuple = [&](std::size_t n) {
+            std::vector<std::string> row;
+            for (std::size_t k = 0; k < shape.columns; ++k)
+                row.push_back(k == 0 ? std::to_string(n) : std::string(4 + (n * 7 + k) % 17, 'a' + (n + k) % 26));
+            return row;
+        };
+        Rows firstRows;
+        Rows secondRows;
+        const std::size_t offset = shape.allShared ? 0 : shape.rows / 2;
+        for (std::size_t i = 0; i < shape.rows; ++i) {
+            firstRows.push_back(tuple(i));
+            secondRows.push_back(tuple(i + offset));
+        }
+        if (shape.shuffled) {
+            std::shuffle(firstRows.begin(), firstRows.end(), random);
+            std::shuffle(secondRows.begin(), secondRows.end(), random);
+        }
+        // A repeat within each operand, and a row of the second that differs
+        // from one of the first in its last value only.
+        firstRows.push_back(firstRows[shape.rows / 3]);
+        secondRows.push_back(secondRows[shape.rows / 4]);
+        secondRows.push_back(firstRows[1]);
+        secondRows.back().back() += "z";
+        const Relation first = relation("F", names, firstRows);
+        const Relation second = relation("S", names, secondRows);
+        for (const bool unite : {true, false}) {
+            const auto plain = setOperationRows(first, second, unite, 1, Equality::RowByRow);
+            for (const Equality equality : {Equality::ColumnByColumn, Equality::Either}) {
+                const auto runs = setOperationRows(first, second, unite, 1, equality);
+                ASSERT_EQ(runs.size(), plain.size()) << shape.title;
+                for (std::size_t r = 0; r < runs.size(); ++r) {
+                    EXPECT_EQ(runs[r].first, plain[r].first) << shape.title;
+                    EXPECT_EQ(runs[r].last, plain[r].last) << shape.title;
+                }
+            }
+        }
+        EXPECT_EQ(describe(engine.setUnion(first, second)),
+                  describe(relation("TEMP", names, unionReference(firstRows, secondRows))))
+            << shape.title;
+        EXPECT_EQ(describe(engine.setDiff(first, second)),
+                  describe(relation("TEMP", names, diffReference(firstRows, secondRows))))
+            << shape.title;
+    }
+}
+
+// The pairs that rows matched by their hash make are compared value by
+// value, whether the values are found where they lie (few matches) or placed
+// by a pass over each column first (many): a pair that differs in any one
+// value, by a byte at either end or by length, of any length on either side
+// of 8, 16 and 32 bytes, or of 256 (where a column keeps full ends), must be
+// told apart, in either operand and whichever side is the set's.
+TEST_F(Algebra, MatchedRowsDifferingInOneValueAreToldApart) {
+    std::mt19937 random(2805);
+    const std::size_t lengths[] = {0, 1, 3, 7, 8, 9, 16, 17, 31, 32, 33, 255, 300};
+    auto text = [&](std::size_t n) {
+        std::string made(n, 'a');
+        for (char& c : made) c = static_cast<char>('a' + random() % 4);
+        return made;
+    };
+    const std::vector<std::string> names = {"x", "y", "z", "w"};
+    Rows firstRows;
+    for (std::size_t i = 0; i < 400; ++i)
+        firstRows.push_back({text(lengths[i % 13]), text(lengths[(i / 13) % 13]), text(i % 5), text(2)});
+    const Rows secondRows = firstRows;
+    const Relation first = relation("F", names, firstRows);
+    const auto count = static_cast<uint32_t>(firstRows.size());
+    for (const std::size_t matched : {std::size_t{3}, std::size_t{400}}) {
+        // Every row of the second matched to its copy in the first, then to
+        // the first's row in the other direction too.
+        std::vector<RowMatch> matches;
+        for (uint32_t r = 0; r < matched; ++r) matches.push_back(RowMatch{r, count + r});
+        const Relation same = relation("S", names, secondRows);
+        EXPECT_TRUE(matchedRowsEqual(first, same, matches)) << matched;
+        for (int change = 0; change < 40; ++change) {
+            Rows changed = secondRows;
+            const auto row = static_cast<std::size_t>(random() % matched);
+            std::string& value = changed[row][random() % names.size()];
+            switch (random() % 3) {
+                case 0:
+                    value.push_back('a');
+                    break;
+                case 1:
+                    if (!value.empty())
+                        value.front() = 'z';
+                    else
+                        value = "z";
+                    break;
+                default:
+                    if (!value.empty())
+                        value.back() = 'z';
+                    else
+                        value = "z";
+                    break;
+            }
+            const Relation second = relation("S", names, changed);
+            EXPECT_FALSE(matchedRowsEqual(first, second, matches)) << matched << " matches, row " << row;
+            std::vector<RowMatch> turned;
+            for (const RowMatch& match : matches) turned.push_back(RowMatch{match.row, match.inSet});
+            EXPECT_FALSE(matchedRowsEqual(first, second, turned)) << matched << " matches turned, row " << row;
+        }
     }
 }
 

@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/detail/WhiteSpace.h"
 #include "store/io/ByteScan.h"
+#include "store/io/Bytes.h"
 
 namespace dbms {
 namespace {
@@ -108,6 +111,26 @@ TEST(ByteScan, EveryFormFindsEachPlaceAndTheLargestSums) {
     const auto* lengths = reinterpret_cast<const char8_t*>(full.data());
     EXPECT_EQ(scan::Portable::sumFirst16(lengths, 16), 16U * 255U);
     EXPECT_EQ(scan::Scan::sumFirst16(lengths, 16), 16U * 255U);
+}
+
+// sameText reads texts of up to 32 bytes in overlapping words: two equal
+// texts at different places are equal, and a change of any one byte, or of
+// the length, at every length from 0 to 40, is seen.
+TEST(SameText, EveryByteAndTheLengthCount) {
+    for (std::size_t n = 0; n <= 40; ++n) {
+        std::string a(n + 1, 'q');
+        for (std::size_t i = 0; i < n; ++i) a[i] = static_cast<char>('a' + i % 23);
+        const std::string b = "." + a;
+        const std::string_view x(a.data(), n);
+        const std::string_view y(b.data() + 1, n);
+        EXPECT_TRUE(sameText(x, y)) << n;
+        EXPECT_FALSE(sameText(x, std::string_view(b.data() + 1, n + 1))) << n;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string c = b;
+            c[1 + i] = '#';
+            EXPECT_FALSE(sameText(x, std::string_view(c.data() + 1, n))) << n << " at " << i;
+        }
+    }
 }
 
 }  // namespace

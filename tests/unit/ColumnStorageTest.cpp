@@ -60,6 +60,98 @@ TEST_F(ColumnRemoval, LaterValuesKeepTheirTextAfterAnEarlierOneGoes) {
     EXPECT_EQ(valuesOf(attribute), "again");
 }
 
+// addReadableCell appends on a count of the room it has made, which every
+// other change of the values must end: each of them, at random between runs
+// of such appends across block, group and subgroup boundaries, against a
+// plain list of the values; and copies and moves, which take no count along.
+// removeCell writes what it removes.
+class ReadableCells : public CapturedOutput {};
+
+TEST_F(ReadableCells, StayRightBetweenEveryOtherChange) {
+    std::mt19937_64 random(20270103);
+    // The values lie in a text that may be read 32 bytes past each one's start.
+    const std::string source = std::string(40, 'q') + "0123456789abcdefghijklmnopqrstuvwxyz" + std::string(64, '\0');
+    Attribute attribute("v", "VARCHAR", false);
+    std::vector<std::string> model;
+    const auto readable = [&] {
+        const std::size_t count = random() % 600;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t from = random() % 40;
+            const std::size_t length = random() % 34;
+            const std::string_view value(source.data() + from, length);
+            attribute.addReadableCell(value);
+            model.emplace_back(value);
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        readable();
+        switch (random() % 10) {
+            case 0:
+                attribute.clearAllValues();
+                model.clear();
+                break;
+            case 1:
+                // Back over group boundaries too, as a rejected tuple is taken back.
+                for (std::size_t drops = random() % 300; drops != 0 && !model.empty(); --drops) {
+                    attribute.dropLastCell();
+                    model.pop_back();
+                    attribute.addReadableCell(std::string_view(source.data(), drops % 33));
+                    model.emplace_back(source.data(), drops % 33);
+                    attribute.dropLastCell();
+                    model.pop_back();
+                }
+                break;
+            case 2:
+                if (!model.empty()) {
+                    attribute.removeCell(0);
+                    model.erase(model.begin());
+                }
+                break;
+            case 3: {
+                std::vector<bool> keep(model.size());
+                std::vector<std::string> kept;
+                for (std::size_t i = 0; i < keep.size(); ++i) {
+                    keep[i] = random() % 3 != 0;
+                    if (keep[i]) kept.push_back(model[i]);
+                }
+                attribute.keepValues(keep);
+                model = kept;
+                break;
+            }
+            case 4: {
+                const std::string value(random() % 300, 'w');
+                attribute.addCell(value);
+                model.push_back(value);
+                break;
+            }
+            case 5:
+                attribute.appendRepeated("rep", 1 + random() % 20);
+                while (model.size() < static_cast<std::size_t>(attribute.getSize())) model.emplace_back("rep");
+                break;
+            case 6:
+                attribute = Attribute(attribute);
+                break;
+            case 7: {
+                Attribute moved(std::move(attribute));
+                attribute = std::move(moved);
+                break;
+            }
+            case 8:
+                attribute.reserve(model.size() + random() % 1000, attribute.textSize() + random() % 4000);
+                break;
+            default: {
+                attribute.appendRange(Attribute(attribute), 0, model.size() / 2);
+                const std::vector<std::string> half(model.begin(),
+                                                    model.begin() + static_cast<std::ptrdiff_t>(model.size() / 2));
+                model.insert(model.end(), half.begin(), half.end());
+                break;
+            }
+        }
+        ASSERT_EQ(attribute.getValues(), model) << round;
+    }
+    takeOutput();
+}
+
 TEST(ColumnStorage, AValueOfTheAttributeItselfCanBeAddedWhileItsBlockGrows) {
     Attribute attribute = column("v", {"seed-value-longer-than-sixteen"});
     // Every round doubles the values, so the text block has to move many times

@@ -11,7 +11,9 @@
 
 #include "parser/Parser.h"
 #include "parser/RunEnd.h"
+#include "parser/Session.h"
 #include "parser/detail/InsertFastPath.h"
+#include "parser/detail/PlainInsertHead.h"
 #include "store/DBEngine.h"
 #include "store/io/Output.h"
 
@@ -33,13 +35,19 @@ void addRelations(DBEngine& engine) {
     engine.createTable("Words", {Attribute("w", "VARCHAR(20)", false)});
     engine.createTable("Pair", {Attribute("x", "INTEGER", false, 0), Attribute("y", "INTEGER", false, 0)});
     engine.createTable("Empty");
+    // A name that starts as another does, and one too long for the head of
+    // a line to be kept (parser/detail/PlainInsertHead.h).
+    engine.createTable("TT", {Attribute("x", "INTEGER", false, 0), Attribute("y", "VARCHAR", false, 20)});
+    engine.createTable("ARelationWithAVeryLongName", {Attribute("x", "INTEGER", false, 0)});
     // Two relations of one name, which every INSERT of the name reaches.
     engine.createTable("Twice", {Attribute("x", "INTEGER", false, 0)});
     engine.createTable("Twice", {Attribute("x", "INTEGER", false, 0), Attribute("y", "INTEGER", false, 0)});
 }
 
-// Runs lines through parse (which takes the plain form where it can), or,
-// when general, through the dispatcher alone, as parse did before the plain form.
+// Runs lines through parseLine in one session (which takes the plain form
+// where it can, and compares each line with the head of the plain one before
+// it), or, when general, through the dispatcher alone, as parse did before
+// the plain form.
 Outcome run(const std::vector<std::string>& lines, bool general) {
     std::ostringstream captured;
     Outcome outcome;
@@ -48,13 +56,14 @@ Outcome run(const std::vector<std::string>& lines, bool general) {
         RunEndCatcher catcher;
         DBEngine engine;
         addRelations(engine);
+        Session session;
         try {
             for (const std::string& line : lines) {
                 if (general) {
                     engine.storeCommands(line);
                     par_line(tokenize(line), engine);
                 } else {
-                    parse(line, engine);
+                    parseLine(line, engine, session);
                 }
             }
         } catch (const RunEnd& end) {
@@ -115,7 +124,8 @@ TEST(InsertFastPath, TakesThePlainFormAndNothingElse) {
 // commas, the quotes, the values and what ends the line.
 std::string oddLine(std::mt19937_64& random) {
     auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-    const char* names[] = {"T", "T", "T", "Pair", "Pair", "Words", "Empty", "Twice", "Nowhere", "t"};
+    const char* names[] = {"T",     "T",     "T",       "Pair", "Pair", "Words",
+                           "Empty", "Twice", "Nowhere", "t",    "TT",   "ARelationWithAVeryLongName"};
     std::vector<std::string> tokens = {pick(40) == 0 ? "Insert" : "INSERT", pick(30) == 0 ? "INTO," : "INTO",
                                        names[pick(std::size(names))],       pick(30) == 0 ? "VALUE" : "VALUES",
                                        pick(30) == 0 ? "FROM(" : "FROM",    pick(30) == 0 ? "RELATION" : "("};
@@ -229,6 +239,65 @@ TEST(InsertFastPath, PlainLinesDoWhatTheGeneralPathDoes) {
     for (int i = 0; i < 2000; ++i)
         lines.push_back(R"(INSERT INTO T VALUES FROM ( )" + std::to_string(i) + R"( , "a" , "b" ) ;)");
     expectSame(lines);
+}
+
+// After a plain line, lines whose first bytes are that line's head but
+// which go on otherwise, or stop short, or differ within the head.
+TEST(InsertFastPath, LinesAfterAPlainOneAreReadByTheirOwnBytes) {
+    const std::string plain = R"(INSERT INTO T VALUES FROM ( 7 , "Pancakes" , "Syrup" ) ;)";
+    const std::string followers[] = {
+        "INSERT INTO T VALUES FROM ( ",
+        "INSERT INTO T VALUES FROM (",
+        R"(INSERT INTO T VALUES FROM ( 8 , "a" ) ;)",
+        R"(INSERT INTO T VALUES FROM ( "8" , "a" , "b" ) ;)",
+        R"(INSERT INTO T VALUES FROM (  8 , "a" , "b" ) ;)",
+        R"(INSERT INTO TT VALUES FROM ( 8 , "a" ) ;)",
+        R"(INSERT INTO T  VALUES FROM ( 8 , "a" , "b" ) ;)",
+        R"(INSERT INTO T VALUES FROM ( 8 , "a" , "b" ) ;)",
+        R"(INSERT INTO t VALUES FROM ( 8 , "a" , "b" ) ;)",
+        R"(INSERT INTO ARelationWithAVeryLongName VALUES FROM ( 9 ) ;)",
+        R"(INSERT INTO ARelationWithAVeryLongName VALUES FROM ( "9" ) ;)",
+    };
+    // Statements that change which relation the name of a kept head names.
+    const std::string changes[] = {
+        "CREATE TABLE T ( id INTEGER , a VARCHAR(20) , b VARCHAR(20) ) ;",
+        "CLOSE T ;",
+        "T <- T + T ;",
+        "TT <- T ;",
+        "CLOSE TT ;",
+        R"(INSERT INTO T VALUES FROM  ( 8 , "general" , "path" ) ;)",
+    };
+    for (const std::string& change : changes) {
+        expectSame({plain, change, plain, plain});
+        expectSame({plain, "CLOSE T ;", change, plain});
+    }
+    for (const std::string& follower : followers) {
+        expectSame({plain, follower, plain});
+        expectSame({R"(INSERT INTO TT VALUES FROM ( 1 , "x" ) ;)", follower});
+        expectSame({R"(INSERT INTO ARelationWithAVeryLongName VALUES FROM ( 1 ) ;)", follower, follower});
+    }
+}
+
+// The kept head against a byte-by-byte compare, at every size a head can
+// have and with a difference at every place of it.
+TEST(PlainInsertHead, StartsALineExactlyWhenEveryByteOfItIsTheLines) {
+    for (std::size_t size = PlainInsertHead::kMinSize; size <= PlainInsertHead::kMaxSize; ++size) {
+        std::string head;
+        for (std::size_t k = 0; k < size; ++k) head += static_cast<char>('A' + k % 26);
+        PlainInsertHead kept;
+        kept.keep(head);
+        const std::string line = head + " 1 ) ;";
+        EXPECT_EQ(kept.sizeIn(line), size);
+        EXPECT_EQ(kept.sizeIn(std::string_view(line).substr(0, size - 1)), 0U) << size;
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            std::string changed = line;
+            changed[at] = '~';
+            EXPECT_EQ(kept.sizeIn(changed), at < size ? 0 : size) << size << " " << at;
+        }
+    }
+    PlainInsertHead tooLong;
+    tooLong.keep(std::string(PlainInsertHead::kMaxSize + 1, 'x'));
+    EXPECT_EQ(tooLong.sizeIn(std::string(100, 'x')), 0U);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -212,6 +213,54 @@ TEST_F(Registry, ManyRemovalsKeepTheOrderTheFirstMatchesAndTheFallback) {
 }
 
 // Tab completion reads the names from the registry as it is at each Tab.
+// The answer kept for a name (as the plain INSERT keeps it line after line)
+// against the relations the registry holds, after each change that could
+// make it wrong: relations of the name added and removed, renamed to it and
+// from it through a reference handed out, changed by a visit, packed away.
+TEST_F(Registry, TheSoleAnswerKeptForANameFollowsEveryChange) {
+    std::mt19937_64 random(20270103);
+    const char* const names[] = {"A", "B", "AA"};
+    ::dbms::Registry::SoleAnswer answer;
+    DBEngine other;
+    other.createTable(relation("A", {"x"}));
+    for (int step = 0; step < 3000; ++step) {
+        const std::string name = names[random() % 3];
+        switch (random() % 7) {
+            case 0:
+            case 1:
+                add(name, {"x"});
+                break;
+            case 2:
+                engine.deleteRelation(name);
+                break;
+            case 3:
+                if (engine.isRelation(name)) engine.getTableFromName(name).setTableName(names[random() % 3]);
+                break;
+            case 4:
+                engine.insertValues(name, {"1"});
+                break;
+            case 5:
+                // Enough removed for the slots to be packed.
+                for (int k = 0; k < 70; ++k) add("Gone", {"g"});
+                engine.deleteRelation("Gone");
+                break;
+            default:
+                // The answer of another engine is not this one's.
+                EXPECT_EQ(other.findSoleTable("A", answer), other.findSoleTable("A"));
+                break;
+        }
+        std::size_t named = 0;
+        for (const Relation& held : engine.getRelations()) named += held.getTableName() == "A" ? 1 : 0;
+        Relation* kept = engine.findSoleTable("A", answer);
+        ASSERT_EQ(kept, engine.findSoleTable("A")) << step;
+        ASSERT_EQ(kept != nullptr, named == 1) << step;
+        if (kept != nullptr) {
+            ASSERT_EQ(kept->getTableName(), "A") << step;
+        }
+    }
+    takeOutput();
+}
+
 TEST(RelationNames, FollowTheRegistryInOrderWithDuplicates) {
     DBEngine engine;
     EXPECT_TRUE(engine.getRelationNames().empty());
