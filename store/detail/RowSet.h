@@ -63,6 +63,16 @@ public:
     bool insertHashed(std::size_t row, uint64_t hash) { return insert(row, hash); }
     bool containsHashed(std::size_t row, uint64_t hash) const { return slots_[find(row, hash)].row != kEmpty; }
     void prefetchHashed(uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+    // insertOrMatch and matchOf for such a set: rows are taken as equal when
+    // they reach the same slot with the same top 32 bits of their hashes,
+    // which the caller checks as it checks those.
+    uint32_t insertOrMatchHashed(std::size_t row, uint64_t hash) {
+        const std::size_t slot = find<true, true>(row, hash);
+        if (slots_[slot].row != kEmpty) return slots_[slot].row;
+        slots_[slot] = Slot{static_cast<uint32_t>(row), static_cast<uint32_t>(hash >> 32)};
+        return kNone;
+    }
+    uint32_t matchOfHashed(std::size_t row, uint64_t hash) const { return slots_[find<true, true>(row, hash)].row; }
     // The same with rows taken as equal when their whole hashes are, without
     // reading their values: the caller checks the rows matched, and must not
     // rely on what the set found should any pair differ. A set is filled and
@@ -99,14 +109,15 @@ private:
     }
     // The slot that holds a row equal to row, whose hash is hash (by the hash
     // alone, kByHash), or else the empty slot where row would go.
-    template <bool kByHash = false>
+    template <bool kByHash = false, bool kByFingerprint = false>
     std::size_t find(std::size_t row, uint64_t hash) const {
         const auto fingerprint = static_cast<uint32_t>(hash >> 32);
         std::size_t slot = hash & mask_;
         for (;;) {
             const Slot& at = slots_[slot];
             if (at.row == kEmpty) return slot;
-            if (at.fingerprint == fingerprint && (kByHash ? hashes_[at.row] == hash : equalRows(at.row, row)))
+            if (at.fingerprint == fingerprint &&
+                (kByFingerprint || (kByHash ? hashes_[at.row] == hash : equalRows(at.row, row))))
                 return slot;
             slot = (slot + 1) & mask_;
         }

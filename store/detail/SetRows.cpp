@@ -24,6 +24,24 @@ constexpr std::size_t kAhead = 8;
 // placing costs some six a row.
 constexpr std::size_t kMatchesToPlace = 8;
 
+// Whether the two rows of each match have equal values, compared a column
+// at a time, each value found through its group.
+bool valuesMatch(const Relation& first, const Relation& second, const std::vector<RowMatch>& matches) {
+    const auto firstRows = static_cast<std::size_t>(first.getRowCount());
+    const std::vector<Attribute>& a = first.viewAttributes();
+    const std::vector<Attribute>& b = second.viewAttributes();
+    auto value = [&](std::size_t k, std::size_t row) {
+        return row < firstRows ? a[k].viewValue(row) : b[k].viewValue(row - firstRows);
+    };
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        pollInterrupt();
+        for (const RowMatch& match : matches) {
+            if (!sameText(value(k, match.inSet), value(k, match.row))) return false;
+        }
+    }
+    return true;
+}
+
 // serialRows with rows matched by their hashes, the matches checked
 // afterwards; false, and runs left as they are, when a pair differs.
 bool serialRowsByHash(const Relation& first, const Relation& second, bool unite, const std::vector<uint64_t>& hashes,
@@ -191,7 +209,8 @@ Parts shareOut(const Relation& first, const Relation& second, int bits, std::siz
     return shared;
 }
 
-std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bool unite, std::size_t threads) {
+std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
+                               bool byHash) {
     const auto firstRows = static_cast<std::size_t>(first.getRowCount());
     const auto secondRows = static_cast<std::size_t>(second.getRowCount());
     const std::size_t total = firstRows + secondRows;
@@ -211,9 +230,18 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
     taken.reserve(total);
     const std::size_t takenFrom = unite ? firstRows : 0;
     const std::size_t takenTo = unite ? total : firstRows;
+    // By hash, each part's rows matched by their hashes alone, checked by
+    // their values afterwards, a column at a time, by the part's task.
+    std::vector<std::vector<RowMatch>> partMatches(byHash ? parts.parts : 0);
+    std::vector<unsigned char> partEqual(parts.parts, 1);
     runTasks(parts.parts, threads, [&](std::size_t p) {
         // Difference puts only the second operand's rows in its set.
         RowSet set(first, second, {}, parts.countOf(p, unite ? 0 : firstRows, total));
+        auto matched = [&](uint32_t inSet, std::size_t row) {
+            if (inSet == RowSet::kNone) return false;
+            partMatches[p].push_back(RowMatch{inSet, static_cast<uint32_t>(row)});
+            return true;
+        };
         const uint32_t* const rows = parts.rows.data();
         const uint64_t* const hashes = parts.hashes.data();
         unsigned char* const marks = taken.data();
@@ -223,14 +251,30 @@ std::vector<RowRun> sharedRows(const Relation& first, const Relation& second, bo
                 body(i);
             });
         };
-        if (unite) {
+        if (byHash && unite) {
+            each(0, firstRows, [&](std::size_t i) { matched(set.insertOrMatchHashed(rows[i], hashes[i]), rows[i]); });
+            each(firstRows, total, [&](std::size_t i) {
+                marks[i] = matched(set.insertOrMatchHashed(rows[i], hashes[i]), rows[i]) ? 0 : 1;
+            });
+        } else if (byHash) {
+            each(firstRows, total,
+                 [&](std::size_t i) { matched(set.insertOrMatchHashed(rows[i], hashes[i]), rows[i]); });
+            each(0, firstRows,
+                 [&](std::size_t i) { marks[i] = matched(set.matchOfHashed(rows[i], hashes[i]), rows[i]) ? 0 : 1; });
+        } else if (unite) {
             each(0, firstRows, [&](std::size_t i) { set.insertHashed(rows[i], hashes[i]); });
             each(firstRows, total, [&](std::size_t i) { marks[i] = set.insertHashed(rows[i], hashes[i]) ? 1 : 0; });
         } else {
             each(firstRows, total, [&](std::size_t i) { set.insertHashed(rows[i], hashes[i]); });
             each(0, firstRows, [&](std::size_t i) { marks[i] = set.containsHashed(rows[i], hashes[i]) ? 0 : 1; });
         }
+        if (byHash) partEqual[p] = valuesMatch(first, second, partMatches[p]) ? 1 : 0;
     });
+    // Two different rows of one hash, which a keyed hash all but never
+    // gives: the rows are looked up again comparing values.
+    if (std::find(partEqual.begin(), partEqual.end(), 0) != partEqual.end()) {
+        return sharedRows(first, second, unite, threads, false);
+    }
     // The runs of each chunk's rows taken, found from its marks by a task
     // of its own, then joined in order.
     std::vector<std::vector<RowRun>> chunkRuns(parts.chunks);
@@ -269,18 +313,7 @@ bool matchedRowsEqual(const Relation& first, const Relation& second, const std::
     const std::vector<Attribute>& a = first.viewAttributes();
     const std::vector<Attribute>& b = second.viewAttributes();
     // A column at a time, so that the pairs read one column's memory.
-    if (matches.size() * kMatchesToPlace < firstRows + secondRows) {
-        auto value = [&](std::size_t k, std::size_t row) {
-            return row < firstRows ? a[k].viewValue(row) : b[k].viewValue(row - firstRows);
-        };
-        for (std::size_t k = 0; k < a.size(); ++k) {
-            pollInterrupt();
-            for (const RowMatch& match : matches) {
-                if (!sameText(value(k, match.inSet), value(k, match.row))) return false;
-            }
-        }
-        return true;
-    }
+    if (matches.size() * kMatchesToPlace < firstRows + secondRows) return valuesMatch(first, second, matches);
     // Many matches: the ends of a column's values are placed first, by one
     // pass over the column (ends[r] .. ends[r + 1] for row r of the first
     // operand, the second's one place further on), so that a value is four
@@ -313,7 +346,7 @@ bool matchedRowsEqual(const Relation& first, const Relation& second, const std::
 std::vector<RowRun> setOperationRows(const Relation& first, const Relation& second, bool unite, std::size_t threads,
                                      Equality equality) {
     if (threads <= 1) return serialRows(first, second, unite, equality);
-    return sharedRows(first, second, unite, threads);
+    return sharedRows(first, second, unite, threads, equality != Equality::RowByRow);
 }
 
 }  // namespace dbms
