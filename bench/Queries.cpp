@@ -5,7 +5,7 @@
 // round, its result closed after each.
 //
 //   dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest]
-//                      [--attributes K] [--pause S] QUERY N [SEED]
+//                      [--attributes K] [--shape S] [--pause S] QUERY N [SEED]
 //
 //   QUERY       union (U <- A + B ;), difference (D <- A - B ;) or product (P <- A * B ;)
 //   --threads   the threads the engine may use (default: as the program chooses)
@@ -17,6 +17,11 @@
 //   --attributes  union and difference of wide rows: K INTEGER attributes
 //               c0 .. cK-1 a row, its values derived from (SEED, row, attribute),
 //               with the same rows shared as in the setops workload
+//   --shape     the rows of union and difference, as bench/Workload.cpp makes
+//               them: setops (default; B's rows N/2 .. 3N/2 - 1, half of them
+//               A's, in order), setops-shuffled (the same tuples, each relation
+//               in its own random order), setops-same (B the tuples of A, both
+//               in random orders) or setops-apart (B's rows N .. 2N - 1, none of A's)
 //   --pause S   sleeps S seconds before each round but the first, and prints
 //               the median of the rounds after the first: queries of one
 //               session, each after a pause
@@ -46,12 +51,19 @@ namespace {
 using bench::rowState;
 using bench::word;
 
-// Rows first .. first + count - 1 of the workload's relation numbered table.
+// Rows first .. first + count - 1.
+std::vector<uint64_t> inOrder(uint64_t first, uint64_t count) {
+    std::vector<uint64_t> rows(count);
+    for (uint64_t i = 0; i < count; ++i) rows[i] = first + i;
+    return rows;
+}
+
+// The workload's rows rows[0], rows[1], ... of its relation numbered table.
 dbms::Relation makeRelation(const char* name, const char* id, const char* a, const char* b, uint64_t seed,
-                            uint64_t table, uint64_t first, uint64_t count) {
+                            uint64_t table, const std::vector<uint64_t>& rows) {
     std::vector<dbms::Attribute> columns = {dbms::Attribute(id, "INTEGER", false), dbms::Attribute(a, "VARCHAR", false),
                                             dbms::Attribute(b, "VARCHAR", false)};
-    for (uint64_t r = first; r < first + count; ++r) {
+    for (const uint64_t r : rows) {
         uint64_t state = rowState(seed, table, r);
         columns[0].addCell(std::to_string(r));
         columns[1].addCell(word(state));
@@ -110,7 +122,8 @@ uint64_t digestOf(const dbms::Relation& relation) {
 
 int usage() {
     std::cerr << "usage: dbms_bench_queries [--threads T] [--rows-per-thread M] [--rounds R] [--csv DIR] [--digest] "
-                 "[--attributes K] [--pause S] union|difference|product N [SEED]\n";
+                 "[--attributes K] [--shape setops|setops-shuffled|setops-same|setops-apart] [--pause S] "
+                 "union|difference|product N [SEED]\n";
     return 2;
 }
 
@@ -124,6 +137,7 @@ int main(int argc, char** argv) {
     std::string csv;
     bool digest = false;
     std::size_t attributes = 0;
+    std::string shape = "setops";
     double pause = -1;
     std::size_t at = 0;
     for (; at < args.size() && args[at].starts_with("--"); ++at) {
@@ -143,6 +157,9 @@ int main(int argc, char** argv) {
             csv = value;
         } else if (args[at] == "--attributes") {
             attributes = std::strtoull(value.c_str(), nullptr, 10);
+        } else if (args[at] == "--shape" && (value == "setops" || value == "setops-shuffled" ||
+                                             value == "setops-same" || value == "setops-apart")) {
+            shape = value;
         } else if (args[at] == "--pause") {
             pause = std::strtod(value.c_str(), nullptr);
         } else {
@@ -165,14 +182,19 @@ int main(int argc, char** argv) {
         result = query == "union" ? "U" : "D";
         statement = result + (query == "union" ? " <- A + B ;" : " <- A - B ;");
     } else if (query == "union" || query == "difference") {
-        // A holds rows 0 .. N-1 and B rows N/2 .. N/2+N-1, as in the setops workload.
-        engine.createTable(makeRelation("A", "id", "a", "b", seed, 0, 0, n));
-        engine.createTable(makeRelation("B", "id", "a", "b", seed, 0, n / 2, n));
+        // A holds rows 0 .. N-1 and B rows N/2 .. N/2+N-1, as in the setops
+        // workload, or in random orders, or B the rows of A, or none of them.
+        const uint64_t firstOfB = shape == "setops-same" ? 0 : shape == "setops-apart" ? n : n / 2;
+        const bool random = shape == "setops-shuffled" || shape == "setops-same";
+        engine.createTable(
+            makeRelation("A", "id", "a", "b", seed, 0, random ? bench::shuffled(0, n, seed + 1) : inOrder(0, n)));
+        engine.createTable(makeRelation("B", "id", "a", "b", seed, 0,
+                                        random ? bench::shuffled(firstOfB, n, seed + 2) : inOrder(firstOfB, n)));
         result = query == "union" ? "U" : "D";
         statement = result + (query == "union" ? " <- A + B ;" : " <- A - B ;");
     } else if (query == "product") {
-        engine.createTable(makeRelation("A", "id", "a", "b", seed, 0, 0, n / 100));
-        engine.createTable(makeRelation("B", "id2", "c", "d", seed, 1, 0, 1000));
+        engine.createTable(makeRelation("A", "id", "a", "b", seed, 0, inOrder(0, n / 100)));
+        engine.createTable(makeRelation("B", "id2", "c", "d", seed, 1, inOrder(0, 1000)));
         result = "P";
         statement = "P <- A * B ;";
     } else {

@@ -2,7 +2,10 @@
 
 // The seeded values of the benchmark generators.
 #include <cstdint>
+#include <numeric>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/io/SplitMix.h"
 
@@ -25,6 +28,18 @@ inline std::string word(uint64_t& state) {
         c = static_cast<char>('a' + state % 26);
     }
     return text;
+}
+
+// first, first + 1, ..., first + count - 1 in a random order drawn from shuffle.
+inline std::vector<uint64_t> shuffled(uint64_t first, uint64_t count, uint64_t shuffle) {
+    std::vector<uint64_t> rows(count);
+    std::iota(rows.begin(), rows.end(), first);
+    uint64_t state = shuffle;
+    for (uint64_t i = count; i > 1; --i) {
+        state = splitmix(state);
+        std::swap(rows[i - 1], rows[state % i]);
+    }
+    return rows;
 }
 
 }  // namespace bench

@@ -12,8 +12,9 @@
 //
 // Workloads: ingest, open, setops, product, show, save (see bench/run.sh),
 // and for bench/callgrind_queries.sh setops-shuffled (the rows of setops,
-// half of B's tuples in A, each relation in its own random order) and
-// setops-same (B the tuples of A, both in random orders).
+// half of B's tuples in A, each relation in its own random order),
+// setops-same (B the tuples of A, both in random orders) and setops-apart
+// (B's rows N .. 2N-1, no tuple in A).
 // --show-results ends setops and product with SHOW of the relations they
 // make, so that a check can compare the results and not only the messages.
 // Row r of a relation is the same tuple whatever N is: an integer id and
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,21 +92,9 @@ private:
     std::ofstream sql_;
 };
 
-// first, first + 1, ..., first + count - 1 in a random order drawn from shuffle.
-std::vector<uint64_t> shuffled(uint64_t first, uint64_t count, uint64_t shuffle) {
-    std::vector<uint64_t> rows(count);
-    std::iota(rows.begin(), rows.end(), first);
-    uint64_t state = shuffle;
-    for (uint64_t i = count; i > 1; --i) {
-        state = bench::splitmix(state);
-        std::swap(rows[i - 1], rows[state % i]);
-    }
-    return rows;
-}
-
 int usage() {
     std::cerr << "usage: dbms_bench_workload [--show-results] DIR "
-                 "ingest|open|setops|setops-shuffled|setops-same|product|show|save N "
+                 "ingest|open|setops|setops-shuffled|setops-same|setops-apart|product|show|save N "
                  "[SEED]\n";
     return 2;
 }
@@ -139,14 +127,14 @@ int main(int argc, char** argv) {
         }
         Writer w(dir + "/dbms.in", dir + "/sqlite.sql");
         w.statement("OPEN db ;", ".read db.sql");
-    } else if (workload == "setops") {
+    } else if (workload == "setops" || workload == "setops-apart") {
         // A holds rows 0 .. N-1 and B rows N/2 .. N/2+N-1: N distinct tuples
-        // each, N/2 of them shared.
+        // each, N/2 of them shared; or, apart, B rows N .. 2N-1, none shared.
         Writer w(dir + "/dbms.in", dir + "/sqlite.sql");
         w.create("A", "id", "a", "b");
         w.fill("A", seed, 0, 0, n);
         w.create("B", "id", "a", "b");
-        w.fill("B", seed, 0, n / 2, n);
+        w.fill("B", seed, 0, workload == "setops" ? n / 2 : n, n);
         w.statement("U <- A + B ;", "CREATE TABLE U AS SELECT * FROM A UNION SELECT * FROM B;");
         w.statement("D <- A - B ;", "CREATE TABLE D AS SELECT * FROM A EXCEPT SELECT * FROM B;");
         if (showResults) w.statement("SHOW U ;\nSHOW D ;", "SELECT * FROM U;\nSELECT * FROM D;");
@@ -154,9 +142,9 @@ int main(int argc, char** argv) {
         const uint64_t firstOfB = workload == "setops-same" ? 0 : n / 2;
         Writer w(dir + "/dbms.in", dir + "/sqlite.sql");
         w.create("A", "id", "a", "b");
-        w.fillInOrder("A", seed, 0, shuffled(0, n, seed + 1));
+        w.fillInOrder("A", seed, 0, bench::shuffled(0, n, seed + 1));
         w.create("B", "id", "a", "b");
-        w.fillInOrder("B", seed, 0, shuffled(firstOfB, n, seed + 2));
+        w.fillInOrder("B", seed, 0, bench::shuffled(firstOfB, n, seed + 2));
         w.statement("U <- A + B ;", "CREATE TABLE U AS SELECT * FROM A UNION SELECT * FROM B;");
         w.statement("D <- A - B ;", "CREATE TABLE D AS SELECT * FROM A EXCEPT SELECT * FROM B;");
         if (showResults) w.statement("SHOW U ;\nSHOW D ;", "SELECT * FROM U;\nSELECT * FROM D;");

@@ -12,7 +12,8 @@
 #   --shape S     the rows of union and difference: setops (default; B's
 #                 rows N/2 .. 3N/2 - 1, half of them A's, in order),
 #                 setops-shuffled (the same tuples, each relation in random
-#                 order) or setops-same (B the tuples of A, in random orders)
+#                 order), setops-same (B the tuples of A, in random orders) or
+#                 setops-apart (B's rows N .. 2N - 1, none of A's)
 #   --before P    also count the dbms program P (an earlier build)
 #
 # glibc copies and fills large blocks with rep movsb and rep stosb, whose every
@@ -48,7 +49,7 @@ programs=("$build/dbms")
 work=$(mktemp -d "${TMPDIR:-/tmp}/dbms-callgrind-queries.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/setops" "$work/product"
-case $shape in setops | setops-shuffled | setops-same) ;; *) die "unknown shape: $shape" ;; esac
+case $shape in setops | setops-shuffled | setops-same | setops-apart) ;; *) die "unknown shape: $shape" ;; esac
 "$build/bench/dbms_bench_workload" "$work/setops" "$shape" "$rows"
 "$build/bench/dbms_bench_workload" "$work/product" product "$rows"
 grep -vx 'U <- A + B ;\|D <- A - B ;' "$work/setops/dbms.in" >"$work/setops.in"

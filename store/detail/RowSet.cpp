@@ -9,8 +9,8 @@ namespace dbms {
 
 namespace {
 
-// Extends rowHashes[row] (or, fresh, the hasher's start) by the values of
-// columns[0 .. kColumns - 1] of rows from to to - 1: the columns are read
+// Extends rowHashes[row - from] (or, fresh, the hasher's start) by the values
+// of columns[0 .. kColumns - 1] of rows from to to - 1: the columns are read
 // together, a row at a time, so that each row's hash is loaded and stored
 // once for kColumns values.
 // Out of line: inlined into hashRows, its loop loses registers to the rest.
@@ -21,37 +21,38 @@ template <std::size_t kColumns, bool kFresh>
     for (std::size_t k = 0; k < kColumns; ++k) group[k] = columns + k;
     // The row's hash so far held in the visit itself, by value.
     Attribute::forEachRow<kColumns>(group, from, to,
-                                    [hasher, rowHashes, hash = uint64_t{0}](std::size_t row, auto k,
-                                                                            std::string_view value) mutable {
-                                        if constexpr (k == 0) hash = kFresh ? hasher.begin() : rowHashes[row];
+                                    [hasher, rowHashes, from, hash = uint64_t{0}](std::size_t row, auto k,
+                                                                                  std::string_view value) mutable {
+                                        if constexpr (k == 0) hash = kFresh ? hasher.begin() : rowHashes[row - from];
                                         hash = hasher.extend(hash, value);
-                                        if constexpr (k == kColumns - 1) rowHashes[row] = hash;
+                                        if constexpr (k == kColumns - 1) rowHashes[row - from] = hash;
                                     });
 }
 
 }  // namespace
 
-void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<uint64_t>& hashes, std::size_t first,
-                      std::size_t last, ColumnWalk walk) {
+void RowSet::hashRowsInto(const Relation& left, const Relation& right, std::size_t first, std::size_t last,
+                          uint64_t* hashes, ColumnWalk walk) {
     const KeyedHasher hasher;
     const auto leftRows = static_cast<std::size_t>(left.getRowCount());
     // Four columns at a time, each read from start to end in one pass; or,
-    // plainly, one column at a time.
+    // plainly, one column at a time. Rows from .. to - 1 of relation into
+    // rowHashes[0 ..].
     auto hashPart = [&](const Relation& relation, std::size_t from, std::size_t to, uint64_t* rowHashes) {
         if (from >= to) return;
         const std::vector<Attribute>& columns = relation.viewAttributes();
         const std::size_t count = columns.size();
         if (walk == ColumnWalk::OneAtATime) {
-            std::fill(rowHashes + from, rowHashes + to, hasher.begin());
+            std::fill(rowHashes, rowHashes + (to - from), hasher.begin());
             for (const Attribute& column : columns) {
                 column.forEachValue(from, to, [&](std::size_t row, std::string_view value) {
-                    rowHashes[row] = hasher.extend(rowHashes[row], value);
+                    rowHashes[row - from] = hasher.extend(rowHashes[row - from], value);
                 });
             }
             return;
         }
         if (count == 0) {
-            std::fill(rowHashes + from, rowHashes + to, hasher.begin());
+            std::fill(rowHashes, rowHashes + (to - from), hasher.begin());
             return;
         }
         const Attribute* const at = columns.data();
@@ -76,12 +77,14 @@ void RowSet::hashRows(const Relation& left, const Relation& right, std::vector<u
         }
         for (; k < count; k += 4) hashColumns<4, false>(hasher, at + k, from, to, rowHashes);
     };
-    hashPart(left, first, std::min(last, leftRows), hashes.data());
-    if (last > leftRows)
-        hashPart(right, std::max(first, leftRows) - leftRows, last - leftRows, hashes.data() + leftRows);
+    hashPart(left, first, std::min(last, leftRows), hashes);
+    if (last > leftRows) {
+        const std::size_t from = std::max(first, leftRows);
+        hashPart(right, from - leftRows, last - leftRows, hashes + (from - first));
+    }
 }
 
-RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<uint64_t>& hashes, std::size_t rows)
+RowSet::RowSet(const Relation& left, const Relation& right, std::span<const uint64_t> hashes, std::size_t rows)
     : left_(left),
       right_(right),
       hashes_(hashes.data()),
@@ -89,8 +92,10 @@ RowSet::RowSet(const Relation& left, const Relation& right, const std::vector<ui
       columns_(left.viewAttributes().size()) {
     std::size_t capacity = 16;
     while (capacity < 2 * rows) capacity *= 2;
-    slotBytes_.add(capacity * sizeof(Slot));
-    slots_.assign(capacity, Slot{kEmpty, 0});
+    slots_.reserveFilled(capacity);
+    Slot* const slots = slots_.makeRoom(capacity);
+    std::fill_n(slots, capacity, Slot{kEmpty, 0});
+    slots_.endAt(slots + capacity);
     mask_ = capacity - 1;
 }
 

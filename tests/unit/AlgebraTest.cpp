@@ -201,6 +201,10 @@ TEST_F(Algebra, RowsComparedColumnByColumnAreTakenAsRowByRow) {
             const auto plain = runsOf(setOperationRows(first, second, unite, 1, Equality::RowByRow));
             EXPECT_EQ(runsOf(setOperationRows(first, second, unite, 1, Equality::ColumnByColumn)), plain) << round;
             EXPECT_EQ(runsOf(setOperationRows(first, second, unite, 1, Equality::Either)), plain) << round;
+            // Shared out among the parts of three threads, matched by hash or by values.
+            for (const Equality equality : {Equality::RowByRow, Equality::Either}) {
+                EXPECT_EQ(runsOf(setOperationRows(first, second, unite, 3, equality)), plain) << round;
+            }
         }
         EXPECT_EQ(describe(engine.setUnion(first, second)),
                   describe(relation("TEMP", names, unionReference(firstRows, secondRows))))
