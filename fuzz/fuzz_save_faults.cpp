@@ -124,9 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                 file.writeLine(std::string_view(after).substr(start, end - start));
                 start = end + 1;
             }
-            inPlace = inPlace || file.route() == DurableFile::Route::InPlace;
             status = file.commit();
-            inPlace = inPlace || file.route() == DurableFile::Route::InPlace;
+            inPlace = inPlace || file.wroteInPlace();
         }
     }
     faults::reset();

@@ -176,6 +176,7 @@ IoStatus DurableFile::commit() {
 }
 
 IoStatus DurableFile::commitInPlace() {
+    wroteInPlace_ = true;
     IoStatus written = InPlaceWriter::commit(target_, buffer_);
     return written.ok() ? written : fail(written);
 }

@@ -79,7 +79,12 @@ public:
     // the one reported: a commit() after a failed open() gives open()'s.
     IoStatus commit();
 
+    // The route chosen; None again after a failure.
     Route route() const { return route_; }
+    // Whether commit() began to write over the old file's own bytes (the
+    // route in place, also when a failure led to it): then a failed commit
+    // may have left the new text under the name, or its first part over the old.
+    bool wroteInPlace() const { return wroteInPlace_; }
     // After a commit() that succeeded: why the file may not be on the disk
     // yet (its directory could not be synced, IoOperation::Sync); ok when it is.
     const IoStatus& warning() const { return target_.warning(); }
@@ -106,6 +111,7 @@ private:
     SaveTarget target_;
     std::variant<std::monostate, CreateWriter, ReplaceWriter, InPlaceWriter, StreamWriter> writer_;
     Route route_ = Route::None;
+    bool wroteInPlace_ = false;
     // Text not yet written; on the InPlace route, all of it. A write that
     // fails before commit() is the target's status, which commit() reports.
     std::vector<char> buffer_;

@@ -249,6 +249,25 @@ TEST_F(SaveFaultTest, ANewFileWithoutRoomGoesInPlace) {
         EXPECT_TRUE(read("db.txt") == joined(text));
         EXPECT_EQ(entries(), "db.txt ");
     }
+    // A sync that fails after the text went in place is the SAVE's failure;
+    // the new text is under the name then, and the file says it went there.
+    put("db.txt", std::string(3u << 20, 'o'));
+    faults::reset();
+    faults::shortTransfers(4096);
+    faults::failCall(Call::Write, 1u + (1u << 20) / 4096, ENOSPC);
+    faults::failCall(Call::Sync, 1, EIO);
+    {
+        DurableFile file(at("db.txt"));
+        ASSERT_TRUE(succeeded(file.open()));
+        const std::vector<std::string> text = longText();
+        for (const std::string& line : text) file.writeLine(line);
+        const IoStatus committed = file.commit();
+        EXPECT_EQ(committed.error, EIO);
+        EXPECT_EQ(committed.operation, IoOperation::Sync);
+        EXPECT_TRUE(file.wroteInPlace());
+        EXPECT_TRUE(read("db.txt") == joined(text));
+        EXPECT_EQ(entries(), "db.txt ");
+    }
     // Where the text cannot be read back, the SAVE fails as the write did.
     put("db.txt", "old\n");
     faults::reset();
