@@ -6,10 +6,13 @@ namespace dbms {
 
 void TextBlock::appendGrowing(std::string_view text) {
     if (text.empty()) return;
-    // The text may be this block's own, which moves as it grows.
+    // The text may be this block's own, which moves as it grows. Text that
+    // begins where this block's characters end is another block's, laid out
+    // right after this one.
     const char* block = chars_.data();
-    std::less_equal<> atMost;
-    const bool own = block != nullptr && atMost(block, text.data()) && atMost(text.data(), block + chars_.size());
+    const std::less_equal<> atMost;
+    const std::less<> before;
+    const bool own = block != nullptr && atMost(block, text.data()) && before(text.data(), block + chars_.size());
     const std::size_t offset = own ? static_cast<std::size_t>(text.data() - block) : 0;
     char* to = chars_.makeRoom(text.size());
     const char* from = own ? chars_.data() + offset : text.data();

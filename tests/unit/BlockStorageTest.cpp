@@ -235,6 +235,25 @@ TEST(GrowingArrayBlocks, AGivenBackBlockIsTakenAgainByTheNextOfAboutItsSize) {
     }
 }
 
+// A value copied from another column whose text block lies right after this
+// one's characters is that column's, not this one's own: when the copy grows
+// this block (and it moves), the value is still read from where it is. Kept
+// blocks, taken again in turn, lay two columns' blocks side by side.
+TEST(GrowingArrayBlocks, AValueFromTheBlockRightAfterThisOneIsCopiedWhenThisOneMoves) {
+    block_memory::giveBackKept();
+    const std::string value(64 * 1024, 'p');
+    for (int values = 1; values < 80; ++values) {
+        SCOPED_TRACE(values);
+        Attribute column("a", "VARCHAR", false);
+        for (int i = 0; i < values; ++i) column.addCell(value);
+        const Attribute other = column;
+        column.reserve(column.getSize() + 4);
+        for (int i = 0; i < 4; ++i) column.addCell(other.viewValue(0));
+        for (int i = 0; i < column.getSize(); ++i) ASSERT_TRUE(column.viewValue(i) == value) << "value " << i;
+    }
+    block_memory::giveBackKept();
+}
+
 // Blocks given back by the workers of a product at once are all kept, and
 // the next product takes them: the same result, no fresh pages.
 TEST(GrowingArrayBlocks, AProductAfterAnotherReusesItsBlocksAndGivesTheSameResult) {
