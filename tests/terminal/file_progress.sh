@@ -13,8 +13,15 @@ source "$(dirname "$0")/lib.sh" "$1" OFF
 # A build of dbms alone (make test-noedit) has no dbms-file to drive.
 [[ -x $program ]] || skip "$program was not built"
 
-# About 30 MB of CSV.
-awk 'BEGIN { print "id,name,city"; for (i = 0; i < 1200000; i++) printf "%d,name%d,city_of_%d\n", i, i, i % 977 }' \
+# A sanitized build runs several times slower, so a quarter of the data
+# still outlasts the second while the test, held still most of the time,
+# takes a quarter as long.
+scale=1
+[[ ${DBMS_TEST_SANITIZED:-0} == 1 ]] && scale=4
+rows=$((1200000 / scale)) script_lines=$((2000000 / scale))
+
+# About 30 MB of CSV (a quarter of it when sanitized).
+awk -v rows="$rows" 'BEGIN { print "id,name,city"; for (i = 0; i < rows; i++) printf "%d,name%d,city_of_%d\n", i, i, i % 977 }' \
   >"$work/big.csv"
 
 # Runs dbms-file with the arguments in the pane (a shell keeps the pane
@@ -69,7 +76,7 @@ wait
 [[ -n $seen ]] || fail "no progress line was seen"
 [[ $(wait_for_status) == 0 ]] || fail "the import failed"
 (($(lines_left) == 0)) || fail "the progress line stayed after the import"
-[[ $(grep -c '^INSERT' "$work/big.txt") == 1200000 ]] || fail "the import did not write every row"
+[[ $(grep -c '^INSERT' "$work/big.txt") == "$rows" ]] || fail "the import did not write every row"
 
 start_import import --quiet big.csv big
 throttle &
@@ -85,10 +92,10 @@ throttle &
 wait
 [[ $(wait_for_status) == 0 ]] || fail "the import with standard error in a file failed"
 [[ ! -s $work/stderr ]] || fail "the import wrote to standard error in a file: $(head -c 200 "$work/stderr")"
-# check of a long script: two million lines, since a plain INSERT replays fast.
+# check of a long script: two million lines (a quarter when sanitized), since a plain INSERT replays fast.
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'
-  awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
+  awk -v lines="$script_lines" 'BEGIN { for (i = 0; i < lines; i++) printf "INSERT INTO T VALUES FROM ( %d ) ;\n", i }'
 } >"$work/script.txt"
 start_import check script.txt
 throttle &
@@ -126,7 +133,7 @@ watch_line() {
 replayed='[0-9]+ lines? replayed, [0-9.]+ of [0-9.]+ MB \([0-9]+%\)$'
 
 # show of a database file into a file: the OPEN's lines and bytes. An OPEN
-# replays fast, so the file opens eight million lines; show writes S only.
+# replays fast, so the file opens four times the script's lines; show writes S only.
 tail -n +2 "$work/script.txt" >"$work/rows.txt"
 {
   echo 'CREATE TABLE T ( t INTEGER ) ;'
